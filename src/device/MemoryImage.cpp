@@ -1,0 +1,71 @@
+#include "device/MemoryImage.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vorel {
+
+std::uint32_t LoadElement(const std::uint8_t* buffer, std::size_t width, std::size_t index) {
+  const std::uint8_t* p = buffer + index * width;
+  std::uint32_t value = 0;
+  for (std::size_t b = 0; b < width; ++b) value |= std::uint32_t{p[b]} << (8 * b);
+  return value;
+}
+
+void StoreElement(std::uint8_t* buffer, std::size_t width, std::size_t index, std::uint32_t value) {
+  std::uint8_t* p = buffer + index * width;
+  for (std::size_t b = 0; b < width; ++b) p[b] = static_cast<std::uint8_t>(value >> (8 * b));
+}
+
+namespace {
+
+std::vector<std::uint8_t> BlankArea(std::uint32_t count, std::int32_t bits) {
+  const std::size_t width = ElementSize(bits);
+  std::vector<std::uint8_t> area(count * width);
+  for (std::size_t i = 0; i < count; ++i) StoreElement(area.data(), width, i, BlankValue(bits));
+  return area;
+}
+
+// Copies count x width bytes, count and width from the destination's layout.
+void CopyArea(std::vector<std::uint8_t>& to, const std::vector<std::uint8_t>& from) {
+  std::memcpy(to.data(), from.data(), std::min(to.size(), from.size()));
+}
+
+}  // namespace
+
+MemoryImage::MemoryImage(const MemoryLayout* layout)
+    : layout(layout),
+      program(BlankArea(layout->programWords, layout->programWordBits)),
+      config(BlankArea(layout->configWords, layout->configWordBits)),
+      data(BlankArea(layout->dataSize, layout->dataWordBits)) {}
+
+void MemoryImage::CopyFrom(const MemoryImage& other) {
+  CopyProgramFrom(other);
+  CopyConfigFrom(other);
+  CopyDataFrom(other);
+}
+
+void MemoryImage::CopyProgramFrom(const MemoryImage& other) { CopyArea(program, other.program); }
+void MemoryImage::CopyConfigFrom(const MemoryImage& other) { CopyArea(config, other.config); }
+void MemoryImage::CopyDataFrom(const MemoryImage& other) { CopyArea(data, other.data); }
+
+std::uint32_t MemoryImage::ProgramAt(std::size_t i) const {
+  return LoadElement(program.data(), ElementSize(layout->programWordBits), i);
+}
+std::uint32_t MemoryImage::ConfigAt(std::size_t i) const {
+  return LoadElement(config.data(), ElementSize(layout->configWordBits), i);
+}
+std::uint32_t MemoryImage::DataAt(std::size_t i) const {
+  return LoadElement(data.data(), ElementSize(layout->dataWordBits), i);
+}
+void MemoryImage::SetProgramAt(std::size_t i, std::uint32_t value) {
+  StoreElement(program.data(), ElementSize(layout->programWordBits), i, value);
+}
+void MemoryImage::SetConfigAt(std::size_t i, std::uint32_t value) {
+  StoreElement(config.data(), ElementSize(layout->configWordBits), i, value);
+}
+void MemoryImage::SetDataAt(std::size_t i, std::uint32_t value) {
+  StoreElement(data.data(), ElementSize(layout->dataWordBits), i, value);
+}
+
+}  // namespace vorel

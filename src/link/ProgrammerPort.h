@@ -1,0 +1,127 @@
+#pragma once
+// CProgrammerPort: the serial link to the Zentrix programmer and every command
+// method of the programmer. One object per run. Every command method returns
+// true only if every byte was written, every acknowledge was 0xA5 and every
+// reply byte arrived; no command method shows a message.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "link/MessageSink.h"
+#include "link/SerialDevice.h"
+#include "link/TrafficLog.h"
+
+namespace vorel {
+
+inline constexpr std::uint8_t kAck = 0xA5;
+
+class CProgrammerPort {
+ public:
+  // `device` is the serial port underneath; null means the POSIX serial device.
+  explicit CProgrammerPort(IMessageSink* ownerWindow, std::unique_ptr<ISerialDevice> device = nullptr);
+  ~CProgrammerPort();
+  CProgrammerPort(const CProgrammerPort&) = delete;
+  CProgrammerPort& operator=(const CProgrammerPort&) = delete;
+
+  // Turns the definition string's device name ("COM5") into the path to open.
+  // Default: the ports folder, else /dev/ttyS{n-1}.
+  void SetPathResolver(std::function<std::string(std::string_view deviceName)> resolver);
+
+  // Serial link.
+  void Open(const std::string& definition);
+  bool Configure(const std::string& definition);
+  bool IsConnected() const;
+  bool Disconnect();
+  void Close();
+  bool WriteByte(std::uint8_t byte);
+  bool ReadByte(std::uint8_t& byte);
+  // One read of up to n bytes; the buffer must hold n + 1 bytes (a zero follows the last byte read).
+  bool ReadBytes(std::uint8_t* buffer, std::uint32_t n, std::uint32_t& count);
+  void FlushInput();
+  void SetLogWindow(ITrafficLog* logWindow);
+  void SetOwnerWindow(IMessageSink* ownerWindow);
+  // printf-style; at most 255 characters. 0 when error boxes are off.
+  int ShowError(unsigned style, const char* format, ...) __attribute__((format(printf, 3, 4)));
+  void PostLogText(std::string_view text);
+
+  // Control commands.
+  bool Ping();
+  bool Wait(std::uint8_t units);
+  bool GetFirmwareVersion(std::uint8_t version[4]);
+  bool PowerOnVddFirst();
+  bool PowerOffVppFirst();
+  bool PowerOnVppFirst();
+  bool PowerOffVddFirst();
+  bool EnterEnhancedIcsp();
+  bool ExitEnhancedIcsp();
+  bool SetOption(std::uint8_t option);
+  bool SetVddOn();
+  bool SetVddOff();
+
+  // ICSP transfer commands (12-bit and 14-bit cores).
+  bool SendIcspCommand(std::uint8_t cmd, std::uint16_t repeat, std::uint8_t wait);
+  bool LoadDataWord(std::uint8_t cmd, std::uint16_t data);
+  bool ReadDataWords(std::uint8_t cmd, std::uint16_t* words, std::uint16_t count);
+  bool ReadDataBytes(std::uint8_t cmd, std::uint8_t* bytes, std::uint16_t count);
+  bool SendTimedCommands(std::uint8_t begin, std::uint8_t end, std::uint8_t wait);
+  bool SetBlockProgramParams(std::uint8_t load, std::uint8_t begin, std::uint8_t end, std::uint8_t read,
+                             std::uint8_t retries, std::uint8_t wait, bool programMemory);
+  bool ProgramWords(const std::uint16_t* words, std::uint8_t n);
+  bool ProgramBytes(const std::uint8_t* bytes, std::uint8_t n);
+  bool LoadWordBlock(const std::uint16_t* words, std::uint8_t n);
+
+  // PIC18F commands.
+  bool Pic18SendCommands(const std::uint8_t* commands, const std::uint16_t* operands, std::uint8_t n);
+  bool Pic18SendPayloads(std::uint8_t command, const std::uint16_t* operands, std::uint8_t n);
+  bool Pic18ProgramCommand(std::uint8_t command, std::uint16_t operand, std::uint8_t wait);
+  bool Pic18TimedCommand(std::uint8_t command, std::uint16_t operand, std::uint8_t wait);
+  bool Pic18ReadBytes(std::uint8_t command, std::uint8_t* bytes, std::uint8_t n);
+  bool Pic18SetTablePointer(std::uint32_t address);
+  bool Pic18LoadDataByte(std::uint8_t address, std::uint8_t value);
+  bool Pic18LoadDataByteWide(std::uint16_t address, std::uint8_t value);
+  bool Pic18StartDataWriteAlt();
+  bool Pic18StartDataWrite();
+  bool Pic18ReadWriteStatus(std::uint8_t& status);
+  bool Pic18ReadDataByte(std::uint16_t address, std::uint8_t& value);
+  bool Pic18EndDataWrite();
+
+  // dsPIC30F commands. Instructions are 24 bits in 32-bit values.
+  bool DspicExecute(const std::uint32_t* instructions, std::uint8_t n);
+  bool DspicReadVisi(std::uint16_t& value);
+  bool DspicReadCodeWords(std::uint32_t instructions[4]);
+  bool DspicReadWord(std::uint16_t& value);
+  bool DspicReadDataWords(std::uint8_t bytes[8]);
+  bool DspicLoadCodeWords(const std::uint32_t instructions[4]);
+  bool DspicLoadConfigWord(std::uint16_t value);
+  bool DspicLoadDataWords(const std::uint8_t bytes[8]);
+  bool DspicStartWrite();
+  bool DspicSetCodeWriteAddress(std::uint32_t address);
+  bool DspicSetDataWriteAddress(std::uint32_t address);
+
+  // Bus commands (developer console only).
+  bool I2cStart();
+  bool I2cStop();
+  bool I2cSend(std::uint8_t byte);
+  bool I2cReceive(std::uint8_t& byte);
+  bool SpiSelect();
+  bool SpiDeselect();
+  bool SpiSendBits(std::uint8_t data, std::uint8_t bitCount);
+  bool SpiReceiveBits(std::uint8_t& data, std::uint8_t bitCount);
+  bool SpiGetDataIn(std::uint8_t& level);
+
+ private:
+  // Fields in the documented order.
+  std::uint8_t echoDirection = 0;  // 1 after a "\nTx: " header until a "\nRx: " header
+  std::unique_ptr<ISerialDevice> device;  // the port handle: valid while device->IsOpen()
+  IMessageSink* ownerWindow = nullptr;
+  ITrafficLog* logWindow = nullptr;
+  std::uint8_t showErrors = 1;
+  std::uint8_t connected = 0;
+
+  std::function<std::string(std::string_view)> resolvePath;
+};
+
+}  // namespace vorel

@@ -1,0 +1,45 @@
+#pragma once
+// The seam between CProgrammerPort and the operating system's serial port.
+// Implementations: PosixSerialDevice (ttys and pseudo-terminals), the in-process
+// simulator adapter, and the scripted devices of the tests.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vorel {
+
+// Line settings as the key=value mode text gives them ("baud=38400 parity=N data=8 stop=1").
+struct SerialMode {
+  int baud = 38400;
+  char parity = 'N';   // N, E, O, M or S
+  int dataBits = 8;    // 5 to 8
+  int stopTenths = 10; // 10, 15 or 20 (1, 1.5, 2 stop bits)
+};
+
+// Applies the mode text on top of `mode`. False for an unknown key or value.
+bool ParseSerialMode(std::string_view text, SerialMode& mode);
+
+class ISerialDevice {
+ public:
+  virtual ~ISerialDevice() = default;
+
+  // Opens the device exclusively; a second open of the same port fails.
+  virtual bool Open(const std::string& path) = 0;
+  virtual bool IsOpen() const = 0;
+  // Raw mode with the given line settings. False if the device refuses them.
+  virtual bool Configure(const SerialMode& mode) = 0;
+  // Discards pending input and pending output.
+  virtual void Purge() = 0;
+  // Writes exactly one byte within the write time-out.
+  virtual bool WriteByte(std::uint8_t byte) = 0;
+  // One read of up to n bytes within the read time-out: the count read,
+  // 0 on time-out, -1 on failure (end of file, I/O error, hang-up).
+  virtual int Read(std::uint8_t* buffer, std::size_t n) = 0;
+  // Bytes waiting in the input queue; false if the query fails.
+  virtual bool BytesWaiting(std::size_t& count) = 0;
+  virtual void Close() = 0;
+};
+
+}  // namespace vorel
