@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -113,6 +114,12 @@ class CProgrammerPort {
   bool SpiGetDataIn(std::uint8_t& level);
 
  private:
+  // Framing shared by every command: the command byte and its 0xA5, data groups, reply bytes.
+  bool Command(std::uint8_t command);
+  bool ReadAck();
+  bool WriteAll(std::initializer_list<std::uint8_t> bytes);
+  bool ReadReply(std::uint8_t* bytes, std::size_t n);
+
   // Fields in the documented order.
   std::uint8_t echoDirection = 0;  // 1 after a "\nTx: " header until a "\nRx: " header
   std::unique_ptr<ISerialDevice> device;  // the port handle: valid while device->IsOpen()
