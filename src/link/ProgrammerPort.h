@@ -40,7 +40,9 @@ class CProgrammerPort {
   void OpenPath(const std::string& path, const std::string& modeText);
   bool Configure(const std::string& definition);
   bool IsConnected() const;
+  // Closes the port; false with a box when it is not connected or the handle is gone.
   bool Disconnect();
+  // The silent close at exit: error boxes are off from here on; the connected flag is left alone.
   void Close();
   bool WriteByte(std::uint8_t byte);
   bool ReadByte(std::uint8_t& byte);
