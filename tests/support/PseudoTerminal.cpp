@@ -7,6 +7,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace vorel::test {
 
 PseudoTerminal::PseudoTerminal() {

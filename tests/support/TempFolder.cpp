@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdlib>
+
 namespace vorel::test {
 
 TempFolder::TempFolder() {
