@@ -38,7 +38,7 @@ bool CheckKeys(const Json& extra, std::initializer_list<const char*> known, std:
 
 bool ReadWord(const Json& value, std::uint16_t mask, const std::string& what, std::uint16_t& out,
               std::string& error) {
-  if (!value.is_number_unsigned() || value.get<std::uint64_t>() > mask) {
+  if (!value.is_number_integer() || value.get<std::int64_t>() < 0 || value.get<std::int64_t>() > mask) {
     error = what + " must be an integer from 0 to " + std::to_string(mask);
     return false;
   }
