@@ -84,27 +84,41 @@ class RecordText {
     Line(FormatHexRecord(HexDataRecord, static_cast<std::uint16_t>(address), data, count));
   }
 
-  // Records within 16-byte blocks, each without the blank units at its ends.
+  // One record per 16-byte block, without the blank units at its ends. A unit cut off
+  // by the end of the area is never blank.
   void Area(const HexArea& area) {
     if (area.first >= addressSpace) return;
-    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(area.bytes.size(), addressSpace - area.first));
-    std::vector<bool> keep(n, true);
-    for (std::size_t at = 0; at + area.unit <= n; at += area.unit) {
-      const bool blank = std::equal(area.blankUnit.begin(), area.blankUnit.end(), area.bytes.begin() + at);
-      std::fill_n(keep.begin() + at, area.unit, !blank);
+    const std::size_t n =
+        static_cast<std::size_t>(std::min<std::uint64_t>(area.bytes.size(), addressSpace - area.first));
+    const std::size_t unit = area.unit;
+    auto blank = [&](std::size_t u) {
+      const std::size_t at = u * unit;
+      return at + unit <= n && std::memcmp(area.bytes.data() + at, area.blankUnit.data(), unit) == 0;
+    };
+    // Blank units end to end, to pass over a whole blank block with one comparison.
+    std::vector<std::uint8_t> blankBlock;
+    while (blankBlock.size() < recordBytes) {
+      blankBlock.insert(blankBlock.end(), area.blankUnit.begin(), area.blankUnit.end());
     }
-    std::size_t i = 0;
-    while (i < n) {
-      if (!keep[i]) {
-        ++i;
+    for (std::size_t start = 0; start < n;) {
+      const std::size_t end =
+          std::min<std::size_t>(n, start + (recordBytes - (area.first + start) % recordBytes));
+      if (start % unit == 0 && (end - start) % unit == 0 &&
+          std::memcmp(area.bytes.data() + start, blankBlock.data(), end - start) == 0) {
+        start = end;
         continue;
       }
-      const std::uint64_t address = area.first + i;
-      const std::size_t end = std::min<std::size_t>(n, i + (recordBytes - address % recordBytes));
-      std::size_t last = end;
-      while (!keep[last - 1]) --last;
-      Data(address, area.bytes.data() + i, last - i);
-      i = end;
+      const std::size_t lastUnit = (end - 1) / unit;
+      std::size_t first = start / unit;
+      while (first <= lastUnit && blank(first)) ++first;
+      if (first <= lastUnit) {
+        std::size_t last = lastUnit;
+        while (blank(last)) --last;
+        const std::size_t from = std::max(start, first * unit);
+        const std::size_t to = std::min(end, (last + 1) * unit);
+        Data(area.first + from, area.bytes.data() + from, to - from);
+      }
+      start = end;
     }
   }
 
