@@ -40,8 +40,8 @@ HexArea PlainArea(std::uint64_t first, const std::uint8_t* bytes, std::uint64_t 
   HexArea area;
   area.first = first;
   area.bytes.assign(bytes, bytes + count);
-  area.unit = unit;
-  area.blankUnit = LittleEndian(blankValue, unit);
+  area.unit = std::max<std::size_t>(unit, 1);
+  area.blankUnit = LittleEndian(blankValue, area.unit);
   return area;
 }
 
