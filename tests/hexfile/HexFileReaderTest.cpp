@@ -134,6 +134,8 @@ const ReaderCase readerCases[] = {
     {"OverlongLineIsABadCharacter", Target::Pic16F84A,
      ":" + std::string(600, '0') + "\n:0100000001FE\n", {R::No}, true,
      {{HexBadCharacter, 1, ":" + std::string(520, '0') + "…"}}, {{Area::Program, 0, 0x01}}},
+    {"OneCharacterPastTheLongestRecord", Target::Pic18F452, longLegal + "0\r\n", {R::No}, true,
+     {{HexBadCharacter, 1, longLegal + "…"}}, {}},
     // Mended: fields that are not hex digits, and lines too short for their count.
     {"NonHexDataFieldIsABadCharacter", Target::Pic16F84A, ":0200000034G2B8\n:0100020001FC\n", {R::No}, true,
      {{HexBadCharacter, 1, ":0200000034G2B8"}}, {{Area::Program, 2, 0x01}}},
