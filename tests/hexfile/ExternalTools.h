@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -14,25 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "support/TempFolder.h"
+
 namespace vorel::test {
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vorel-hex-XXXXXX").string();
-    if (::mkdtemp(pattern.data())) path = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    if (!path.empty()) std::filesystem::remove_all(path, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  std::string File(const std::string& name) const { return (path / name).string(); }
-
-  std::filesystem::path path;
-};
+// A file in the test's temporary folder.
+inline std::string FileIn(const TempFolder& folder, const std::string& name) {
+  return (folder.Path() / name).string();
+}
 
 inline bool OnPath(const std::string& tool) {
   const char* paths = std::getenv("PATH");
@@ -61,13 +49,13 @@ inline void WriteText(const std::string& path, const std::string& text) {
 // Runs the tool with its output going to a log; the log becomes the failure message.
 inline testing::AssertionResult RunTool(const TempFolder& folder, const std::string& tool,
                                         const std::vector<std::string>& args) {
-  if (folder.path.empty()) return testing::AssertionFailure() << "no temporary folder";
+  if (folder.Path().empty()) return testing::AssertionFailure() << "no temporary folder";
   if (!OnPath(tool)) {
     return testing::AssertionFailure()
            << tool << " is not installed (packages gputils and srecord; scripts/setup installs them)";
   }
-  const std::string log = folder.File(tool + ".log");
-  std::string command = "cd " + Quoted(folder.path.string()) + " && " + tool;
+  const std::string log = FileIn(folder, tool + ".log");
+  std::string command = "cd " + Quoted(folder.Path().string()) + " && " + tool;
   for (const std::string& arg : args) command += " " + Quoted(arg);
   command += " >" + Quoted(log) + " 2>&1";
   if (std::system(command.c_str()) != 0) {

@@ -121,11 +121,11 @@ TEST(HexFileWriterTest, SrecCatReadsWhatTheWriterWrote) {
   MemoryImage original(&layout);
   Scramble(original, 99);
   CHexFileWriter writer;
-  ASSERT_TRUE(writer.WriteImage(folder.File("ours.hex"), original)) << writer.Error();
+  ASSERT_TRUE(writer.WriteImage(FileIn(folder, "ours.hex"), original)) << writer.Error();
   ASSERT_TRUE(RunTool(folder, "srec_cat", {"ours.hex", "-intel", "-o", "theirs.hex", "-intel", "-obs=255"}));
   RecordingMessageSink sink;
   MemoryImage back(&layout);
-  ASSERT_TRUE(ReadBack(ReadText(folder.File("theirs.hex")), back, sink));
+  ASSERT_TRUE(ReadBack(ReadText(FileIn(folder, "theirs.hex")), back, sink));
   EXPECT_TRUE(sink.shown.empty());
   EXPECT_EQ(Bytes(back.Program(), back.ProgramBytes()), Bytes(original.Program(), original.ProgramBytes()));
   EXPECT_EQ(Bytes(back.Config(), back.ConfigBytes()), Bytes(original.Config(), original.ConfigBytes()));
@@ -143,12 +143,12 @@ TEST(HexFileWriterTest, PathWriteReplacesTheFileAndLeavesNoTemporary) {
   const MemoryLayout layout = Pic16F84ALayout();
   MemoryImage image(&layout);
   image.SetProgramAt(0, 0x2805);
-  WriteText(folder.File("out.hex"), "old contents that are longer than the new ones\n");
+  WriteText(FileIn(folder, "out.hex"), "old contents that are longer than the new ones\n");
   CHexFileWriter writer;
-  ASSERT_TRUE(writer.WriteImage(folder.File("out.hex"), image)) << writer.Error();
-  EXPECT_EQ(ReadText(folder.File("out.hex")), CHexFileWriter::ImageText(image));
-  ASSERT_TRUE(writer.WriteBuffer(folder.File("data.hex"), image.Data(), layout.dataSize)) << writer.Error();
-  EXPECT_EQ(FilesIn(folder.path), (std::vector<std::string>{"data.hex", "out.hex"}));
+  ASSERT_TRUE(writer.WriteImage(FileIn(folder, "out.hex"), image)) << writer.Error();
+  EXPECT_EQ(ReadText(FileIn(folder, "out.hex")), CHexFileWriter::ImageText(image));
+  ASSERT_TRUE(writer.WriteBuffer(FileIn(folder, "data.hex"), image.Data(), layout.dataSize)) << writer.Error();
+  EXPECT_EQ(FilesIn(folder.Path()), (std::vector<std::string>{"data.hex", "out.hex"}));
 }
 
 TEST(HexFileWriterTest, UnwritablePathFailsWithReasonAndLeavesNothing) {
@@ -157,15 +157,15 @@ TEST(HexFileWriterTest, UnwritablePathFailsWithReasonAndLeavesNothing) {
   const MemoryImage image(&layout);
   CHexFileWriter writer;
 
-  const std::string missing = folder.File("no-such-folder/out.hex");
+  const std::string missing = FileIn(folder, "no-such-folder/out.hex");
   EXPECT_FALSE(writer.WriteImage(missing, image));
   EXPECT_NE(writer.Error().find(missing), std::string::npos) << writer.Error();
 
-  std::filesystem::create_directory(folder.path / "taken");
-  EXPECT_FALSE(writer.WriteBuffer(folder.File("taken"), image.Data(), layout.dataSize));
+  std::filesystem::create_directory(folder.Path() / "taken");
+  EXPECT_FALSE(writer.WriteBuffer(FileIn(folder, "taken"), image.Data(), layout.dataSize));
   EXPECT_NE(writer.Error().find("taken"), std::string::npos) << writer.Error();
-  EXPECT_EQ(FilesIn(folder.path), std::vector<std::string>{"taken"});
-  EXPECT_TRUE(std::filesystem::is_empty(folder.path / "taken"));
+  EXPECT_EQ(FilesIn(folder.Path()), std::vector<std::string>{"taken"});
+  EXPECT_TRUE(std::filesystem::is_empty(folder.Path() / "taken"));
 }
 
 }  // namespace

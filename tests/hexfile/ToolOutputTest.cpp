@@ -37,10 +37,10 @@ class ToolOutputTest : public testing::Test {
   // Assembles into <name>.hex; fails the test if gpasm is missing or rejects the source.
   std::string Assemble(const std::string& name, const std::string& source,
                        std::vector<std::string> options = {}) {
-    WriteText(folder.File(name + ".asm"), source);
+    WriteText(FileIn(folder, name + ".asm"), source);
     options.insert(options.end(), {"-q", "-o", name + ".hex", name + ".asm"});
     EXPECT_TRUE(RunTool(folder, "gpasm", options));
-    return folder.File(name + ".hex");
+    return FileIn(folder, name + ".hex");
   }
 
   // Loads a program file; answers every prompt with No.
@@ -154,14 +154,14 @@ TEST_F(ToolOutputTest, SrecCat255ByteRecordsWithSegmentAddressing) {
   ASSERT_TRUE(RunTool(folder, "srec_cat",
                       {"p16.hex", "-intel", "-execution-start-address=0x12345", "-o", "seg.hex", "-intel",
                        "-output_block_size=255", "-address-length=3"}));
-  const std::string text = ReadText(folder.File("seg.hex"));
+  const std::string text = ReadText(FileIn(folder, "seg.hex"));
   // The file must really hold what this test is about.
   ASSERT_NE(text.find(":FF0000"), std::string::npos) << text;
   ASSERT_NE(text.find(":02000002"), std::string::npos) << text;
   ASSERT_NE(text.find(":04000003"), std::string::npos) << text;
   const MemoryLayout layout = Pic16F84ALayout();
   MemoryImage image(&layout);
-  ASSERT_TRUE(Load(folder.File("seg.hex"), image));
+  ASSERT_TRUE(Load(FileIn(folder, "seg.hex"), image));
   EXPECT_TRUE(sink.shown.empty());
   ExpectPic16F84AImage(image);
 }
@@ -170,11 +170,11 @@ TEST_F(ToolOutputTest, SrecCat255ByteRecordsWithLinearAddressing) {
   Assemble("p18", pic18F452Source);
   ASSERT_TRUE(RunTool(folder, "srec_cat",
                       {"p18.hex", "-intel", "-o", "long.hex", "-intel", "-output_block_size=255"}));
-  const std::string text = ReadText(folder.File("long.hex"));
+  const std::string text = ReadText(FileIn(folder, "long.hex"));
   ASSERT_NE(text.find(":020000040030"), std::string::npos) << text;
   const MemoryLayout layout = Pic18F452Layout();
   MemoryImage image(&layout);
-  ASSERT_TRUE(Load(folder.File("long.hex"), image));
+  ASSERT_TRUE(Load(FileIn(folder, "long.hex"), image));
   EXPECT_TRUE(sink.shown.empty());
   ExpectPic18F452Image(image);
 }
@@ -192,7 +192,7 @@ TEST_F(ToolOutputTest, EepromBytesBelongInADataFile) {
   // In a program file the EEPROM image (word address 0x2100) is outside the device.
   const MemoryLayout layout = Pic16F84ALayout();
   MemoryImage image(&layout);
-  ASSERT_TRUE(Load(folder.File("ee.hex"), image));
+  ASSERT_TRUE(Load(FileIn(folder, "ee.hex"), image));
   ASSERT_EQ(sink.shown.size(), 6u);
   EXPECT_EQ(sink.shown[0].text, Prompt(HexOutOfRange, 4, ":06420000010002000300B2"));
   EXPECT_EQ(image.ProgramAt(0), 0x0000u);
@@ -204,7 +204,7 @@ TEST_F(ToolOutputTest, EepromBytesBelongInADataFile) {
   MemoryImage data(&layout);
   RecordingMessageSink dataSink;
   CHexFileReader reader(dataSink);
-  ASSERT_TRUE(reader.Open(folder.File("data.hex")));
+  ASSERT_TRUE(reader.Open(FileIn(folder, "data.hex")));
   ASSERT_TRUE(reader.ReadIntoBuffer(data.Data(), layout.dataSize));
   EXPECT_TRUE(dataSink.shown.empty());
   for (std::size_t i = 0; i < layout.dataSize; ++i) {
