@@ -12,7 +12,10 @@ class PosixSerialDevice : public ISerialDevice {
   // Total time-out of every single read and write call.
   explicit PosixSerialDevice(std::chrono::milliseconds timeout = std::chrono::milliseconds(1000));
   ~PosixSerialDevice() override;
+  PosixSerialDevice(const PosixSerialDevice&) = delete;
+  PosixSerialDevice& operator=(const PosixSerialDevice&) = delete;
 
+  // Fails for a path that is not a terminal and for a port another program holds.
   bool Open(const std::string& path) override;
   bool IsOpen() const override { return fd >= 0; }
   bool Configure(const SerialMode& mode) override;
@@ -23,8 +26,8 @@ class PosixSerialDevice : public ISerialDevice {
   void Close() override;
 
  private:
-  // Waits for `events` on the descriptor until the deadline; false on time-out or hang-up.
-  bool WaitFor(short events, std::chrono::steady_clock::time_point deadline, bool& hungUp);
+  enum class WaitResult { Ready, TimedOut, HungUp };
+  WaitResult WaitFor(short events, std::chrono::steady_clock::time_point deadline) const;
 
   std::chrono::milliseconds timeout;
   int fd = -1;

@@ -4,6 +4,7 @@
 #include "link/ProgrammerPort.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 
@@ -15,11 +16,23 @@ namespace vorel {
 namespace {
 
 constexpr std::size_t kScanLimit = 20;      // the colon must be among the first 20 characters
-constexpr std::size_t kMaxNameLength = 15;  // what the device path buffer holds
+constexpr std::size_t kMaxNameLength = 15;  // what the device path of the definition string holds
+constexpr std::size_t kMessageLimit = 255;
 constexpr std::size_t kFlushChunk = 100;
+// A peer that never stops sending must not hold FlushInput forever.
+constexpr std::size_t kFlushLimit = 16 * 4096;
 
 bool StartsWithCom(const std::string& text) {
-  return text.size() >= 3 && (text[0] | 0x20) == 'c' && (text[1] | 0x20) == 'o' && (text[2] | 0x20) == 'm';
+  auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
+  return text.size() >= 3 && lower(text[0]) == 'c' && lower(text[1]) == 'o' && lower(text[2]) == 'm';
+}
+
+// Cuts at `limit` bytes without splitting a UTF-8 sequence (a path or a definition string may hold any).
+void TruncateUtf8(std::string& text, std::size_t limit) {
+  if (text.size() <= limit) return;
+  std::size_t cut = limit;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  text.resize(cut);
 }
 
 }  // namespace
@@ -45,28 +58,38 @@ void CProgrammerPort::Open(const std::string& definition) {
   connected = 1;
 }
 
+void CProgrammerPort::OpenPath(const std::string& path, const std::string& modeText) {
+  connected = 0;
+  if (!ConfigurePath(path, modeText)) return;
+  FlushInput();
+  connected = 1;
+}
+
 bool CProgrammerPort::Configure(const std::string& definition) {
   const std::size_t colon = definition.substr(0, kScanLimit).find(':');
+  // A name of 16 to 19 characters does not fit the device path; it is refused like a missing colon.
   if (!StartsWithCom(definition) || colon == std::string::npos || colon > kMaxNameLength) {
     ShowError(0, "Device definition string must start with \"COMn:\".\n%s", definition.c_str());
     return false;
   }
-  const std::string name = definition.substr(0, colon);
+  // The mode text starts two characters after the colon: the colon and its blank are skipped.
   const std::string mode = colon + 2 <= definition.size() ? definition.substr(colon + 2) : std::string();
+  return ConfigurePath(resolvePath(definition.substr(0, colon)), mode);
+}
 
+bool CProgrammerPort::ConfigurePath(const std::string& path, const std::string& modeText) {
   if (device->IsOpen()) device->Close();
-  const std::string path = resolvePath(name);
   if (!device->Open(path)) {
     ShowError(0, "Cannot open %s.", path.c_str());
     return false;
   }
   SerialMode settings;
-  if (!ParseSerialMode(mode, settings)) {
+  if (!ParseSerialMode(modeText, settings)) {
     device->Close();
-    ShowError(0, "Cannot analyze device definition string.\n%s", mode.c_str());
+    ShowError(0, "Cannot analyze device definition string.\n%s", modeText.c_str());
     return false;
   }
-  device->Configure(settings);  // as on the original platform, the write-back is not checked
+  device->Configure(settings);  // the write-back is not checked: the parser already vetted every value
   device->Purge();
   return true;
 }
@@ -140,10 +163,12 @@ bool CProgrammerPort::ReadBytes(std::uint8_t* buffer, std::uint32_t n, std::uint
 void CProgrammerPort::FlushInput() {
   std::uint8_t buffer[kFlushChunk + 1];
   std::size_t waiting = 0;
-  while (device->IsOpen() && device->BytesWaiting(waiting) && waiting > 0) {
+  std::size_t drained = 0;
+  while (drained < kFlushLimit && device->IsOpen() && device->BytesWaiting(waiting) && waiting > 0) {
     std::uint32_t count = 0;
     // A queue that reports bytes but yields none would otherwise spin here forever.
     if (!ReadBytes(buffer, static_cast<std::uint32_t>(std::min(waiting, kFlushChunk)), count)) return;
+    drained += count;
   }
 }
 
@@ -152,13 +177,18 @@ void CProgrammerPort::SetLogWindow(ITrafficLog* window) { logWindow = window; }
 void CProgrammerPort::SetOwnerWindow(IMessageSink* window) { ownerWindow = window; }
 
 int CProgrammerPort::ShowError(unsigned style, const char* format, ...) {
-  (void)style;  // every caller passes none
+  (void)style;  // every caller passes none; the sink always shows the error icon and OK
   if (!showErrors || !ownerWindow) return 0;
-  char text[256];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
+  va_list sizing;
+  va_copy(sizing, args);
+  const int length = std::vsnprintf(nullptr, 0, format, sizing);
+  va_end(sizing);
+  std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+  if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, args);
   va_end(args);
+  TruncateUtf8(text, kMessageLimit);
   return static_cast<int>(ownerWindow->ShowMessage(text, "Error", MessageIcon::Error, MessageButtons::Ok));
 }
 

@@ -1,7 +1,9 @@
 // The key=value mode syntax of a definition string: "baud=38400 parity=N data=8 stop=1".
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <iterator>
 #include <string>
 
 #include "link/SerialDevice.h"
@@ -23,7 +25,10 @@ std::string Lower(std::string_view text) {
 
 bool ApplySetting(std::string_view key, std::string_view value, SerialMode& mode) {
   const std::string name = Lower(key);
-  if (name == "baud") return ToInt(value, mode.baud) && mode.baud > 0;
+  // A rate the port cannot run must not leave it silently at its old speed.
+  if (name == "baud")
+    return ToInt(value, mode.baud) &&
+           std::find(std::begin(kSerialBaudRates), std::end(kSerialBaudRates), mode.baud) != std::end(kSerialBaudRates);
   if (name == "parity") {
     if (value.size() != 1) return false;
     const char parity = static_cast<char>(std::toupper(static_cast<unsigned char>(value[0])));

@@ -1,5 +1,7 @@
 #include "support/ScriptedSerialDevice.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -35,6 +37,17 @@ std::vector<std::uint8_t> Bytes(std::string_view hex) {
   return bytes;
 }
 
+std::string Hex(const std::vector<std::uint8_t>& bytes) {
+  std::string text;
+  char hex[4];
+  for (std::uint8_t byte : bytes) {
+    std::snprintf(hex, sizeof hex, "%02X", byte);
+    if (!text.empty()) text += ' ';
+    text += hex;
+  }
+  return text;
+}
+
 ScriptedSerialDevice::ScriptedSerialDevice(std::string_view script) { Add(script); }
 
 void ScriptedSerialDevice::Add(std::string_view script) {
@@ -50,7 +63,7 @@ void ScriptedSerialDevice::Add(std::string_view script) {
 
 bool ScriptedSerialDevice::Open(const std::string& path) {
   openedPaths.push_back(path);
-  if (failOpen) return false;
+  if (failOpen || std::find(absentPaths.begin(), absentPaths.end(), path) != absentPaths.end()) return false;
   open = true;
   return true;
 }
@@ -61,7 +74,7 @@ bool ScriptedSerialDevice::Configure(const SerialMode& mode) {
 }
 
 bool ScriptedSerialDevice::WriteByte(std::uint8_t byte) {
-  if (!open) return false;
+  if (!open || writeCount++ >= failWritesFrom) return false;
   written.push_back(byte);
   if (next < steps.size() && steps[next].host && steps[next].byte == byte && !diverged) {
     ++next;
