@@ -31,17 +31,7 @@ void CPic16F87xA::DoWriteProgram() {
   ExitProgramMode();
 
   // The verify pass covers the skipped rows too: a chip that was not erased fails here.
-  if (!EnterProgramMode()) return Finish(false);
-  SetProgressText("プログラムメモリー ベリファイ中...");
-  SetProgress(0);
-  for (std::uint32_t offset = 0; offset < total; offset += kReadBlock) {
-    std::uint16_t words[kReadBlock];
-    if (!ReadProgramWords(words, kReadBlock)) return Finish(false);
-    for (std::uint32_t i = 0; i < kReadBlock; ++i)
-      if (((words[i] ^ WordAt(sourceProgram, offset + i)) & kProgramMask) != 0) return Finish(false);
-    SetProgress(static_cast<int>(100 * offset / total));
-  }
-  Finish(true);
+  Finish(VerifyProgram());
 }
 
 void CPic16F87xA::DoWriteConfig() {
