@@ -100,12 +100,14 @@ void CPic16F84A::DoCompareProgram() {
   BeginProgress("プログラムメモリーコンペア中...");
   if (!(EnterProgramMode() && PrepareProgramRead())) return Finish(false);
   const std::uint32_t total = layout.programWords;
+  // On the word's own width: a 12-bit device has no bits 12 and 13 to compare.
+  const auto compared = static_cast<std::uint16_t>(BlankValue(layout.programWordBits));
   for (std::uint32_t offset = 0; offset < total; offset += kReadBlock) {
     std::uint16_t words[kReadBlock];
     if (!ReadProgramWords(words, kReadBlock)) return Finish(false);
     for (std::uint32_t i = 0; i < kReadBlock; ++i) {
       const std::uint16_t expected = WordAt(sourceProgram, offset + i);
-      if (((words[i] ^ expected) & kProgramMask) != 0) {
+      if (((words[i] ^ expected) & compared) != 0) {
         SetMismatch(offset + i, expected & kProgramMask, words[i] & kProgramMask);
         return Finish(true);
       }

@@ -39,7 +39,7 @@ bool TouchesData(Operation operation) {
 }
 
 // Runs one operation on the bench with a blank image; fills `compare` for the compares.
-bool Run(SimBench& bench, Operation operation, CompareResult& compare) {
+bool RunOperation(SimBench& bench, Operation operation, CompareResult& compare) {
   MemoryImage image(&bench.Layout());
   CTargetDevice& d = bench.Device();
   switch (operation) {
@@ -72,8 +72,9 @@ const Fault kFaults[] = {
 };
 
 // One device of each class.
-const char* const kClassDevices[] = {"PIC16F84A", "PIC16F84",  "PIC16F716",  "PIC16F73",  "PIC16F627A", "PIC12F629",
-                                     "PIC16F54",  "PIC12F508", "PIC16F873A", "PIC12F683", "PIC16F818"};
+const std::vector<std::string> kClassDevices = {"PIC16F84A", "PIC16F84",  "PIC16F716",  "PIC16F73",
+                                                "PIC16F627A", "PIC12F629", "PIC16F54",   "PIC12F508",
+                                                "PIC16F873A", "PIC12F683", "PIC16F818"};
 
 class FailureTest : public testing::TestWithParam<std::string> {};
 
@@ -86,7 +87,7 @@ TEST_P(FailureTest, EveryOperationFailsCleanlyAtTheFirstTheMiddleAndTheLastExcha
       ASSERT_TRUE(clean.Ready());
       if (TouchesData(operation) && clean.Layout().dataSize == 0) continue;
       CompareResult compare;
-      ASSERT_TRUE(Run(clean, operation, compare));
+      ASSERT_TRUE(RunOperation(clean, operation, compare));
       hostBytes = clean.HostBytes();
       ASSERT_GT(hostBytes, 2u);
     }
@@ -94,10 +95,12 @@ TEST_P(FailureTest, EveryOperationFailsCleanlyAtTheFirstTheMiddleAndTheLastExcha
       SCOPED_TRACE(fault.where);
       SimBench bench(GetParam(), fault.make(hostBytes));
       CompareResult compare{1, 1, 0, 0, 0};
-      EXPECT_FALSE(Run(bench, operation, compare));
+      EXPECT_FALSE(RunOperation(bench, operation, compare));
       EXPECT_FALSE(bench.progress.IsOpen());
       EXPECT_TRUE(bench.window.IsEnabled());
-      if (IsCompare(operation)) EXPECT_EQ(compare.done, 0);
+      if (IsCompare(operation)) {
+        EXPECT_EQ(compare.done, 0);
+      }
     }
   }
 }
@@ -125,7 +128,8 @@ TEST_P(RowWriteTest, WritingOverAnUnerasedChipFailsTheVerifyPass) {
   EXPECT_EQ(bench.Chip().Peek(Area::Program, 0), 0x1234u);
 }
 
-INSTANTIATE_TEST_SUITE_P(RowDevices, RowWriteTest, testing::Values("PIC16F873A", "PIC12F683", "PIC16F916", "PIC16F818"),
+INSTANTIATE_TEST_SUITE_P(RowDevices, RowWriteTest, testing::Values(std::string("PIC16F873A"), std::string("PIC12F683"),
+                                         std::string("PIC16F916"), std::string("PIC16F818")),
                          [](const testing::TestParamInfo<std::string>& info) { return info.param; });
 
 // A bit stuck at one: every write that reads back fails; the compare names the word.

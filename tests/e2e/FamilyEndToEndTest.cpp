@@ -92,12 +92,15 @@ TEST_P(FamilyEndToEndTest, EraseWriteCompareReadGiveBackWhatWasWritten) {
                              (factoryConfig[7] & Calibration::kBandgapMask));
 
   ASSERT_TRUE(device.Erase());
-  for (std::uint32_t i = 0; i < layout.programWords; ++i)
-    if (!(calibration.oscCal && i == calibration.oscCalAddress))
-      ASSERT_EQ(bench.Chip().Peek(Area::Program, i), mask) << "program word " << i << " not erased";
+  for (std::uint32_t i = 0; i < layout.programWords; ++i) {
+    if (calibration.oscCal && i == calibration.oscCalAddress) continue;
+    ASSERT_EQ(bench.Chip().Peek(Area::Program, i), mask) << "program word " << i << " not erased";
+  }
 
   ASSERT_TRUE(device.WriteProgram(image.Program()));
-  if (layout.dataSize) ASSERT_TRUE(device.WriteData(image.Data()));
+  if (layout.dataSize) {
+    ASSERT_TRUE(device.WriteData(image.Data()));
+  }
   ASSERT_TRUE(device.WriteConfig(image.Config()));
   EXPECT_FALSE(bench.Chip().CodeProtected());
 
@@ -126,7 +129,9 @@ TEST_P(FamilyEndToEndTest, EraseWriteCompareReadGiveBackWhatWasWritten) {
     if (calibration.bandgap && i == 7) expected &= 0x31FF;  // the bits a calibrated write keeps
     EXPECT_EQ(read.ConfigAt(i), expected) << "config element " << i;
   }
-  if (layout.programWordBits == 14) EXPECT_EQ(read.ConfigAt(6), layout.deviceId);
+  if (layout.programWordBits == 14) {
+    EXPECT_EQ(read.ConfigAt(6), layout.deviceId);
+  }
   if (layout.dataSize) {
     ASSERT_TRUE(device.ReadData(read.Data()));
     for (std::uint32_t i = 0; i < layout.dataSize; ++i) ASSERT_EQ(read.DataAt(i), image.DataAt(i)) << "data " << i;
@@ -196,18 +201,20 @@ TEST_P(CalibrationOptionsTest, KeepCalibrationDecidesWhetherTheFactoryValuesSurv
 
     ASSERT_TRUE(bench.Device().Erase());
     EXPECT_EQ(bench.Chip().Peek(Area::Program, calibration.oscCalAddress), keep ? factoryOscCal : mask);
-    if (calibration.bandgap)
+    if (calibration.bandgap) {
       EXPECT_EQ(bench.Chip().Peek(Area::Config, 7) & Calibration::kBandgapMask,
                 keep ? factoryBandgap : Calibration::kBandgapMask);
+    }
 
     // A blank image: its OSCCAL word and band-gap bits are all ones.
     const MemoryImage blank(&layout);
     ASSERT_TRUE(bench.Device().WriteProgram(blank.Program()));
     EXPECT_EQ(bench.Chip().Peek(Area::Program, calibration.oscCalAddress), keep ? factoryOscCal : mask);
     ASSERT_TRUE(bench.Device().WriteConfig(blank.Config()));
-    if (calibration.bandgap)
+    if (calibration.bandgap) {
       EXPECT_EQ(bench.Chip().Peek(Area::Config, 7) & Calibration::kBandgapMask,
                 keep ? factoryBandgap : Calibration::kBandgapMask);
+    }
   }
 }
 
