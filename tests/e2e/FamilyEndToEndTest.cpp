@@ -181,6 +181,45 @@ TEST_P(FamilyEndToEndTest, EraseWriteCompareReadGiveBackWhatWasWritten) {
 INSTANTIATE_TEST_SUITE_P(EveryTwelveAndFourteenBitDevice, FamilyEndToEndTest, testing::ValuesIn(FamilyZeroDevices()),
                          [](const testing::TestParamInfo<std::string>& info) { return info.param; });
 
+// Erase clears code protection and both areas; the two partial erases clear their own area.
+TEST_P(FamilyEndToEndTest, EraseClearsCodeProtectionAndTheErasesOfOneAreaClearTheirArea) {
+  SimBench bench(GetParam());
+  ASSERT_TRUE(bench.Ready());
+  bench.options.keepCalibration = 0;  // a protected chip reads as zeros: nothing to keep
+  const MemoryLayout& layout = bench.Layout();
+  const std::uint16_t mask = WordMask(layout);
+  const auto fill = [&] {
+    for (std::uint32_t i = 0; i < layout.programWords; i += 7) bench.Chip().Poke(Area::Program, i, 0);
+    for (std::uint32_t i = 0; i < layout.dataSize; ++i) bench.Chip().Poke(Area::Data, i, 0);
+  };
+  const auto programErased = [&] {
+    for (std::uint32_t i = 0; i < layout.programWords; ++i)
+      if (bench.Chip().Peek(Area::Program, i) != mask) return false;
+    return true;
+  };
+  const auto dataErased = [&] {
+    for (std::uint32_t i = 0; i < layout.dataSize; ++i)
+      if (bench.Chip().Peek(Area::Data, i) != 0xFF) return false;
+    return true;
+  };
+
+  fill();
+  bench.Chip().Poke(Area::Config, layout.programWordBits == 12 ? 0 : 7, 0);
+  ASSERT_TRUE(bench.Chip().CodeProtected());
+  ASSERT_TRUE(bench.Device().Erase());
+  EXPECT_FALSE(bench.Chip().CodeProtected());
+  EXPECT_TRUE(programErased());
+  EXPECT_TRUE(dataErased());
+
+  if (layout.dataSize == 0) return;
+  fill();
+  ASSERT_TRUE(bench.Device().RunOnWorker(&CTargetDevice::DoEraseData));
+  EXPECT_TRUE(dataErased());
+  fill();
+  ASSERT_TRUE(bench.Device().RunOnWorker(&CTargetDevice::DoEraseProgram));
+  EXPECT_TRUE(programErased());
+}
+
 // ---- the programmer options on the chips with factory calibration ----
 
 class CalibrationOptionsTest : public testing::TestWithParam<std::string> {};
