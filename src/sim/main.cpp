@@ -166,7 +166,7 @@ class Terminal {
 };
 
 std::string StatsText(const Programmer& programmer) {
-  const Stats& stats = programmer.Statistics();
+  const TrafficStats& stats = programmer.Stats();
   nlohmann::json json = {{"device", std::string(programmer.Target().Name())},
                          {"hostBytes", stats.hostBytes},
                          {"programmerBytes", stats.programmerBytes},
