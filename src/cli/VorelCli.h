@@ -1,0 +1,40 @@
+#pragma once
+// vorel-cli: the scriptable front end. It drives the chip through the same entry points
+// of CTargetDevice as the window does, in the same order, with the same result texts:
+// reports the window shows with the information icon go to the output stream, warnings
+// and errors to the error stream.
+
+#include <chrono>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace zentrix {
+class Programmer;
+}
+
+namespace vorel {
+
+enum CliExitCode : int {
+  kExitOk = 0,
+  kExitFailed = 1,        // an operation failed
+  kExitUsage = 2,         // bad command line, unknown device
+  kExitMismatch = 3,      // a compare found a difference
+  kExitFileError = 4,     // a file could not be read or written
+  kExitNoProgrammer = 5,  // the port did not open or nothing answered on it
+};
+
+struct CliEnvironment {
+  std::ostream& out;
+  std::ostream& err;
+  bool errIsTerminal = false;  // the progress bar is drawn only on a terminal
+  // Per-byte time-out of a real serial port.
+  std::chrono::milliseconds serialTimeout{1000};
+  // When set, --sim drives this programmer (and its chip) instead of making one; not owned.
+  zentrix::Programmer* simulator = nullptr;
+};
+
+// Runs one command line (without the program name) and returns its exit code.
+int RunCli(const std::vector<std::string>& args, const CliEnvironment& env);
+
+}  // namespace vorel

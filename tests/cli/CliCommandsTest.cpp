@@ -1,0 +1,355 @@
+// Every command against the in-process simulated programmer: what the chip holds
+// afterwards, what is printed where, and the exit code.
+
+#include <gtest/gtest.h>
+
+#include "cli/CliTestSupport.h"
+#include "cli/VorelCli.h"
+#include "support/PseudoTerminal.h"
+#include "support/TempFolder.h"
+
+namespace vorel::test {
+namespace {
+
+using zentrix::Area;
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class CliCommandsTest : public testing::Test {
+ protected:
+  // vorel-cli --sim --device <device> <args...> against `simulator`.
+  CliOutcome Run(std::vector<std::string> args, bool terminal = false) {
+    args.insert(args.begin(), {"--sim", "--device", device});
+    return RunVorelCli(args, {.simulator = simulator.get(), .terminal = terminal});
+  }
+  std::string File(const std::string& name) const { return (folder.Path() / name).string(); }
+
+  void Use(const std::string& name) {
+    device = name;
+    simulator = Simulator(name);
+    layout = LayoutOf(name);
+  }
+
+  void ExpectChipHolds(const MemoryImage& image, bool withData) {
+    zentrix::Chip& chip = simulator->Target();
+    for (std::uint32_t i = 0; i < layout.programWords; ++i)
+      ASSERT_EQ(chip.Peek(Area::Program, i), image.ProgramAt(i)) << "program word " << i;
+    for (std::uint32_t i : {0u, 1u, 2u, 3u, 7u}) EXPECT_EQ(chip.Peek(Area::Config, i), image.ConfigAt(i)) << i;
+    if (!withData) return;
+    for (std::uint32_t i = 0; i < layout.dataSize; ++i)
+      ASSERT_EQ(chip.Peek(Area::Data, i), image.DataAt(i)) << "data byte " << i;
+  }
+
+  TempFolder folder;
+  std::string device;
+  std::unique_ptr<zentrix::Programmer> simulator;
+  MemoryLayout layout;
+};
+
+TEST_F(CliCommandsTest, DevicesListsTheCatalogueWithoutAPort) {
+  const CliOutcome outcome = RunVorelCli({"devices"});
+  EXPECT_EQ(outcome.code, kExitOk);
+  EXPECT_NE(outcome.out.find("index  name"), std::string::npos);
+  EXPECT_NE(outcome.out.find("   38  PIC16F877A     12/14-bit    40     8192       8    256\n"), std::string::npos)
+      << outcome.out;
+  EXPECT_NE(outcome.out.find("   71  dsPIC30F4013   dsPIC30F     40    16384       7   1024\n"), std::string::npos);
+  EXPECT_EQ(std::count(outcome.out.begin(), outcome.out.end(), '\n'), 1 + kDeviceCount);
+}
+
+TEST_F(CliCommandsTest, VersionPrintsTheAboutBoxLine) {
+  zentrix::ProgrammerOptions options;
+  options.version = {0x01, 0x02, 0x03, 0x01};
+  auto programmer = std::make_unique<zentrix::Programmer>(nullptr, options);  // empty socket is fine
+  const CliOutcome outcome = RunVorelCli({"--sim", "version"}, {.simulator = programmer.get()});
+  EXPECT_EQ(outcome.code, kExitOk) << outcome.err;
+  EXPECT_EQ(outcome.out, "Firmware Version 258.3QM\n");
+  EXPECT_EQ(RunVorelCli({"--sim", "version"}).out, "Firmware Version 1.5QN\n");
+}
+
+TEST_F(CliCommandsTest, WriteVerifyReadGiveBackTheFilesAndTheChipHoldsThem) {
+  Use("PIC16F84A");
+  const MemoryImage image = SampleImage(layout);
+  const std::string program = WriteProgramHex(File("p.hex"), image);
+  const std::string data = WriteDataHex(File("d.hex"), image);
+
+  const CliOutcome written = Run({"write", program, "--data", data, "--verify"});
+  EXPECT_EQ(written.code, kExitOk) << written.err;
+  EXPECT_EQ(written.out,
+            "書き込み結果\nプログラムメモリー : 完了\nデータメモリー : 完了\nコンフィグレーションメモリー : 完了\n"
+            "コンペア結果：一致\n");
+  EXPECT_EQ(written.err, "");
+  ExpectChipHolds(image, true);
+
+  EXPECT_EQ(Run({"verify", program, "--data", data}).out, "コンペア結果：一致\n");
+
+  const CliOutcome read = Run({"read", "-o", File("back.hex"), "--data-out", File("back-data.hex")});
+  EXPECT_EQ(read.code, kExitOk) << read.err;
+  MemoryImage back(&layout);
+  ASSERT_TRUE(LoadHex(File("back.hex"), back, File("back-data.hex")));
+  for (std::uint32_t i = 0; i < layout.programWords; ++i) ASSERT_EQ(back.ProgramAt(i), image.ProgramAt(i)) << i;
+  for (std::uint32_t i = 0; i < layout.dataSize; ++i) ASSERT_EQ(back.DataAt(i), image.DataAt(i)) << i;
+  EXPECT_EQ(back.ConfigAt(6), 0x0540u);  // the device ID comes back with the configuration
+  EXPECT_EQ(back.ConfigAt(7), image.ConfigAt(7));
+
+  // Without -o the program file is the whole of stdout.
+  const CliOutcome toStdout = Run({"read"});
+  EXPECT_EQ(toStdout.code, kExitOk);
+  EXPECT_EQ(toStdout.out, ReadText(File("back.hex")));
+}
+
+TEST_F(CliCommandsTest, AMismatchExitsThreeWithTheWindowsReport) {
+  struct Case {
+    Area area;
+    std::uint32_t index;
+    std::uint32_t planted;
+    std::vector<std::string> args;  // P and D stand for the program and data files
+    std::string report;
+  } cases[] = {
+      {Area::Program, 0x12, 0x0000, {"verify", "P", "--data", "D"},
+       "コンペア結果：不一致\nvorel-cli: プログラムメモリー\nvorel-cli: アドレス　　　\t0012H\n"
+       "vorel-cli: 読み出しデータ\t0000H\nvorel-cli: コンペアデータ\t2BBAH\n"},
+      {Area::Config, 1, 0x0000, {"verify", "P", "--areas", "config"},
+       "コンペア結果：不一致\nvorel-cli: コンフィグレーションメモリー\nvorel-cli: アドレス　　　\t2001H\n"
+       "vorel-cli: 読み出しデータ\t0000H\nvorel-cli: コンペアデータ\t000BH\n"},
+      {Area::Data, 5, 0x00, {"verify", "P", "--data", "D"},
+       "コンペア結果：不一致\nvorel-cli: データメモリー\nvorel-cli: アドレス　　　\t0005H\n"
+       "vorel-cli: 読み出しデータ\t00H\nvorel-cli: コンペアデータ\t94H\n"},
+  };
+  for (Case& c : cases) {
+    Use("PIC16F84A");
+    const MemoryImage image = SampleImage(layout);
+    const std::string program = WriteProgramHex(File("p.hex"), image);
+    const std::string data = WriteDataHex(File("d.hex"), image);
+    ASSERT_EQ(Run({"write", program, "--data", data}).code, kExitOk);
+    simulator->Target().Poke(c.area, c.index, c.planted);
+    for (std::string& arg : c.args) arg = arg == "P" ? program : arg == "D" ? data : arg;
+    const CliOutcome outcome = Run(c.args);
+    EXPECT_EQ(outcome.code, kExitMismatch);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_TRUE(Contains(outcome.err, c.report)) << outcome.err;
+  }
+}
+
+TEST_F(CliCommandsTest, EraseBlanksTheChip) {
+  Use("PIC16F84A");
+  const MemoryImage image = SampleImage(layout);
+  ASSERT_EQ(Run({"write", WriteProgramHex(File("p.hex"), image), "--data", WriteDataHex(File("d.hex"), image)}).code,
+            kExitOk);
+  const CliOutcome outcome = Run({"erase"});
+  EXPECT_EQ(outcome.code, kExitOk) << outcome.err;
+  EXPECT_EQ(outcome.out, "イレース完了\n");
+  EXPECT_EQ(simulator->Target().Peek(Area::Program, 0), 0x3FFFu);
+  EXPECT_EQ(simulator->Target().Peek(Area::Data, 0), 0xFFu);
+  // Writing over an unerased chip fails; --erase makes the same write work.
+  const MemoryImage other = [&] {
+    MemoryImage changed = SampleImage(layout);
+    changed.SetProgramAt(0, 0x3FFF);
+    return changed;
+  }();
+  ASSERT_EQ(Run({"write", WriteProgramHex(File("p.hex"), image)}).code, kExitOk);
+  const std::string otherFile = WriteProgramHex(File("other.hex"), other);
+  EXPECT_EQ(Run({"write", otherFile}).code, kExitFailed);
+  EXPECT_EQ(Run({"write", otherFile, "--erase", "--verify"}).code, kExitOk);
+}
+
+TEST_F(CliCommandsTest, AProgrammerThatFallsSilentFailsTheOperation) {
+  zentrix::ProgrammerOptions options;
+  options.faults.silenceAfterHostByte = 3;  // past the presence check, in the first operation
+  struct Case {
+    std::string device;
+    std::vector<std::string> args;
+    std::string says;
+  } cases[] = {
+      {"PIC16F84A", {"erase"}, "vorel-cli: イレース失敗\n"},
+      {"PIC16F84A", {"read"}, "vorel-cli: 読み出し失敗\n"},
+      {"PIC16F84A", {"verify", "p.hex"}, "vorel-cli: プログラムメモリーをコンペアできませんでした。\n"},
+      {"PIC16F84A", {"write", "p.hex"}, "vorel-cli: the device ID could not be read: 読み出し失敗\n"},
+      // No device ID to check: the program write is the first operation.
+      {"PIC16F84", {"write", "p.hex"}, "vorel-cli: 書き込み結果\nvorel-cli: プログラムメモリー : 失敗\n"},
+  };
+  for (Case& c : cases) {
+    Use(c.device);
+    simulator = Simulator(c.device, options);
+    if (c.args.size() > 1) c.args[1] = WriteProgramHex(File("p.hex"), SampleImage(layout));
+    const CliOutcome outcome = Run(c.args);
+    EXPECT_EQ(outcome.code, kExitFailed) << c.args[0];
+    EXPECT_EQ(outcome.err, c.says);
+    EXPECT_EQ(outcome.out, "");
+  }
+}
+
+TEST_F(CliCommandsTest, WriteChecksTheDeviceIdFirst) {
+  struct Case {
+    std::string device;
+    std::uint32_t planted;  // into configuration element 6
+    bool force;
+    int code;
+    std::string says;
+  } cases[] = {
+      {"PIC16F84A", 0x0E20, false, kExitFailed,
+       "vorel-cli: device ID 0x0E20 in the socket, PIC16F84A is 0x0540 (0x0E20 is PIC16F877A); --force writes anyway\n"},
+      {"PIC16F84A", 0x3FFF, false, kExitFailed, "device ID 0x3FE0 in the socket, PIC16F84A is 0x0540;"},
+      {"PIC16F84A", 0x0E20, true, kExitOk, "warning: device ID 0x0E20 in the socket, PIC16F84A is 0x0540"},
+      {"PIC16F84A", 0x0547, false, kExitOk, ""},  // revision 7 of the same chip
+      {"PIC12F629", 0x0F8C, false, kExitOk, ""},  // the catalogue's 0x0F90 carries a revision bit
+      {"PIC16F84", 0x1234, false, kExitOk, ""},   // catalogue ID 0: not checked
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.device + " " + std::to_string(c.planted));
+    Use(c.device);
+    simulator->Target().Poke(Area::Config, 6, c.planted);
+    const MemoryImage image = SampleImage(layout);
+    std::vector<std::string> args = {"write", WriteProgramHex(File("p.hex"), image)};
+    if (c.force) args.push_back("--force");
+    const CliOutcome outcome = Run(args);
+    EXPECT_EQ(outcome.code, c.code) << outcome.err;
+    if (c.says.empty()) {
+      EXPECT_EQ(outcome.err, "");
+    } else {
+      EXPECT_TRUE(Contains(outcome.err, c.says)) << outcome.err;
+    }
+    // A refused write leaves the chip blank.
+    const std::uint32_t word1 = simulator->Target().Peek(Area::Program, 1);
+    EXPECT_EQ(word1, c.code == kExitOk ? image.ProgramAt(1) : BlankValue(layout.programWordBits));
+  }
+}
+
+TEST_F(CliCommandsTest, HexErrorsStopTheLoadUnlessIgnored) {
+  Use("PIC16F84A");
+  // Line 2 has a bad checksum; the words of its record are kept when the load goes on.
+  const std::string bad = File("bad.hex");
+  WriteText(bad, ":020000000A28CC\n:020002000B28CA\n:00000001FF\n");
+  const CliOutcome stopped = Run({"write", bad, "--areas", "program"});
+  EXPECT_EQ(stopped.code, kExitFileError);
+  EXPECT_EQ(stopped.err, "vorel-cli: " + bad + ": チェックサムエラー：データが壊れています。\nvorel-cli: 行番号2: :020002000B28CA\n" +
+                             "vorel-cli: " + bad + ": Hexファイルの読み込みに失敗しました。\n");
+  EXPECT_EQ(simulator->Target().Peek(Area::Program, 0), 0x3FFFu);  // nothing written
+
+  const CliOutcome ignored = Run({"write", bad, "--areas", "program", "--ignore-hex-errors"});
+  EXPECT_EQ(ignored.code, kExitOk) << ignored.err;
+  EXPECT_TRUE(Contains(ignored.err, "warning: " + bad + ": チェックサムエラー")) << ignored.err;
+  EXPECT_EQ(simulator->Target().Peek(Area::Program, 0), 0x280Au);
+  EXPECT_EQ(simulator->Target().Peek(Area::Program, 1), 0x280Bu);
+
+  // A record type the reader does not know ends the load whatever the flag says.
+  WriteText(bad, ":020000060A28C6\n:00000001FF\n");
+  EXPECT_EQ(Run({"verify", bad, "--ignore-hex-errors"}).code, kExitFileError);
+  const CliOutcome missing = Run({"verify", File("none.hex")});
+  EXPECT_EQ(missing.code, kExitFileError);
+  EXPECT_EQ(missing.err, "vorel-cli: " + File("none.hex") + ": ファイルを開けませんでした。\n");
+  // A data byte beyond the data memory is out of range.
+  WriteText(File("d.hex"), ":01004000AA15\n:00000001FF\n");
+  EXPECT_TRUE(Contains(Run({"verify", "--areas", "data", "--data", File("d.hex")}).err,
+                       "デバイスのメモリ空間を外れたデータが含まれています。"));
+}
+
+TEST_F(CliCommandsTest, AreasTheChipLacksAreSkipped) {
+  Use("PIC16F73");  // no data memory
+  const MemoryImage image = SampleImage(layout);
+  const std::string program = WriteProgramHex(File("p.hex"), image);
+  WriteText(File("d.hex"), ":00000001FF\n");
+  const CliOutcome outcome = Run({"write", program, "--data", File("d.hex"), "--verify"});
+  EXPECT_EQ(outcome.code, kExitOk) << outcome.err;
+  EXPECT_EQ(outcome.err, "vorel-cli: PIC16F73 has no data memory: data skipped\n");
+  EXPECT_FALSE(Contains(outcome.out, "データメモリー"));
+  const CliOutcome nothing = Run({"verify", "--areas", "data", "--data", File("d.hex")});
+  EXPECT_EQ(nothing.code, kExitUsage);
+  EXPECT_TRUE(Contains(nothing.err, "コンペア対象のメモリーを選択してください。"));
+}
+
+TEST_F(CliCommandsTest, CalibrationIsKeptUnlessTurnedOff) {
+  Use("PIC12F629");
+  const std::uint32_t factoryOscCal = simulator->Target().Peek(Area::Program, 0x3FF);
+  ASSERT_NE(factoryOscCal, 0x3FFFu);
+  MemoryImage image = SampleImage(layout);
+  image.SetProgramAt(0x3FF, 0x3FFF);
+  const std::string program = WriteProgramHex(File("p.hex"), image);
+
+  // The kept word is the chip's own, so write --verify leaves it out of the compare.
+  const CliOutcome kept = Run({"write", program, "--verify"});
+  EXPECT_EQ(kept.code, kExitOk) << kept.err;
+  EXPECT_EQ(simulator->Target().Peek(Area::Program, 0x3FF), factoryOscCal);
+  EXPECT_EQ(Run({"verify", program}).code, kExitMismatch);
+  EXPECT_EQ(Run({"verify", program, "--skip-calibration-compare"}).code, kExitOk);
+
+  ASSERT_EQ(Run({"erase", "--no-keep-calibration"}).code, kExitOk);
+  EXPECT_EQ(simulator->Target().Peek(Area::Program, 0x3FF), 0x3FFFu);
+  EXPECT_EQ(Run({"write", program, "--no-keep-calibration", "--verify"}).code, kExitOk);
+}
+
+TEST_F(CliCommandsTest, WriteVerifyComparesTheCodeBeforeTheConfigurationProtectsIt) {
+  Use("PIC16F84A");
+  MemoryImage image = SampleImage(layout);
+  image.SetConfigAt(7, 0x000F);  // every code-protect bit programmed
+  const std::string program = WriteProgramHex(File("p.hex"), image);
+  const CliOutcome outcome = Run({"write", program, "--verify"});
+  EXPECT_EQ(outcome.code, kExitOk) << outcome.err;
+  EXPECT_TRUE(simulator->Target().CodeProtected());
+  // Afterwards the protected code reads as zeros.
+  EXPECT_EQ(Run({"verify", program}).code, kExitMismatch);
+}
+
+TEST_F(CliCommandsTest, TheSimulatedChipPersistsInItsStateFile) {
+  device = "PIC16F84A";
+  layout = LayoutOf(device);
+  const MemoryImage image = SampleImage(layout);
+  const std::string program = WriteProgramHex(File("p.hex"), image);
+  const std::string state = File("chip.json");
+  const std::vector<std::string> sim = {"--sim=" + state, "--device", device};
+  auto run = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), sim.begin(), sim.end());
+    return RunVorelCli(args);
+  };
+  EXPECT_EQ(run({"verify", program}).code, kExitMismatch);  // a fresh chip: the file is made
+  EXPECT_EQ(run({"write", program}).code, kExitOk);
+  EXPECT_EQ(run({"verify", program}).code, kExitOk);
+
+  // A state file of another chip is refused and left as it is.
+  const std::string saved = ReadText(state);
+  const CliOutcome other = RunVorelCli({"--sim=" + state, "--device", "PIC16F628A", "erase"});
+  EXPECT_EQ(other.code, kExitFileError);
+  EXPECT_TRUE(Contains(other.err, state)) << other.err;
+  EXPECT_EQ(ReadText(state), saved);
+}
+
+TEST_F(CliCommandsTest, NoProgrammerExitsFive) {
+  const CliOutcome missing =
+      RunVorelCli({"--port", File("no-such-port"), "--device", "PIC16F84A", "erase"});
+  EXPECT_EQ(missing.code, kExitNoProgrammer);
+  EXPECT_EQ(missing.err, "vorel-cli: Cannot open " + File("no-such-port") + ".\n");
+
+  PseudoTerminal silent;  // a port that opens, with nothing on the other end
+  ASSERT_TRUE(silent.Valid());
+  const CliOutcome quiet = RunVorelCli({"--port", silent.SlavePath(), "version"},
+                                       {.serialTimeout = std::chrono::milliseconds(20)});
+  EXPECT_EQ(quiet.code, kExitNoProgrammer);
+  EXPECT_EQ(quiet.err, "vorel-cli: " + silent.SlavePath() + "にZentrixが見つかりません。\nvorel-cli: 接続を確認してください。\n");
+
+  // COMn goes through the ports folder.
+  ScopedEnv ports("VOREL_PORTS_DIR", folder.Path().string());
+  std::filesystem::create_symlink(File("gone"), folder.Path() / "COM7");
+  EXPECT_EQ(RunVorelCli({"--port", "com7", "version"}).err, "vorel-cli: Cannot open " + File("gone") + ".\n");
+}
+
+TEST_F(CliCommandsTest, ProgressOnlyOnATerminalAndTrafficIntoTheLog) {
+  Use("PIC16F84A");
+  const std::string program = WriteProgramHex(File("p.hex"), SampleImage(layout));
+  const CliOutcome plain = Run({"write", program, "--log", File("traffic.log")});
+  EXPECT_EQ(plain.code, kExitOk);
+  EXPECT_EQ(plain.err, "");
+  const std::string log = ReadText(File("traffic.log"));
+  EXPECT_EQ(log.rfind("\nTx: 00 \nRx: A5 ", 0), 0u) << log.substr(0, 40);  // the presence check comes first
+  EXPECT_GT(log.size(), 1024u * 2 * 3);  // every program word went out
+
+  const CliOutcome shown = Run({"verify", program}, /*terminal=*/true);
+  EXPECT_TRUE(Contains(shown.err, "プログラムメモリーコンペア中")) << shown.err;
+  EXPECT_TRUE(Contains(shown.err, "%"));
+  EXPECT_EQ(shown.err.substr(shown.err.size() - 4), "\r\x1b[K");  // the bar is cleared at the end
+  EXPECT_EQ(Run({"verify", program, "--quiet"}, true).err, "");
+
+  const CliOutcome unwritable = Run({"verify", program, "--log", File("no/such/folder/x.log")});
+  EXPECT_EQ(unwritable.code, kExitFileError);
+}
+
+}  // namespace
+}  // namespace vorel::test

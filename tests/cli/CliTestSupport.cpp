@@ -1,0 +1,88 @@
+#include "cli/CliTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "cli/VorelCli.h"
+#include "hexfile/HexFileWriter.h"
+#include "hexfile/HexImageReader.h"
+#include "support/Recorders.h"
+
+namespace vorel::test {
+
+CliOutcome RunVorelCli(const std::vector<std::string>& args, const CliRunOptions& options) {
+  std::ostringstream out;
+  std::ostringstream err;
+  const CliEnvironment env{.out = out,
+                           .err = err,
+                           .errIsTerminal = options.terminal,
+                           .serialTimeout = options.serialTimeout,
+                           .simulator = options.simulator};
+  CliOutcome outcome;
+  outcome.code = RunCli(args, env);
+  outcome.out = out.str();
+  outcome.err = err.str();
+  return outcome;
+}
+
+std::unique_ptr<zentrix::Programmer> Simulator(const std::string& chip, zentrix::ProgrammerOptions options) {
+  auto target = zentrix::CreateChip(chip);
+  EXPECT_NE(target, nullptr) << chip;
+  return std::make_unique<zentrix::Programmer>(std::move(target), options);
+}
+
+MemoryLayout LayoutOf(const std::string& device) {
+  const DeviceEntry* entry = FindDeviceEntry(FindDevice(device));
+  EXPECT_NE(entry, nullptr) << device;
+  return entry ? CatalogueLayout(*entry) : MemoryLayout{};
+}
+
+std::string WriteProgramHex(const std::filesystem::path& path, const MemoryImage& image) {
+  CHexFileWriter writer;
+  EXPECT_TRUE(writer.WriteImage(path.string(), image)) << writer.Error();
+  return path.string();
+}
+
+std::string WriteDataHex(const std::filesystem::path& path, const MemoryImage& image) {
+  CHexFileWriter writer;
+  EXPECT_TRUE(writer.WriteBuffer(path.string(), image.Data(), image.Layout()->dataSize)) << writer.Error();
+  return path.string();
+}
+
+void WriteText(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream file(path, std::ios::binary);
+  file << text;
+  EXPECT_TRUE(file.good()) << path;
+}
+
+std::string ReadText(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+bool LoadHex(const std::string& programPath, MemoryImage& image, const std::string& dataPath) {
+  RecordingMessageSink prompts;
+  prompts.defaultAnswer = MessageResult::Cancel;
+  CHexImageReader program(prompts);
+  if (!program.Open(programPath) || !program.ReadIntoImage(image, *image.Layout())) return false;
+  if (dataPath.empty()) return true;
+  CHexFileReader data(prompts);
+  return data.Open(dataPath) && data.ReadIntoBuffer(image.Data(), image.Layout()->dataSize);
+}
+
+MemoryImage SampleImage(const MemoryLayout& layout) {
+  MemoryImage image(&layout);
+  const std::uint32_t mask = BlankValue(layout.programWordBits);
+  for (std::uint32_t i = 0; i < layout.programWords; ++i)
+    if (i % 7 != 3) image.SetProgramAt(i, (0x2800 + i * 0x35) & mask);
+  for (std::uint32_t i = 0; i < 4 && i < layout.configWords; ++i) image.SetConfigAt(i, 0x0A + i);
+  if (layout.configWords > 7) image.SetConfigAt(7, 0x3FF1);  // oscillator bits only, no protection
+  for (std::uint32_t i = 0; i < layout.dataSize; ++i) image.SetDataAt(i, (i * 29 + 3) & 0xFF);
+  return image;
+}
+
+}  // namespace vorel::test

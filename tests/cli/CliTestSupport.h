@@ -1,0 +1,50 @@
+#pragma once
+// Runs vorel-cli in-process with captured streams, against a simulated programmer the
+// test holds, and writes HEX files from images.
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "device/DeviceCatalogue.h"
+#include "device/MemoryImage.h"
+#include "sim/Chip.h"
+#include "sim/Programmer.h"
+
+namespace vorel::test {
+
+struct CliOutcome {
+  int code = -1;
+  std::string out;
+  std::string err;
+};
+
+struct CliRunOptions {
+  zentrix::Programmer* simulator = nullptr;
+  bool terminal = false;
+  std::chrono::milliseconds serialTimeout{1000};
+};
+
+CliOutcome RunVorelCli(const std::vector<std::string>& args, const CliRunOptions& options = {});
+
+// A simulated programmer with a factory-fresh chip of the catalogue name.
+std::unique_ptr<zentrix::Programmer> Simulator(const std::string& chip, zentrix::ProgrammerOptions options = {});
+
+// The catalogue layout of a device name.
+MemoryLayout LayoutOf(const std::string& device);
+
+// Writes the image's program and configuration areas, or its data area, as a HEX file.
+std::string WriteProgramHex(const std::filesystem::path& path, const MemoryImage& image);
+std::string WriteDataHex(const std::filesystem::path& path, const MemoryImage& image);
+void WriteText(const std::filesystem::path& path, const std::string& text);
+std::string ReadText(const std::filesystem::path& path);
+
+// Loads a program file (and a data file when given) into a blank image; false on any error.
+bool LoadHex(const std::string& programPath, MemoryImage& image, const std::string& dataPath = "");
+
+// A small varied image: program words, user IDs and an unprotected configuration word, data.
+MemoryImage SampleImage(const MemoryLayout& layout);
+
+}  // namespace vorel::test
