@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
-#include <chrono>
+#include <deque>
 
 #include "sim/ChipState.h"
 #include "sim/Packing.h"
@@ -38,12 +38,6 @@ class EmptySocket : public Chip {
 };
 
 }  // namespace
-
-std::uint64_t SteadyClock::NowNanoseconds() const {
-  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                        std::chrono::steady_clock::now().time_since_epoch())
-                                        .count());
-}
 
 double TrafficStats::WireSeconds() const {
   return static_cast<double>(hostBytes + programmerBytes) * kBitsPerByte / kBaud +
@@ -112,7 +106,6 @@ struct Programmer::Impl {
 
   // The command being received and its data bytes so far.
   Handler handler = nullptr;
-  std::uint8_t command = 0;
   std::vector<std::uint8_t> args;
 
   bool vdd = false, vpp = false, enhanced = false;
@@ -535,7 +528,6 @@ void Programmer::Impl::Receive(std::uint8_t byte) {
   if (!handler) {
     handler = Lookup(byte);
     if (!handler) return;  // unknown command byte: no answer
-    command = byte;
     args.clear();
   } else {
     args.push_back(byte);
