@@ -139,6 +139,10 @@ TEST_P(FamilyEndToEndTest, EraseWriteCompareReadGiveBackWhatWasWritten) {
   if (layout.programWordBits == 14) {
     device.DoCheckDeviceId();
     EXPECT_TRUE(device.Result());
+    bench.Chip().Poke(Area::Config, 6, layout.deviceId ^ 0x0020);
+    device.DoCheckDeviceId();
+    EXPECT_FALSE(device.Result());
+    bench.Chip().Poke(Area::Config, 6, layout.deviceId);
   }
 
   // Mismatches planted on the chip are reported where the lists show them.
