@@ -205,6 +205,7 @@ TEST(TargetDeviceTest, AWorkerThatDoesNotEndIsReportedAndBlocksFurtherOperations
     EXPECT_TRUE(device.tailRan);
     const auto stuckBody = device.body;
     device.body = [](ProbeDevice& d) { d.End(true); };
+    device.SetStopTimeout(kWorkerStopTimeout);
     EXPECT_TRUE(device.Erase());
     EXPECT_EQ(device.runs, 2);
     EXPECT_EQ(f.messages.shown.size(), 1u);
@@ -212,6 +213,7 @@ TEST(TargetDeviceTest, AWorkerThatDoesNotEndIsReportedAndBlocksFurtherOperations
     // Stuck again: destruction waits for the worker with the whole object intact.
     device.tailRan = false;
     device.body = stuckBody;
+    device.SetStopTimeout(std::chrono::milliseconds(0));
     EXPECT_TRUE(device.Erase());
     release.release();
   }
