@@ -27,6 +27,7 @@ class ProbeDevice : public CTargetDevice {
   void Progress(int percent) { SetProgress(percent); }
   void End(bool ok) { EndOperation(ok); }
   void Mismatch() { SetMismatch(0x2007, 0x3FFF, 0x3FF0); }
+  void HostPause(int ms) { Pause(std::chrono::milliseconds(ms)); }
   // Called by a body after its operation ended: virtual, so it needs the whole object.
   virtual void Tail() { tailRan = true; }
 
@@ -117,6 +118,21 @@ TEST(TargetDeviceTest, WithoutAProgressViewNothingIsShownAndTheWindowIsNeverTouc
   EXPECT_TRUE(device.Erase());
   EXPECT_TRUE(device.Erase());
   EXPECT_TRUE(f.window.Events().empty());
+}
+
+TEST(TargetDeviceTest, HostPausesGoToTheInjectedSleeper) {
+  Fixture f;
+  test::InstantSleeper sleeper;
+  FinalDevice<ProbeDevice> device(&f.options, nullptr);
+  device.SetSleeper(&sleeper);
+  device.body = [](ProbeDevice& d) {
+    d.HostPause(500);
+    d.HostPause(1000);
+    d.End(true);
+  };
+  EXPECT_TRUE(device.Erase());
+  EXPECT_EQ(sleeper.Sleeps(), (std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(500),
+                                                                       std::chrono::milliseconds(1000)}));
 }
 
 TEST(TargetDeviceTest, ABodyThatForgetsToEndItsOperationFailsInsteadOfHanging) {
