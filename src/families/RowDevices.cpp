@@ -81,10 +81,10 @@ bool CPic16F87xA::ProgramWordChecked(std::uint16_t value) {
 }
 
 bool CPic16F87xA::ProgramConfigRow(const std::uint16_t* words, int count) {
-  return LoadAndCheckConfigRow(words, count, false);
+  return ProgramAndCheckConfigWords(words, count, false);
 }
 
-bool CPic16F87xA::LoadAndCheckConfigRow(const std::uint16_t* words, int count, bool timedCycle) {
+bool CPic16F87xA::ProgramAndCheckConfigWords(const std::uint16_t* words, int count, bool timedCycle) {
   if (count < 1 || count > 64) return false;
   // Configuration space has no row latches: each word takes a cycle of its own.
   for (int i = 0; i < count; ++i) {
@@ -160,7 +160,7 @@ bool CPic16F818::ProgramWordChecked(std::uint16_t value) {
 bool CPic16F818::ProgramConfigRow(const std::uint16_t* words, int count) {
   // Programming only clears bits: the row is erased first.
   return port->SendTimedCommands(cmdBeginErase, cmdEndProgram, rowEraseWait) &&
-         LoadAndCheckConfigRow(words, count, true);
+         ProgramAndCheckConfigWords(words, count, true);
 }
 
 }  // namespace vorel

@@ -33,7 +33,7 @@ class CPic16F87xA : public CPic16F84A {
   bool ProgramTimedBlock(const std::uint16_t* words, std::uint8_t count);
   // Programs `count` words from the current address on, one cycle each
   // (TimedProgramCycle or BeginProgramCycle), and reads them back from 0x2000.
-  bool LoadAndCheckConfigRow(const std::uint16_t* words, int count, bool timedCycle);
+  bool ProgramAndCheckConfigWords(const std::uint16_t* words, int count, bool timedCycle);
 
   std::uint32_t rowWords;
 };
