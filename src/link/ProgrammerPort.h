@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,7 +21,8 @@ inline constexpr std::uint8_t kAck = 0xA5;
 
 class CProgrammerPort {
  public:
-  // `device` is the serial port underneath; null means the POSIX serial device.
+  // `ownerWindow` receives the link's error boxes (null shows none); `device` is the serial
+  // port underneath, null meaning the POSIX serial device with its 1000 ms time-outs.
   explicit CProgrammerPort(IMessageSink* ownerWindow, std::unique_ptr<ISerialDevice> device = nullptr);
   ~CProgrammerPort();
   CProgrammerPort(const CProgrammerPort&) = delete;
@@ -31,10 +33,16 @@ class CProgrammerPort {
   void SetPathResolver(std::function<std::string(std::string_view deviceName)> resolver);
 
   // Serial link.
+  // "COMn: <mode text>"; read IsConnected for the outcome. The link's own boxes report failures.
   void Open(const std::string& definition);
+  // Opens a device path directly (a front end given "/dev/ttyUSB0") with the mode text of a
+  // definition string: the same checks, messages and draining as Open.
+  void OpenPath(const std::string& path, const std::string& modeText);
   bool Configure(const std::string& definition);
   bool IsConnected() const;
+  // Closes the port; false with a box when it is not connected or the handle is gone.
   bool Disconnect();
+  // The silent close at exit: error boxes are off from here on; the connected flag is left alone.
   void Close();
   bool WriteByte(std::uint8_t byte);
   bool ReadByte(std::uint8_t& byte);
@@ -113,6 +121,15 @@ class CProgrammerPort {
   bool SpiGetDataIn(std::uint8_t& level);
 
  private:
+  // Opens `path`, applies `modeText` and purges both queues; shows the link's messages.
+  bool ConfigurePath(const std::string& path, const std::string& modeText);
+
+  // Framing shared by every command: the command byte and its 0xA5, data groups, reply bytes.
+  bool Command(std::uint8_t command);
+  bool ReadAck();
+  bool WriteAll(std::initializer_list<std::uint8_t> bytes);
+  bool ReadReply(std::uint8_t* bytes, std::size_t n);
+
   // Fields in the documented order.
   std::uint8_t echoDirection = 0;  // 1 after a "\nTx: " header until a "\nRx: " header
   std::unique_ptr<ISerialDevice> device;  // the port handle: valid while device->IsOpen()

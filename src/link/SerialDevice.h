@@ -18,7 +18,12 @@ struct SerialMode {
   int stopTenths = 10; // 10, 15 or 20 (1, 1.5, 2 stop bits)
 };
 
-// Applies the mode text on top of `mode`. False for an unknown key or value.
+// The baud rates a mode text may name; every serial device supports them all.
+inline constexpr int kSerialBaudRates[] = {110, 300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400};
+
+// Applies the mode text on top of `mode`: space-separated key=value pairs with the keys
+// baud, parity (N, E, O, M, S), data (5 to 8) and stop (1, 1.5, 2), in any letter case.
+// False for an unknown key or value; `mode` is then unchanged.
 bool ParseSerialMode(std::string_view text, SerialMode& mode);
 
 class ISerialDevice {

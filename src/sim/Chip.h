@@ -10,6 +10,8 @@
 // Adding a chip family: derive from Chip, override the hooks it needs, give it
 // its own constexpr table of rows, and let CreateChip/ChipNames
 // (ChipCatalogue.cpp) consult that table. The firmware needs no change.
+// Parts on the I2C and SPI lines derive from I2cPart / SpiPart (BusPart.h) and
+// are attached with Programmer::AttachI2c / AttachSpi.
 
 #include <cstddef>
 #include <cstdint>

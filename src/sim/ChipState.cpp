@@ -54,7 +54,7 @@ bool LoadState(Chip& chip, const Json& state, std::string& error) {
     const std::uint32_t maximum = chip.Blank(area);
     for (std::size_t i = 0; i < size; ++i) {
       const Json& cell = state[key][i];
-      if (!cell.is_number_unsigned() || cell.get<std::uint64_t>() > maximum) {
+      if (!cell.is_number_integer() || cell.get<std::int64_t>() < 0 || cell.get<std::int64_t>() > maximum) {
         error = std::string("\"") + key + "\"[" + std::to_string(i) + "] must be an integer from 0 to " +
                 std::to_string(maximum);
         return false;
@@ -92,7 +92,13 @@ bool WriteFileAtomically(const std::string& path, const std::string& text, std::
 bool SaveStateFile(const Chip& chip, const std::string& path, std::string& error) {
   Json state;
   SaveState(chip, state);
-  return WriteFileAtomically(path, state.dump(1) + "\n", error);
+  // One key a line, each array on one line: readable, and diffable line by area.
+  std::string text = "{\n";
+  for (const char* key : {"device", "program", "config", "data", "extra"}) {
+    text += std::string(text.size() > 2 ? ",\n" : "") + " \"" + key + "\": " + state[key].dump();
+  }
+  text += "\n}\n";
+  return WriteFileAtomically(path, text, error);
 }
 
 bool LoadStateFile(Chip& chip, const std::string& path, bool& missing, std::string& error) {

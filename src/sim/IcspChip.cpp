@@ -38,7 +38,7 @@ bool CheckKeys(const Json& extra, std::initializer_list<const char*> known, std:
 
 bool ReadWord(const Json& value, std::uint16_t mask, const std::string& what, std::uint16_t& out,
               std::string& error) {
-  if (!value.is_number_unsigned() || value.get<std::uint64_t>() > mask) {
+  if (!value.is_number_integer() || value.get<std::int64_t>() < 0 || value.get<std::int64_t>() > mask) {
     error = what + " must be an integer from 0 to " + std::to_string(mask);
     return false;
   }
@@ -196,7 +196,7 @@ void IcspChip::Execute(IcspOp op, std::uint16_t word) {
       address = LoadConfigAddress();
       [[fallthrough]];
     case IcspOp::LoadProgram: {
-      const std::size_t latch = address % row.latchWords;
+      const std::size_t latch = address % LatchWords();
       latches[latch] = word & WordMask();
       loadedLatches |= static_cast<std::uint8_t>(1u << latch);
       loadTarget = LoadTarget::Program;
@@ -260,9 +260,14 @@ void IcspChip::Begin(IcspOp op, bool protectArmed) {
   ClearLatches();
 }
 
+std::size_t IcspChip::LatchWords() const {
+  return Locate(address).kind == CellKind::Program ? row.latchWords : row.configLatchWords;
+}
+
 void IcspChip::CommitProgramLatches(bool eraseFirst) {
-  const std::uint32_t base = address - address % row.latchWords;
-  for (std::uint32_t i = 0; i < row.latchWords; ++i) {
+  const std::uint32_t words = static_cast<std::uint32_t>(LatchWords());
+  const std::uint32_t base = address - address % words;
+  for (std::uint32_t i = 0; i < words; ++i) {
     if (loadedLatches & (1u << i)) WriteCell(base + i, latches[i], eraseFirst);
   }
 }

@@ -84,6 +84,8 @@ class IcspChip : public Chip {
 
   void Execute(IcspOp op, std::uint16_t data);
   void Begin(IcspOp op, bool protectClearArmed);
+  // Write latches at the current address: a row in program memory, usually one word elsewhere.
+  std::size_t LatchWords() const;
   void CommitProgramLatches(bool eraseFirst);
   void EraseRow(std::size_t rowWords);
   void ClearLatches();

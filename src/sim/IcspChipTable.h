@@ -66,7 +66,8 @@ struct IcspChipRow {
   std::uint16_t deviceId;  // read-only word at 0x2006 (14-bit chips)
   IcspCore core;
   const IcspCommandTable* commands;
-  std::uint8_t latchWords;     // words one programming cycle writes (write latches)
+  std::uint8_t latchWords;     // words one programming cycle writes in program memory (write latches)
+  std::uint8_t configLatchWords;  // the same in configuration space (1: the last word loaded, at the address)
   std::uint8_t eraseRowWords;  // words one row erase clears (0: no row erase)
   bool erasesAtBegin;          // bulk erase commands only arm; the next begin command erases
   std::uint16_t cpMask;        // code-protect bits of the configuration word (any at 0 protects)

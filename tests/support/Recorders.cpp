@@ -11,6 +11,17 @@ MessageResult RecordingMessageSink::ShowMessage(const std::string& text, const s
   return answer;
 }
 
+bool ScriptedPortChooser::ChoosePort(int& portNumber) {
+  preselected.push_back(portNumber);
+  if (choices.empty() || !choices.front()) {
+    if (!choices.empty()) choices.pop_front();
+    return false;
+  }
+  portNumber = *choices.front();
+  choices.pop_front();
+  return true;
+}
+
 void StringTrafficLog::Post(std::string_view posted) {
   std::lock_guard lock(mutex);
   text += posted;

@@ -3,10 +3,12 @@
 
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "link/MessageSink.h"
+#include "link/Startup.h"
 #include "link/TrafficLog.h"
 
 namespace vorel::test {
@@ -27,6 +29,16 @@ class RecordingMessageSink : public IMessageSink {
   std::vector<ShownMessage> shown;
   std::deque<MessageResult> answers;
   MessageResult defaultAnswer = MessageResult::Ok;
+};
+
+// The port dialog: records the preselection it was shown, answers from `choices` in order
+// (nullopt = Cancel); Cancel once they are used up.
+class ScriptedPortChooser : public IPortChooser {
+ public:
+  bool ChoosePort(int& portNumber) override;
+
+  std::deque<std::optional<int>> choices;
+  std::vector<int> preselected;
 };
 
 class StringTrafficLog : public ITrafficLog {

@@ -1,0 +1,44 @@
+// Command framing and the programmer's control commands (0x00-0x0C).
+
+#include "link/ProgrammerPort.h"
+
+namespace vorel {
+
+bool CProgrammerPort::ReadAck() {
+  std::uint8_t byte = 0;
+  return ReadByte(byte) && byte == kAck;
+}
+
+bool CProgrammerPort::Command(std::uint8_t command) { return WriteByte(command) && ReadAck(); }
+
+bool CProgrammerPort::WriteAll(std::initializer_list<std::uint8_t> bytes) {
+  for (std::uint8_t byte : bytes)
+    if (!WriteByte(byte)) return false;
+  return true;
+}
+
+bool CProgrammerPort::ReadReply(std::uint8_t* bytes, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i)
+    if (!ReadByte(bytes[i])) return false;
+  return true;
+}
+
+bool CProgrammerPort::Ping() { return Command(0x00); }
+
+bool CProgrammerPort::Wait(std::uint8_t units) { return Command(0x01) && WriteByte(units) && ReadAck(); }
+
+bool CProgrammerPort::GetFirmwareVersion(std::uint8_t version[4]) { return Command(0x02) && ReadReply(version, 4); }
+
+bool CProgrammerPort::PowerOnVddFirst() { return Command(0x03); }
+bool CProgrammerPort::PowerOffVppFirst() { return Command(0x04); }
+bool CProgrammerPort::PowerOnVppFirst() { return Command(0x05); }
+bool CProgrammerPort::PowerOffVddFirst() { return Command(0x06); }
+bool CProgrammerPort::EnterEnhancedIcsp() { return Command(0x07); }
+bool CProgrammerPort::ExitEnhancedIcsp() { return Command(0x08); }
+
+bool CProgrammerPort::SetOption(std::uint8_t option) { return Command(0x0A) && WriteByte(option) && ReadAck(); }
+
+bool CProgrammerPort::SetVddOn() { return Command(0x0B); }
+bool CProgrammerPort::SetVddOff() { return Command(0x0C); }
+
+}  // namespace vorel

@@ -1,0 +1,91 @@
+// ICSP transfer commands of the 12-bit and 14-bit cores (0x10-0x19).
+
+#include "link/ProgrammerPort.h"
+
+namespace vorel {
+
+namespace {
+
+constexpr std::uint8_t Low(std::uint16_t word) { return static_cast<std::uint8_t>(word); }
+constexpr std::uint8_t High(std::uint16_t word) { return static_cast<std::uint8_t>(word >> 8); }
+
+}  // namespace
+
+bool CProgrammerPort::SendIcspCommand(std::uint8_t cmd, std::uint16_t repeat, std::uint8_t wait) {
+  if (repeat == 0) repeat = 1;
+  if (wait != 0) {
+    // The programmer clocks the command and waits; every repetition is its own exchange.
+    for (std::uint16_t i = 0; i < repeat; ++i)
+      if (!(Command(0x15) && WriteAll({cmd, wait}) && ReadAck())) return false;
+    return true;
+  }
+  if (repeat > 1) return Command(0x11) && WriteAll({cmd, static_cast<std::uint8_t>(repeat & 0xFF)}) && ReadAck();
+  return Command(0x10) && WriteByte(cmd) && ReadAck();
+}
+
+bool CProgrammerPort::LoadDataWord(std::uint8_t cmd, std::uint16_t data) {
+  return Command(0x12) && WriteAll({cmd, Low(data), High(data)}) && ReadAck();
+}
+
+bool CProgrammerPort::ReadDataWords(std::uint8_t cmd, std::uint16_t* words, std::uint16_t count) {
+  const bool single = count == 0;
+  if (single ? !(Command(0x13) && WriteByte(cmd))
+             : !(Command(0x14) && WriteAll({cmd, static_cast<std::uint8_t>(count)}) && ReadAck()))
+    return false;
+  const std::uint16_t n = single ? 1 : count;
+  for (std::uint16_t i = 0; i < n; ++i) {
+    std::uint8_t bytes[2];
+    if (!ReadReply(bytes, 2)) return false;
+    words[i] = static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
+  }
+  return true;
+}
+
+bool CProgrammerPort::ReadDataBytes(std::uint8_t cmd, std::uint8_t* bytes, std::uint16_t count) {
+  const bool single = count == 0;
+  if (single ? !(Command(0x13) && WriteByte(cmd))
+             : !(Command(0x14) && WriteAll({cmd, static_cast<std::uint8_t>(count)}) && ReadAck()))
+    return false;
+  const std::uint16_t n = single ? 1 : count;
+  for (std::uint16_t i = 0; i < n; ++i) {
+    std::uint8_t word[2];
+    if (!ReadReply(word, 2)) return false;
+    bytes[i] = word[0];
+  }
+  return true;
+}
+
+bool CProgrammerPort::SendTimedCommands(std::uint8_t begin, std::uint8_t end, std::uint8_t wait) {
+  return Command(0x16) && WriteAll({begin, end, wait}) && ReadAck();
+}
+
+bool CProgrammerPort::SetBlockProgramParams(std::uint8_t load, std::uint8_t begin, std::uint8_t end, std::uint8_t read,
+                                            std::uint8_t retries, std::uint8_t wait, bool programMemory) {
+  // The wire order differs from the argument order.
+  return Command(0x17) &&
+         WriteAll({load, begin, wait, end, read, retries, static_cast<std::uint8_t>(programMemory ? 1 : 0)}) &&
+         ReadAck();
+}
+
+bool CProgrammerPort::ProgramWords(const std::uint16_t* words, std::uint8_t n) {
+  if (!(Command(0x18) && WriteByte(n) && ReadAck())) return false;
+  for (std::uint8_t i = 0; i < n; ++i)
+    if (!(WriteAll({Low(words[i]), High(words[i])}) && ReadAck())) return false;
+  return true;
+}
+
+bool CProgrammerPort::ProgramBytes(const std::uint8_t* bytes, std::uint8_t n) {
+  if (!(Command(0x18) && WriteByte(n) && ReadAck())) return false;
+  for (std::uint8_t i = 0; i < n; ++i)
+    if (!(WriteAll({bytes[i], 0x00}) && ReadAck())) return false;
+  return true;
+}
+
+bool CProgrammerPort::LoadWordBlock(const std::uint16_t* words, std::uint8_t n) {
+  if (!(Command(0x19) && WriteByte(n) && ReadAck())) return false;
+  for (std::uint8_t i = 0; i < n; ++i)
+    if (!(WriteAll({Low(words[i]), High(words[i])}) && ReadAck())) return false;
+  return true;
+}
+
+}  // namespace vorel

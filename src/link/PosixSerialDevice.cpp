@@ -1,0 +1,169 @@
+#include "link/PosixSerialDevice.h"
+
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+
+namespace vorel {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Rates the mode parser accepts (kSerialBaudRates) and their termios constants.
+speed_t BaudConstant(int baud) {
+  switch (baud) {
+    case 110: return B110;
+    case 300: return B300;
+    case 600: return B600;
+    case 1200: return B1200;
+    case 2400: return B2400;
+    case 4800: return B4800;
+    case 9600: return B9600;
+    case 19200: return B19200;
+    case 38400: return B38400;
+    case 57600: return B57600;
+    case 115200: return B115200;
+    case 230400: return B230400;
+    default: return B0;
+  }
+}
+
+tcflag_t CharacterSize(int dataBits) {
+  switch (dataBits) {
+    case 5: return CS5;
+    case 6: return CS6;
+    case 7: return CS7;
+    default: return CS8;
+  }
+}
+
+// USB adapters batch input for their latency timer (often 16 ms) unless asked not to.
+// Pseudo-terminals and many drivers do not know the request; that is fine.
+void RequestLowLatency(int fd) {
+  serial_struct serial{};
+  if (ioctl(fd, TIOCGSERIAL, &serial) != 0 || (serial.flags & ASYNC_LOW_LATENCY)) return;
+  serial.flags |= ASYNC_LOW_LATENCY;
+  ioctl(fd, TIOCSSERIAL, &serial);
+}
+
+}  // namespace
+
+PosixSerialDevice::PosixSerialDevice(std::chrono::milliseconds timeout) : timeout(timeout) {}
+
+PosixSerialDevice::~PosixSerialDevice() { Close(); }
+
+bool PosixSerialDevice::Open(const std::string& path) {
+  Close();
+  // Non-blocking: the time-outs come from poll, and a port without carrier does not hang the open.
+  const int opened = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (opened < 0) return false;
+  // TIOCEXCL turns away later opens by ordinary users but not by root; the lock turns away
+  // every program that locks, root included.
+  if (!isatty(opened) || ::flock(opened, LOCK_EX | LOCK_NB) != 0 || ioctl(opened, TIOCEXCL) != 0) {
+    ::close(opened);
+    return false;
+  }
+  fd = opened;
+  RequestLowLatency(fd);
+  return true;
+}
+
+bool PosixSerialDevice::Configure(const SerialMode& mode) {
+  const speed_t speed = BaudConstant(mode.baud);
+  termios tio{};
+  if (fd < 0 || speed == B0 || tcgetattr(fd, &tio) != 0) return false;
+  cfmakeraw(&tio);
+  cfsetispeed(&tio, speed);
+  cfsetospeed(&tio, speed);
+  // Binary protocol: no software flow control (IXOFF would inject XON/XOFF bytes), no modem lines.
+  tio.c_iflag &= ~(IXOFF | IXANY);
+  tio.c_iflag |= INPCK;  // parity checking on; it only acts when a parity is set
+  tio.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
+  tio.c_cflag |= CLOCAL | CREAD | CharacterSize(mode.dataBits);
+  switch (mode.parity) {
+    case 'E': tio.c_cflag |= PARENB; break;
+    case 'O': tio.c_cflag |= PARENB | PARODD; break;
+    case 'M': tio.c_cflag |= PARENB | PARODD | CMSPAR; break;
+    case 'S': tio.c_cflag |= PARENB | CMSPAR; break;
+    default: break;
+  }
+  if (mode.stopTenths > 10) tio.c_cflag |= CSTOPB;  // termios knows no 1.5; it is 2 here
+  // VMIN 1: an empty queue gives EAGAIN, so a read of 0 bytes can only mean a hang-up.
+  tio.c_cc[VMIN] = 1;
+  tio.c_cc[VTIME] = 0;
+  return tcsetattr(fd, TCSANOW, &tio) == 0;
+}
+
+void PosixSerialDevice::Purge() {
+  if (fd >= 0) tcflush(fd, TCIOFLUSH);
+}
+
+PosixSerialDevice::WaitResult PosixSerialDevice::WaitFor(short events, Clock::time_point deadline) const {
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    pollfd p{fd, events, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(std::clamp<decltype(left)>(left, 0, INT_MAX)));
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      return WaitResult::HungUp;
+    }
+    // With data still queued a hang-up reports readable too; the read then drains it first.
+    if (ready > 0) return (p.revents & events) ? WaitResult::Ready : WaitResult::HungUp;
+    if (Clock::now() >= deadline) return WaitResult::TimedOut;
+  }
+}
+
+bool PosixSerialDevice::WriteByte(std::uint8_t byte) {
+  if (fd < 0) return false;
+  const auto deadline = Clock::now() + timeout;
+  for (;;) {
+    const ssize_t written = ::write(fd, &byte, 1);
+    if (written == 1) return true;
+    if (written < 0 && errno != EINTR && errno != EAGAIN) return false;  // EIO: the port is gone
+    if (WaitFor(POLLOUT, deadline) != WaitResult::Ready) return false;
+  }
+}
+
+int PosixSerialDevice::Read(std::uint8_t* buffer, std::size_t n) {
+  if (fd < 0) return -1;
+  if (n == 0) return 0;
+  const auto deadline = Clock::now() + timeout;
+  for (;;) {
+    switch (WaitFor(POLLIN, deadline)) {
+      case WaitResult::TimedOut: return 0;
+      case WaitResult::HungUp: return -1;
+      case WaitResult::Ready: break;
+    }
+    const ssize_t got = ::read(fd, buffer, std::min<std::size_t>(n, INT_MAX));
+    if (got > 0) return static_cast<int>(got);
+    // Readable but empty is end of file: an unplugged adapter or a closed pseudo-terminal peer.
+    if (got == 0) return -1;
+    if (errno != EINTR && errno != EAGAIN) return -1;
+  }
+}
+
+bool PosixSerialDevice::BytesWaiting(std::size_t& count) {
+  int waiting = 0;
+  if (fd < 0 || ioctl(fd, FIONREAD, &waiting) != 0 || waiting < 0) return false;
+  count = static_cast<std::size_t>(waiting);
+  return true;
+}
+
+void PosixSerialDevice::Close() {
+  if (fd < 0) return;
+  // The exclusive flag lives on the tty, not on this descriptor; leave the port usable.
+  ioctl(fd, TIOCNXCL);
+  ::close(fd);
+  fd = -1;
+}
+
+}  // namespace vorel

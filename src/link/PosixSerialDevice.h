@@ -1,0 +1,36 @@
+#pragma once
+// The serial device on POSIX systems: real ttys and pseudo-terminals.
+
+#include <chrono>
+
+#include "link/SerialDevice.h"
+
+namespace vorel {
+
+class PosixSerialDevice : public ISerialDevice {
+ public:
+  // Total time-out of every single read and write call.
+  explicit PosixSerialDevice(std::chrono::milliseconds timeout = std::chrono::milliseconds(1000));
+  ~PosixSerialDevice() override;
+  PosixSerialDevice(const PosixSerialDevice&) = delete;
+  PosixSerialDevice& operator=(const PosixSerialDevice&) = delete;
+
+  // Fails for a path that is not a terminal and for a port another program holds.
+  bool Open(const std::string& path) override;
+  bool IsOpen() const override { return fd >= 0; }
+  bool Configure(const SerialMode& mode) override;
+  void Purge() override;
+  bool WriteByte(std::uint8_t byte) override;
+  int Read(std::uint8_t* buffer, std::size_t n) override;
+  bool BytesWaiting(std::size_t& count) override;
+  void Close() override;
+
+ private:
+  enum class WaitResult { Ready, TimedOut, HungUp };
+  WaitResult WaitFor(short events, std::chrono::steady_clock::time_point deadline) const;
+
+  std::chrono::milliseconds timeout;
+  int fd = -1;
+};
+
+}  // namespace vorel

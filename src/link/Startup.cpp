@@ -1,0 +1,63 @@
+#include "link/Startup.h"
+
+#include <cstdio>
+
+namespace vorel {
+
+namespace {
+
+template <typename... Args>
+std::string Format(const char* format, Args... args) {
+  char text[256];
+  std::snprintf(text, sizeof text, format, args...);
+  return text;
+}
+
+// Open has run: the port's own box already told why it is not connected.
+bool PingOpenedPort(CProgrammerPort& port, const std::string& portName, IMessageSink& messages) {
+  if (!port.IsConnected()) return false;
+  if (port.Ping()) return true;
+  port.Disconnect();
+  messages.ShowMessage(portName + "にZentrixが見つかりません。\n接続を確認してください。", kApplicationTitle,
+                       MessageIcon::Error, MessageButtons::Ok);
+  return false;
+}
+
+}  // namespace
+
+std::string DefinitionString(int portNumber) {
+  return Format("COM%d: %s", portNumber, kProgrammerModeText);
+}
+
+bool ConnectPort(CProgrammerPort& port, int portNumber, IMessageSink& messages) {
+  port.Open(DefinitionString(portNumber));
+  return PingOpenedPort(port, Format("COM%d", portNumber), messages);
+}
+
+bool ConnectPath(CProgrammerPort& port, const std::string& path, IMessageSink& messages) {
+  port.OpenPath(path, kProgrammerModeText);
+  return PingOpenedPort(port, path, messages);
+}
+
+bool RunStartup(CProgrammerPort& port, IPortChooser& chooser, IMessageSink& messages, int& portNumber) {
+  while (chooser.ChoosePort(portNumber))
+    if (ConnectPort(port, portNumber, messages)) return true;
+  return false;
+}
+
+bool RunStartup(CProgrammerPort& port, IPortChooser& chooser, IMessageSink& messages) {
+  int portNumber = kDefaultPortNumber;
+  return RunStartup(port, chooser, messages, portNumber);
+}
+
+void ShutdownPort(CProgrammerPort& port) {
+  if (port.IsConnected()) port.Disconnect();
+  port.Close();
+}
+
+std::string FirmwareVersionText(const std::uint8_t version[4]) {
+  const int major = version[0] * 256 + version[1];  // high byte first
+  return Format("Firmware Version %d.%d", major, int{version[2]}) + (version[3] != 0 ? "QM" : "QN");
+}
+
+}  // namespace vorel
