@@ -39,6 +39,14 @@ bool CPic16F54::PrepareProgramWrite() {
 
 bool CPic16F54::PrepareProgramRead() { return IncrementAddress(0); }
 
+bool CPic16F54::ProgramBlock(const std::uint16_t* words, std::uint8_t count) {
+  // The programmer checks its read-back on 14 bits: a 12-bit word goes out as 12 bits,
+  // or a 0xFFFF from a HEX file could never verify.
+  std::uint16_t masked[255];
+  for (std::uint8_t i = 0; i < count; ++i) masked[i] = words[i] & kBaselineMask;
+  return port->ProgramWords(masked, count);
+}
+
 bool CPic16F54::PrepareConfigWrite() { return true; }  // the address already is 0xFFF
 
 bool CPic16F54::PrepareConfigRead() { return true; }

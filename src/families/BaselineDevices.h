@@ -21,6 +21,7 @@ class CPic16F54 : public CPic16F84A {
   bool EraseProgram() override;
   bool PrepareProgramWrite() override;
   bool PrepareProgramRead() override;
+  bool ProgramBlock(const std::uint16_t* words, std::uint8_t count) override;
   bool PrepareConfigWrite() override;
   bool PrepareConfigRead() override;
   virtual bool ProgramBaselineWord(std::uint16_t value);  // slot 35

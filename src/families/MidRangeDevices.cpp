@@ -100,12 +100,14 @@ void CPic16F84A::DoCompareProgram() {
   BeginProgress("プログラムメモリーコンペア中...");
   if (!(EnterProgramMode() && PrepareProgramRead())) return Finish(false);
   const std::uint32_t total = layout.programWords;
+  // On the word's own width: a 12-bit device has no bits 12 and 13 to compare.
+  const auto compared = static_cast<std::uint16_t>(BlankValue(layout.programWordBits));
   for (std::uint32_t offset = 0; offset < total; offset += kReadBlock) {
     std::uint16_t words[kReadBlock];
     if (!ReadProgramWords(words, kReadBlock)) return Finish(false);
     for (std::uint32_t i = 0; i < kReadBlock; ++i) {
       const std::uint16_t expected = WordAt(sourceProgram, offset + i);
-      if (((words[i] ^ expected) & kProgramMask) != 0) {
+      if (((words[i] ^ expected) & compared) != 0) {
         SetMismatch(offset + i, expected & kProgramMask, words[i] & kProgramMask);
         return Finish(true);
       }
@@ -142,6 +144,21 @@ bool CPic16F84A::ReadConfigInto(std::uint8_t* buffer) {
   std::vector<std::uint16_t> words(count);
   if (!ReadProgramWords(words.data(), count)) return false;
   for (std::uint16_t i = 0; i < count; ++i) StoreWord(buffer, i, words[i]);
+  return true;
+}
+
+bool CPic16F84A::VerifyProgram() {
+  if (!EnterProgramMode()) return false;
+  SetProgressText("プログラムメモリー ベリファイ中...");
+  SetProgress(0);
+  const std::uint32_t total = layout.programWords;
+  for (std::uint32_t offset = 0; offset < total; offset += kReadBlock) {
+    std::uint16_t words[kReadBlock];
+    if (!ReadProgramWords(words, kReadBlock)) return false;
+    for (std::uint32_t i = 0; i < kReadBlock; ++i)
+      if (((words[i] ^ WordAt(sourceProgram, offset + i)) & kProgramMask) != 0) return false;
+    SetProgress(static_cast<int>(100 * offset / total));
+  }
   return true;
 }
 
@@ -333,16 +350,24 @@ void CPic16F7x::DoWriteProgram() {
     if (!ProgramWordPair(WordAt(sourceProgram, i), WordAt(sourceProgram, i + 1))) return Finish(false);
     SetProgress(static_cast<int>(100 * i / total));
   }
-  Finish(true);
+  ExitProgramMode();
+  Finish(VerifyProgram());
 }
 
 void CPic16F7x::DoWriteConfig() {
   if (!(EnterProgramMode() && LoadConfiguration(0))) return Finish(false);
   BeginProgress("コンフィギュレーション・メモリー書き込み中...");
   const auto config = [this](std::uint32_t i) { return WordAt(sourceConfig, i); };
-  Finish(ProgramWordPair(config(0), config(1)) && ProgramWordPair(config(2), config(3)) && IncrementAddress(3) &&
-         port->LoadDataWord(cmdLoadProgram, config(7)) &&
-         port->SendTimedCommands(cmdBeginEraseProgram, cmdEndProgram, programWait));
+  if (!(ProgramWordPair(config(0), config(1)) && ProgramWordPair(config(2), config(3)) && IncrementAddress(3) &&
+        port->LoadDataWord(cmdLoadProgram, config(7)) &&
+        port->SendTimedCommands(cmdBeginEraseProgram, cmdEndProgram, programWait)))
+    return Finish(false);
+  // Read back the user IDs and the configuration word.
+  std::uint16_t read[8];
+  if (!(LoadConfiguration(0) && ReadProgramWords(read, 8))) return Finish(false);
+  for (std::uint32_t i : {0u, 1u, 2u, 3u, 7u})
+    if (((read[i] ^ config(i)) & kProgramMask) != 0) return Finish(false);
+  Finish(true);
 }
 
 bool CPic16F7x::EraseAll() { return EraseProgram(); }

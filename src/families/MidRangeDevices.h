@@ -74,6 +74,9 @@ class CPic16F84A : public CMidRangeDevice {
 
   // The configuration read of DoReadConfig, without ending the operation.
   bool ReadConfigInto(std::uint8_t* buffer);
+  // After a write: programming mode again, then the whole program memory read
+  // back and compared with sourceProgram on 14 bits.
+  bool VerifyProgram();
   // The block engine's parameters for program (true) or data memory.
   bool SetBlockParams(bool programMemory, std::uint8_t begin, std::uint8_t end, std::uint8_t wait);
 
@@ -106,7 +109,8 @@ class CPic16F716 : public CPic16F84A {
   bool PrepareConfigWrite() override;
 };
 
-// PIC16F73/74/76/77: no data EEPROM; two words per programming cycle, no read-back.
+// PIC16F73/74/76/77: no data EEPROM; two words per programming cycle. The cycle
+// has no read-back, so the writes verify what they wrote afterwards.
 class CPic16F7x : public CPic16F84A {
  public:
   CPic16F7x(const DeviceEntry& entry, CProgrammerPort* port, ProgrammerOptions* options, IProgressView* progress);

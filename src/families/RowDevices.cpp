@@ -31,17 +31,7 @@ void CPic16F87xA::DoWriteProgram() {
   ExitProgramMode();
 
   // The verify pass covers the skipped rows too: a chip that was not erased fails here.
-  if (!EnterProgramMode()) return Finish(false);
-  SetProgressText("プログラムメモリー ベリファイ中...");
-  SetProgress(0);
-  for (std::uint32_t offset = 0; offset < total; offset += kReadBlock) {
-    std::uint16_t words[kReadBlock];
-    if (!ReadProgramWords(words, kReadBlock)) return Finish(false);
-    for (std::uint32_t i = 0; i < kReadBlock; ++i)
-      if (((words[i] ^ WordAt(sourceProgram, offset + i)) & kProgramMask) != 0) return Finish(false);
-    SetProgress(static_cast<int>(100 * offset / total));
-  }
-  Finish(true);
+  Finish(VerifyProgram());
 }
 
 void CPic16F87xA::DoWriteConfig() {
@@ -100,8 +90,11 @@ bool CPic16F87xA::LoadAndCheckConfigRow(const std::uint16_t* words, int count, b
     if (!(port->LoadDataWord(cmdLoadProgram, words[i]) && IncrementAddress(0))) return false;
   if (!(port->LoadDataWord(cmdLoadProgram, words[count - 1]) && (timedCycle ? TimedProgramCycle() : BeginProgramCycle())))
     return false;
+  // Back to 0x2000 for the read-back. Load Configuration fills the latch of 0x2000 as it
+  // goes, and on chips with eight write latches the cycle of the configuration word
+  // (0x2007, same row) writes that latch too: it gets the word already there, not 0.
   std::uint16_t read[64];
-  if (!(LoadConfiguration(0) && ReadProgramWords(read, static_cast<std::uint16_t>(count)))) return false;
+  if (!(LoadConfiguration(words[0]) && ReadProgramWords(read, static_cast<std::uint16_t>(count)))) return false;
   for (int i = 0; i < count; ++i)
     if (((read[i] ^ words[i]) & kProgramMask) != 0) return false;
   return true;

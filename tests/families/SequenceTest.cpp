@@ -120,7 +120,8 @@ TEST(SequenceTest, ConfigurationWritesPassOverTheUnwrittenWordsWithIncrements) {
     expected.EnterVddFirst().LoadWord(0x00, 0x0000);
     expected.LoadWord(0x02, 0x0AB0).Icsp(0x06).LoadWord(0x02, 0x0AB1).Icsp(0x06).LoadWord(0x02, 0x0AB2).Icsp(0x06);
     expected.LoadWord(0x02, 0x0AB3).IcspWait(0x08, 80);
-    expected.LoadWord(0x00, 0x0000).ReadWords(0x04, {0x0AB0, 0x0AB1, 0x0AB2, 0x0AB3});
+    // Back to 0x2000 with the first user ID: the latch it fills is written again with the configuration word.
+    expected.LoadWord(0x00, 0x0AB0).ReadWords(0x04, {0x0AB0, 0x0AB1, 0x0AB2, 0x0AB3});
     expected.IcspRepeat(0x06, 3).LoadWord(0x02, 0x0AB7).IcspWait(0x08, 80).ReadWords(0x04, {0x0AB7});
     expected.PowerOffVddFirst();
     ExpectSequence(expected, [&](CProgrammerPort* port) {
@@ -128,7 +129,7 @@ TEST(SequenceTest, ConfigurationWritesPassOverTheUnwrittenWordsWithIncrements) {
     });
   }
   {
-    SCOPED_TRACE("two words per cycle");
+    SCOPED_TRACE("two words per cycle, read back at the end");
     const std::vector<std::uint8_t> config = ConfigImage(Entry("PIC16F74"), 0x0100);
     CommandScript expected;
     expected.EnterVddFirst().LoadWord(0x00, 0x0000);
@@ -138,7 +139,10 @@ TEST(SequenceTest, ConfigurationWritesPassOverTheUnwrittenWordsWithIncrements) {
           .LoadWord(0x02, 0x0101 + 2 * pair)
           .Timed(0x08, 0x0E, 10)
           .Icsp(0x06);
-    expected.IcspRepeat(0x06, 3).LoadWord(0x02, 0x0107).Timed(0x08, 0x0E, 10).PowerOffVddFirst();
+    expected.IcspRepeat(0x06, 3).LoadWord(0x02, 0x0107).Timed(0x08, 0x0E, 10);
+    // No read-back in the cycle: the words are read back afterwards.
+    expected.LoadWord(0x00, 0x0000).ReadWords(0x04, {0x0100, 0x0101, 0x0102, 0x0103, 0x3FFF, 0x3FFF, 0x0620, 0x0107});
+    expected.PowerOffVddFirst();
     ExpectSequence(expected, [&](CProgrammerPort* port) {
       return CreateDevice(FindDevice("PIC16F74"), port, &options, nullptr)->WriteConfig(config.data());
     });
