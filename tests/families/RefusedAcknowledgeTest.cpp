@@ -212,7 +212,7 @@ Outcome RunOn(const Operation& op, const std::string& script) {
           programmer.device->Done()};
 }
 
-TEST(FailureTest, ARefusedAcknowledgeEndsTheOperationCleanly) {
+TEST(RefusedAcknowledgeTest, ARefusedAcknowledgeEndsTheOperationCleanly) {
   for (const Operation& op : Operations()) {
     SCOPED_TRACE(op.name);
     CommandScript complete = op.body;
