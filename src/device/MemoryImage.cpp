@@ -28,6 +28,7 @@ std::vector<std::uint8_t> BlankArea(std::uint32_t count, std::int32_t bits) {
 
 // Copies count x width bytes, count and width from the destination's layout.
 void CopyArea(std::vector<std::uint8_t>& to, const std::vector<std::uint8_t>& from) {
+  if (to.empty() || from.empty()) return;  // memcpy must not see the null data() of an empty area
   std::memcpy(to.data(), from.data(), std::min(to.size(), from.size()));
 }
 

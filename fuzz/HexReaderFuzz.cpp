@@ -1,0 +1,142 @@
+// libFuzzer target for the HEX readers. The first input byte chooses the target and how
+// the prompts are answered; the rest is the file. A load that succeeds is written out
+// again and must read back into the same image without a single prompt.
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "device/MemoryImage.h"
+#include "hexfile/HexFileReader.h"
+#include "hexfile/HexFileWriter.h"
+#include "hexfile/HexImageReader.h"
+
+namespace {
+
+using vorel::MemoryLayout;
+using vorel::MessageResult;
+
+MemoryLayout Layout(std::int32_t family, std::int32_t programBits, std::uint32_t programWords,
+                    std::int32_t configBits, std::uint32_t configBase, std::uint32_t configWords,
+                    std::uint32_t dataSize) {
+  MemoryLayout layout;
+  layout.family = family;
+  layout.programWordBits = programBits;
+  layout.programWords = programWords;
+  layout.configWordBits = configBits;
+  layout.configBase = configBase;
+  layout.configWords = configWords;
+  layout.dataSize = dataSize;
+  return layout;
+}
+
+// One device per way of mapping addresses; index 0 stands for a data file.
+const MemoryLayout layouts[] = {
+    Layout(0, 14, 1024, 14, 0x2000, 8, 64),         // data file of a PIC16F84A
+    Layout(0, 14, 1024, 14, 0x2000, 8, 64),         // PIC16F84A
+    Layout(0, 12, 512, 12, 0xFFF, 1, 0),            // PIC12F508: configuration at an odd word
+    Layout(1, 16, 16384, 8, 0x300000, 14, 256),     // PIC18F452
+    Layout(2, 24, 16384, 16, 0xF80000, 7, 1024),    // dsPIC30F4013
+};
+constexpr unsigned layoutCount = sizeof layouts / sizeof layouts[0];
+
+class ScriptedSink : public vorel::IMessageSink {
+ public:
+  ScriptedSink(unsigned mode, unsigned promptsBeforeCancel)
+      : mode(mode), promptsBeforeCancel(promptsBeforeCancel) {}
+
+  MessageResult ShowMessage(const std::string&, const std::string&, vorel::MessageIcon,
+                            vorel::MessageButtons) override {
+    ++shown;
+    switch (mode) {
+      case 0: return MessageResult::Yes;
+      case 1: return MessageResult::No;
+      case 2: return MessageResult::Cancel;
+      default: return shown <= promptsBeforeCancel ? MessageResult::No : MessageResult::Cancel;
+    }
+  }
+
+  unsigned shown = 0;
+
+ private:
+  unsigned mode;
+  unsigned promptsBeforeCancel;
+};
+
+bool SameArea(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
+  return std::memcmp(a, b, n) == 0;
+}
+
+// Images are built once per layout and reset by copying, which keeps each run cheap.
+struct Images {
+  explicit Images(const MemoryLayout& layout) : blank(&layout), loaded(&layout), back(&layout) {}
+  vorel::MemoryImage blank, loaded, back;
+};
+
+Images& ImagesFor(unsigned target) {
+  static std::vector<Images>* images = [] {
+    auto* all = new std::vector<Images>;
+    for (const MemoryLayout& layout : layouts) all->emplace_back(layout);
+    return all;
+  }();
+  return (*images)[target];
+}
+
+void CheckImageRoundTrip(const vorel::MemoryImage& loaded, vorel::MemoryImage& back,
+                         const MemoryLayout& layout) {
+  std::istringstream written(vorel::CHexFileWriter::ImageText(loaded));
+  ScriptedSink strict(2, 0);
+  vorel::CHexImageReader reader(strict);
+  reader.Attach(written);
+  if (!reader.ReadIntoImage(back, layout) || strict.shown != 0 ||
+      !SameArea(back.Program(), loaded.Program(), loaded.ProgramBytes()) ||
+      !SameArea(back.Config(), loaded.Config(), loaded.ConfigBytes())) {
+    std::abort();
+  }
+}
+
+void CheckBufferRoundTrip(const std::vector<std::uint8_t>& loaded) {
+  std::istringstream written(vorel::CHexFileWriter::BufferText(loaded.data(), static_cast<std::uint32_t>(loaded.size())));
+  ScriptedSink strict(2, 0);
+  vorel::CHexFileReader reader(strict);
+  reader.Attach(written);
+  std::vector<std::uint8_t> back(loaded.size(), 0xFF);
+  if (!reader.ReadIntoBuffer(back.data(), static_cast<std::uint32_t>(back.size())) || strict.shown != 0 ||
+      back != loaded) {
+    std::abort();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const unsigned control = data[0];
+  const unsigned target = control % layoutCount;
+  ScriptedSink sink((control / layoutCount) % 4, control / (layoutCount * 4));
+  std::istringstream file(std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
+  const MemoryLayout& layout = layouts[target];
+
+  if (target == 0) {
+    // Exactly the buffer's size, so the address sanitizer sees any byte past its end.
+    std::vector<std::uint8_t> buffer(layout.dataSize, 0xFF);
+    vorel::CHexFileReader reader(sink);
+    reader.Attach(file);
+    if (reader.ReadIntoBuffer(buffer.data(), layout.dataSize)) CheckBufferRoundTrip(buffer);
+    return 0;
+  }
+  Images& images = ImagesFor(target);
+  // Program and configuration only: the reader never touches data, and an empty data
+  // area would hand memcpy a null pointer.
+  images.loaded.CopyProgramFrom(images.blank);
+  images.loaded.CopyConfigFrom(images.blank);
+  images.back.CopyProgramFrom(images.blank);
+  images.back.CopyConfigFrom(images.blank);
+  vorel::CHexImageReader reader(sink);
+  reader.Attach(file);
+  if (reader.ReadIntoImage(images.loaded, layout)) CheckImageRoundTrip(images.loaded, images.back, layout);
+  return 0;
+}

@@ -1,0 +1,66 @@
+#pragma once
+// Intel HEX reader. CHexFileReader loads a data file into a plain byte buffer (HEX
+// addresses from 0); CHexImageReader loads a program file into an image. Errors in the
+// file are put to the user as a Yes/No/Cancel prompt: ignore all further errors, keep
+// checking, or stop.
+
+#include <cstdint>
+#include <fstream>
+#include <istream>
+#include <string>
+
+#include "hexfile/HexRecord.h"
+#include "link/MessageSink.h"
+
+namespace vorel {
+
+enum HexErrorKind : std::int32_t {
+  HexBadCharacter = 0,
+  HexOutOfRange = 1,
+  HexChecksum = 2,
+};
+
+class CHexFileReader {
+ public:
+  explicit CHexFileReader(IMessageSink& messages);
+  virtual ~CHexFileReader() = default;
+  CHexFileReader(const CHexFileReader&) = delete;
+  CHexFileReader& operator=(const CHexFileReader&) = delete;
+
+  // Opens the file by path; false when it cannot be opened. CR LF and LF line ends both work.
+  bool Open(const std::string& path);
+  // Reads from a stream the caller keeps alive instead of a file.
+  void Attach(std::istream& stream);
+  bool IsOpen() const { return input != nullptr; }
+
+  // Data file: the byte at HEX address a goes to buffer[a] for a < size; others are out of range.
+  bool ReadIntoBuffer(std::uint8_t* buffer, std::uint32_t size);
+
+  // The full prompt text for one error.
+  static std::string ErrorMessage(HexErrorKind kind, std::int64_t lineNumber,
+                                  const std::string& lineText);
+
+ protected:
+  // Puts one data byte at a HEX byte address; false when the address is outside the target.
+  virtual bool StoreByte(std::uint8_t value, std::uint32_t address);
+
+  // The record loop: true when the caller may take over what was loaded.
+  bool ParseRecords();
+
+  // The prompt; true = go on reading, false = stop.
+  bool ReportError(HexErrorKind kind, std::int64_t lineNumber, const std::string& lineText);
+
+ private:
+  bool ReadLine(std::string& line, bool& tooLong);
+  bool HandleRecord(const HexRecordFields& record, std::uint32_t& baseAddress, bool& endSeen,
+                    std::int64_t lineNumber, const std::string& line);
+
+  IMessageSink& messages;
+  std::ifstream file;
+  std::istream* input = nullptr;
+  bool ignoreAllErrors = false;
+  std::uint8_t* targetBuffer = nullptr;
+  std::uint32_t targetSize = 0;
+};
+
+}  // namespace vorel

@@ -1,0 +1,40 @@
+#pragma once
+// Intel HEX writer, the counterpart of the readers: a program file holds an image's
+// program and configuration areas in the mapping CHexImageReader reads (HexMapping.h),
+// a data file holds a byte buffer from HEX address 0. 16 data bytes per record at
+// 16-byte boundaries, an extended linear address record (04) wherever the upper 16
+// address bits change, blank elements at the ends of a record left out, and the
+// end-of-file record. Reading a written file into a blank image gives the same image.
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+#include "device/MemoryImage.h"
+
+namespace vorel {
+
+class CHexFileWriter {
+ public:
+  bool WriteImage(std::ostream& out, const MemoryImage& image);
+  bool WriteBuffer(std::ostream& out, const std::uint8_t* buffer, std::uint32_t size);
+
+  // Writes a temporary file next to the path and renames it over the path, so a failed
+  // write leaves neither a partial file nor a changed old one.
+  bool WriteImage(const std::string& path, const MemoryImage& image);
+  bool WriteBuffer(const std::string& path, const std::uint8_t* buffer, std::uint32_t size);
+
+  // Why the last write failed.
+  const std::string& Error() const { return error; }
+
+  static std::string ImageText(const MemoryImage& image);
+  static std::string BufferText(const std::uint8_t* buffer, std::uint32_t size);
+
+ private:
+  bool WriteText(std::ostream& out, const std::string& text);
+  bool WriteFile(const std::string& path, const std::string& text);
+
+  std::string error;
+};
+
+}  // namespace vorel

@@ -1,0 +1,129 @@
+#include "sim/ChipState.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+namespace zentrix {
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr std::pair<Area, const char*> kAreas[] = {
+    {Area::Program, "program"}, {Area::Config, "config"}, {Area::Data, "data"}};
+
+}  // namespace
+
+void SaveState(const Chip& chip, Json& state) {
+  state = Json::object();
+  state["device"] = std::string(chip.Name());
+  for (auto [area, key] : kAreas) {
+    Json cells = Json::array();
+    for (std::size_t i = 0; i < chip.Size(area); ++i) cells.push_back(chip.Peek(area, i));
+    state[key] = std::move(cells);
+  }
+  Json extra = Json::object();
+  chip.SaveExtra(extra);
+  state["extra"] = std::move(extra);
+}
+
+bool LoadState(Chip& chip, const Json& state, std::string& error) {
+  if (!state.is_object()) {
+    error = "the state is not a JSON object";
+    return false;
+  }
+  if (!state.contains("device") || !state["device"].is_string()) {
+    error = "\"device\" is missing";
+    return false;
+  }
+  if (state["device"].get<std::string>() != chip.Name()) {
+    error = "the state is of a " + state["device"].get<std::string>() + ", not of a " + std::string(chip.Name());
+    return false;
+  }
+  for (auto [area, key] : kAreas) {
+    const std::size_t size = chip.Size(area);
+    if (!state.contains(key) || !state[key].is_array() || state[key].size() != size) {
+      error = std::string("\"") + key + "\" must be an array of " + std::to_string(size) + " integers";
+      return false;
+    }
+    const std::uint32_t maximum = chip.Blank(area);
+    for (std::size_t i = 0; i < size; ++i) {
+      const Json& cell = state[key][i];
+      if (!cell.is_number_integer() || cell.get<std::int64_t>() < 0 || cell.get<std::int64_t>() > maximum) {
+        error = std::string("\"") + key + "\"[" + std::to_string(i) + "] must be an integer from 0 to " +
+                std::to_string(maximum);
+        return false;
+      }
+    }
+  }
+  for (auto [area, key] : kAreas) {
+    for (std::size_t i = 0; i < chip.Size(area); ++i) chip.Poke(area, i, state[key][i].get<std::uint32_t>());
+  }
+  // The chip checks what it holds beyond the areas, and what no programming can change.
+  const Json extra = state.contains("extra") ? state["extra"] : Json::object();
+  return chip.LoadExtra(extra, error);
+}
+
+bool WriteFileAtomically(const std::string& path, const std::string& text, std::string& error) {
+  const std::string temporary = path + ".tmp." + std::to_string(::getpid());
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.flush();
+    if (!out) {
+      error = "cannot write " + temporary + ": " + std::strerror(errno);
+      std::remove(temporary.c_str());
+      return false;
+    }
+  }
+  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    error = "cannot replace " + path + ": " + std::strerror(errno);
+    std::remove(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool SaveStateFile(const Chip& chip, const std::string& path, std::string& error) {
+  Json state;
+  SaveState(chip, state);
+  // One key a line, each array on one line: readable, and diffable line by area.
+  std::string text = "{\n";
+  for (const char* key : {"device", "program", "config", "data", "extra"}) {
+    text += std::string(text.size() > 2 ? ",\n" : "") + " \"" + key + "\": " + state[key].dump();
+  }
+  text += "\n}\n";
+  return WriteFileAtomically(path, text, error);
+}
+
+bool LoadStateFile(Chip& chip, const std::string& path, bool& missing, std::string& error) {
+  missing = false;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    if (errno == ENOENT) {
+      missing = true;
+      return true;
+    }
+    error = "cannot read " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  const Json state = Json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
+  if (state.is_discarded()) {
+    error = path + " is not valid JSON";
+    return false;
+  }
+  if (!LoadState(chip, state, error)) {
+    error = path + ": " + error;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace zentrix

@@ -1,0 +1,413 @@
+#include "sim/IcspChip.h"
+
+#include <nlohmann/json.hpp>
+
+namespace zentrix {
+namespace {
+
+using Json = nlohmann::json;
+
+bool CheckFlag(const Json& extra, const char* key, bool actual, std::string& error) {
+  if (!extra.contains(key)) return true;
+  if (!extra[key].is_boolean()) {
+    error = std::string("extra.") + key + " must be true or false";
+    return false;
+  }
+  if (extra[key].get<bool>() != actual) {
+    error = std::string("extra.") + key + " contradicts the configuration word";
+    return false;
+  }
+  return true;
+}
+
+bool CheckKeys(const Json& extra, std::initializer_list<const char*> known, std::string& error) {
+  if (!extra.is_object()) {
+    error = "extra must be an object";
+    return false;
+  }
+  for (const auto& [key, value] : extra.items()) {
+    bool found = false;
+    for (const char* k : known) found = found || key == k;
+    if (!found) {
+      error = "extra." + key + " is not something this chip holds";
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ReadWord(const Json& value, std::uint16_t mask, const std::string& what, std::uint16_t& out,
+              std::string& error) {
+  if (!value.is_number_integer() || value.get<std::int64_t>() < 0 || value.get<std::int64_t>() > mask) {
+    error = what + " must be an integer from 0 to " + std::to_string(mask);
+    return false;
+  }
+  out = static_cast<std::uint16_t>(value.get<std::uint64_t>());
+  return true;
+}
+
+}  // namespace
+
+IcspChip::IcspChip(const IcspChipRow& row) : row(row) {}
+
+void IcspChip::Initialise() {
+  const FactoryCalibration& cal = row.calibration;
+  program.assign(row.programWords, Erased());
+  stuck.assign(row.programWords, 0);
+  config.assign(row.configWords, Erased());
+  if (config.size() > 6) config[6] = row.deviceId;
+  config[ConfigWordIndex()] = static_cast<std::uint16_t>((Erased() & ~cal.bandgapMask) | cal.bandgapBits);
+  for (std::size_t i = 8; i < config.size(); ++i) config[i] = cal.calibrationWords[i - 8];
+  data.assign(row.dataSize, 0xFF);
+  userIds.fill(Erased());
+  if (cal.oscCalAddress != 0) program[cal.oscCalAddress] = cal.oscCalWord;
+  if (cal.backupOscCalAddress != 0) backupOscCal = cal.oscCalWord;
+  address = ResetAddress();
+}
+
+std::string_view IcspChip::Name() const { return row.name; }
+
+std::size_t IcspChip::Size(Area area) const {
+  switch (area) {
+    case Area::Program: return program.size();
+    case Area::Config: return config.size();
+    case Area::Data: return data.size();
+  }
+  return 0;
+}
+
+std::uint32_t IcspChip::Peek(Area area, std::size_t index) const {
+  switch (area) {
+    case Area::Program: return index < program.size() ? program[index] : 0;
+    case Area::Config: return index < config.size() ? config[index] : 0;
+    case Area::Data: return index < data.size() ? data[index] : 0;
+  }
+  return 0;
+}
+
+std::uint32_t IcspChip::Blank(Area area) const { return area == Area::Data ? 0xFF : Erased(); }
+
+void IcspChip::Poke(Area area, std::size_t index, std::uint32_t value) {
+  switch (area) {
+    case Area::Program:
+      if (index < program.size()) program[index] = static_cast<std::uint16_t>((value & WordMask()) | stuck[index]);
+      break;
+    case Area::Config:
+      if (index < config.size()) config[index] = static_cast<std::uint16_t>(value & WordMask());
+      break;
+    case Area::Data:
+      if (index < data.size()) data[index] = static_cast<std::uint8_t>(value);
+      break;
+  }
+}
+
+std::optional<std::uint32_t> IcspChip::PeekAddress(std::uint32_t cellAddress) const {
+  const Cell cell = Locate(cellAddress);
+  switch (cell.kind) {
+    case CellKind::None: return std::nullopt;
+    case CellKind::Program: return program[cell.index];
+    case CellKind::Config:
+    case CellKind::ReadOnlyConfig: return config[cell.index];
+    case CellKind::UserId: return userIds[cell.index];
+    case CellKind::BackupOscCal: return backupOscCal;
+  }
+  return std::nullopt;
+}
+
+bool IcspChip::CodeProtected() const {
+  return (config[ConfigWordIndex()] & row.cpMask) != row.cpMask;
+}
+
+bool IcspChip::DataProtected() const {
+  return (config[ConfigWordIndex()] & row.cpdMask) != row.cpdMask;
+}
+
+bool IcspChip::SetStuckBits(std::uint32_t programAddress, std::uint32_t mask) {
+  if (programAddress >= program.size()) return false;
+  stuck[programAddress] |= static_cast<std::uint16_t>(mask & WordMask());
+  program[programAddress] |= stuck[programAddress];
+  return true;
+}
+
+void IcspChip::SaveExtra(Json& extra) const {
+  extra["codeProtected"] = CodeProtected();
+  extra["dataProtected"] = DataProtected();
+}
+
+bool IcspChip::CheckDeviceId(std::string& error) const {
+  if (config.size() > 6 && config[6] != row.deviceId) {
+    error = "config[6] is the read-only device ID " + std::to_string(row.deviceId) + ", not " +
+            std::to_string(config[6]);
+    return false;
+  }
+  return true;
+}
+
+bool IcspChip::LoadExtra(const Json& extra, std::string& error) {
+  return CheckDeviceId(error) && CheckKeys(extra, {"codeProtected", "dataProtected"}, error) &&
+         CheckFlag(extra, "codeProtected", CodeProtected(), error) &&
+         CheckFlag(extra, "dataProtected", DataProtected(), error);
+}
+
+void IcspChip::EnterProgramMode(bool /*vppFirst*/) {
+  programMode = true;
+  address = ResetAddress();
+  ClearLatches();
+  pendingErase = PendingErase::None;
+  protectSetupSeen = protectClearArmed = false;
+}
+
+void IcspChip::ExitProgramMode() {
+  programMode = false;
+  ClearLatches();
+  pendingErase = PendingErase::None;
+}
+
+void IcspChip::IcspCommand(std::uint8_t code) {
+  if (programMode) Execute((*row.commands)[code & 0x3F], 0);
+}
+
+void IcspChip::IcspLoad(std::uint8_t code, std::uint16_t word) {
+  if (programMode) Execute((*row.commands)[code & 0x3F], word);
+}
+
+std::uint16_t IcspChip::IcspRead(std::uint8_t code) {
+  if (!programMode) return 0;
+  const IcspOp op = (*row.commands)[code & 0x3F];
+  Execute(op, 0);
+  if (op == IcspOp::ReadProgram) return ReadCell(address);
+  if (op == IcspOp::ReadData) return data.empty() || DataProtected() ? 0 : data[DataIndex()];
+  return 0;
+}
+
+void IcspChip::Execute(IcspOp op, std::uint16_t word) {
+  // The code-protect clearing sequence only counts when nothing comes between its commands.
+  const bool afterSetup1 = protectSetupSeen;
+  const bool protectArmed = protectClearArmed;
+  protectSetupSeen = protectClearArmed = false;
+
+  switch (op) {
+    case IcspOp::None:
+    case IcspOp::ReadProgram:
+    case IcspOp::ReadData:
+    case IcspOp::EndProgram:  // every cycle completes at its begin command
+      break;
+    case IcspOp::LoadConfig:
+      address = LoadConfigAddress();
+      [[fallthrough]];
+    case IcspOp::LoadProgram: {
+      const std::size_t latch = address % LatchWords();
+      latches[latch] = word & WordMask();
+      loadedLatches |= static_cast<std::uint8_t>(1u << latch);
+      loadTarget = LoadTarget::Program;
+      break;
+    }
+    case IcspOp::LoadData:
+      dataLatch = static_cast<std::uint8_t>(word);
+      loadTarget = LoadTarget::Data;
+      break;
+    case IcspOp::Increment:
+      address = NextAddress(address);
+      break;
+    case IcspOp::BeginEraseProgram:
+    case IcspOp::BeginProgram:
+    case IcspOp::BeginRowErase:
+      Begin(op, protectArmed);
+      break;
+    case IcspOp::BulkEraseProgram:
+      if (row.erasesAtBegin) pendingErase = PendingErase::Program;
+      else BulkEraseProgram();
+      break;
+    case IcspOp::BulkEraseData:
+      if (row.erasesAtBegin) pendingErase = PendingErase::Data;
+      else EraseDataMemory();
+      break;
+    case IcspOp::ChipErase:
+      EraseProgramMemory();
+      EraseConfigWord();
+      EraseUserIds();
+      EraseDataMemory();
+      break;
+    case IcspOp::RowErase:
+      EraseRow(row.eraseRowWords);
+      break;
+    case IcspOp::ProtectSetup1:
+      protectSetupSeen = true;
+      break;
+    case IcspOp::ProtectSetup2:
+      protectClearArmed = afterSetup1;
+      break;
+  }
+}
+
+void IcspChip::Begin(IcspOp op, bool protectArmed) {
+  if (pendingErase != PendingErase::None) {
+    if (pendingErase == PendingErase::Program) BulkEraseProgram();
+    else EraseDataMemory();
+    pendingErase = PendingErase::None;
+  } else if (protectArmed && Locate(address).kind == CellKind::Config && Locate(address).index == 7) {
+    // Clears code protection the only way it can be cleared: by erasing everything.
+    EraseProgramMemory();
+    EraseConfigWord();
+    EraseUserIds();
+    EraseDataMemory();
+  } else if (loadTarget == LoadTarget::Data) {
+    if (!data.empty() && !DataProtected()) data[DataIndex()] = op == IcspOp::BeginRowErase ? 0xFF : dataLatch;
+  } else if (loadTarget == LoadTarget::Program) {
+    if (op == IcspOp::BeginRowErase) EraseRow(row.eraseRowWords);
+    else CommitProgramLatches(op == IcspOp::BeginEraseProgram);
+  }
+  ClearLatches();
+}
+
+std::size_t IcspChip::LatchWords() const {
+  return Locate(address).kind == CellKind::Program ? row.latchWords : row.configLatchWords;
+}
+
+void IcspChip::CommitProgramLatches(bool eraseFirst) {
+  const std::uint32_t words = static_cast<std::uint32_t>(LatchWords());
+  const std::uint32_t base = address - address % words;
+  for (std::uint32_t i = 0; i < words; ++i) {
+    if (loadedLatches & (1u << i)) WriteCell(base + i, latches[i], eraseFirst);
+  }
+}
+
+void IcspChip::EraseRow(std::size_t rowWords) {
+  if (rowWords == 0) return;
+  const Cell cell = Locate(address);
+  if (cell.kind == CellKind::Program) {
+    if (CodeProtected()) return;
+    const std::size_t base = cell.index - cell.index % rowWords;
+    for (std::size_t i = base; i < base + rowWords && i < program.size(); ++i) program[i] = Erased();
+  } else if (cell.kind != CellKind::None) {
+    EraseUserIds();  // a row erase in configuration space reaches the user IDs only
+  }
+}
+
+void IcspChip::ClearLatches() {
+  latches.fill(Erased());
+  loadedLatches = 0;
+  dataLatch = 0xFF;
+  loadTarget = LoadTarget::None;
+}
+
+std::size_t IcspChip::DataIndex() const { return address % data.size(); }
+
+void IcspChip::EraseProgramMemory() { program.assign(program.size(), Erased()); }
+
+void IcspChip::EraseConfigWord() { config[ConfigWordIndex()] = Erased(); }
+
+void IcspChip::EraseDataMemory() { data.assign(data.size(), 0xFF); }
+
+void IcspChip::WriteCell(std::uint32_t cellAddress, std::uint16_t value, bool eraseFirst) {
+  const Cell cell = Locate(cellAddress);
+  const auto write = [&](std::uint16_t& target) {
+    target = static_cast<std::uint16_t>((eraseFirst ? Erased() : target) & value);
+  };
+  switch (cell.kind) {
+    case CellKind::Program:
+      if (CodeProtected()) return;
+      write(program[cell.index]);
+      program[cell.index] |= stuck[cell.index];
+      break;
+    case CellKind::Config: write(config[cell.index]); break;
+    case CellKind::UserId: write(userIds[cell.index]); break;
+    case CellKind::BackupOscCal: write(backupOscCal); break;
+    case CellKind::ReadOnlyConfig:
+    case CellKind::None: break;
+  }
+}
+
+std::uint16_t IcspChip::ReadCell(std::uint32_t cellAddress) const {
+  const Cell cell = Locate(cellAddress);
+  if (cell.kind == CellKind::Program && CodeProtected()) return 0;
+  return static_cast<std::uint16_t>(PeekAddress(cellAddress).value_or(0));
+}
+
+// --- 14-bit core ----------------------------------------------------------------
+
+MidrangeChip::MidrangeChip(const IcspChipRow& row) : IcspChip(row) { Initialise(); }
+
+IcspChip::Cell MidrangeChip::Locate(std::uint32_t cellAddress) const {
+  // Program memory repeats through the 8K program space, as the chips decode
+  // only the low address bits.
+  if (cellAddress < 0x2000) return {CellKind::Program, cellAddress % program.size()};
+  const std::size_t index = cellAddress - 0x2000;
+  if (index >= config.size()) return {};
+  const bool writable = index <= 3 || index == 7;
+  return {writable ? CellKind::Config : CellKind::ReadOnlyConfig, index};
+}
+
+std::uint32_t MidrangeChip::NextAddress(std::uint32_t current) const {
+  // The configuration space is left only by leaving programming mode.
+  if (current < 0x2000) return (current + 1) & 0x1FFF;
+  return 0x2000 | ((current + 1) & 0x1FFF);
+}
+
+void MidrangeChip::BulkEraseProgram() {
+  EraseProgramMemory();
+  if (address >= 0x2000) {
+    EraseConfigWord();
+    EraseUserIds();
+  }
+}
+
+void MidrangeChip::EraseUserIds() {
+  for (std::size_t i = 0; i < 4; ++i) config[i] = Erased();
+}
+
+// --- 12-bit core ----------------------------------------------------------------
+
+BaselineChip::BaselineChip(const IcspChipRow& row) : IcspChip(row) { Initialise(); }
+
+IcspChip::Cell BaselineChip::Locate(std::uint32_t cellAddress) const {
+  const std::size_t words = program.size();
+  if (cellAddress == 0xFFF) return {CellKind::Config, 0};
+  if (cellAddress < words) return {CellKind::Program, cellAddress};
+  if (cellAddress < words + userIds.size()) return {CellKind::UserId, cellAddress - words};
+  if (row.calibration.backupOscCalAddress != 0 && cellAddress == row.calibration.backupOscCalAddress)
+    return {CellKind::BackupOscCal, 0};
+  return {};
+}
+
+void BaselineChip::BulkEraseProgram() {
+  // From the configuration word or program memory: program memory and the
+  // configuration word. From above program memory: user IDs and backup OSCCAL too.
+  EraseProgramMemory();
+  EraseConfigWord();
+  if (address >= program.size() && address != 0xFFF) EraseUserIds();
+}
+
+void BaselineChip::EraseUserIds() {
+  userIds.fill(Erased());
+  if (row.calibration.backupOscCalAddress != 0) backupOscCal = Erased();
+}
+
+void BaselineChip::SaveExtra(Json& extra) const {
+  IcspChip::SaveExtra(extra);
+  extra["userIds"] = userIds;
+  if (row.calibration.backupOscCalAddress != 0) extra["backupOscCal"] = backupOscCal;
+}
+
+bool BaselineChip::LoadExtra(const Json& extra, std::string& error) {
+  const bool hasBackup = row.calibration.backupOscCalAddress != 0;
+  if (!CheckKeys(extra, {"codeProtected", "dataProtected", "userIds", "backupOscCal"}, error)) return false;
+  if (!extra.contains("userIds") || !extra["userIds"].is_array() || extra["userIds"].size() != userIds.size()) {
+    error = "extra.userIds must list the 4 user IDs";
+    return false;
+  }
+  for (std::size_t i = 0; i < userIds.size(); ++i) {
+    if (!ReadWord(extra["userIds"][i], WordMask(), "extra.userIds[" + std::to_string(i) + "]", userIds[i], error))
+      return false;
+  }
+  if (hasBackup != extra.contains("backupOscCal")) {
+    error = hasBackup ? "extra.backupOscCal is missing" : "extra.backupOscCal: this chip has no backup OSCCAL";
+    return false;
+  }
+  if (hasBackup && !ReadWord(extra["backupOscCal"], WordMask(), "extra.backupOscCal", backupOscCal, error))
+    return false;
+  return CheckFlag(extra, "codeProtected", CodeProtected(), error) &&
+         CheckFlag(extra, "dataProtected", DataProtected(), error);
+}
+
+}  // namespace zentrix

@@ -1,0 +1,149 @@
+#include "sim/IcspChipTable.h"
+
+#include <algorithm>
+
+namespace zentrix {
+namespace {
+
+using enum IcspOp;
+
+// PIC16F84A, PIC16F87x: 0x08 erases the word before programming it, 0x18 only
+// programs; bulk erases wait for the next begin command; 0x01, 0x07 around a
+// begin at 0x2007 clear code protection by erasing everything.
+constexpr IcspCommandTable kF84aCommands = MakeCommandTable({
+    {0x00, LoadConfig}, {0x02, LoadProgram}, {0x03, LoadData}, {0x04, ReadProgram},
+    {0x05, ReadData}, {0x06, Increment}, {0x08, BeginEraseProgram}, {0x18, BeginProgram},
+    {0x09, BulkEraseProgram}, {0x0B, BulkEraseData}, {0x01, ProtectSetup1}, {0x07, ProtectSetup2}});
+
+// PIC16F84 (EEPROM cells): as the PIC16F84A, but its data memory has no working
+// bulk erase; bytes are erased by writing them with the erase/program cycle.
+constexpr IcspCommandTable kF84Commands = MakeCommandTable({
+    {0x00, LoadConfig}, {0x02, LoadProgram}, {0x03, LoadData}, {0x04, ReadProgram},
+    {0x05, ReadData}, {0x06, Increment}, {0x08, BeginEraseProgram}, {0x18, BeginProgram},
+    {0x09, BulkEraseProgram}, {0x01, ProtectSetup1}, {0x07, ProtectSetup2}});
+
+// PIC16F87xA: 8 write latches; 0x18 is externally timed and ended by 0x17; chip erase 0x1F.
+constexpr IcspCommandTable kF87xaCommands = MakeCommandTable({
+    {0x00, LoadConfig}, {0x02, LoadProgram}, {0x03, LoadData}, {0x04, ReadProgram},
+    {0x05, ReadData}, {0x06, Increment}, {0x08, BeginEraseProgram}, {0x18, BeginProgram},
+    {0x17, EndProgram}, {0x09, BulkEraseProgram}, {0x0B, BulkEraseData}, {0x1F, ChipErase}});
+
+// PIC16F627A/628A/648A: one internally timed program cycle 0x08, no erase in it.
+constexpr IcspCommandTable kF62xaCommands = MakeCommandTable({
+    {0x00, LoadConfig}, {0x02, LoadProgram}, {0x03, LoadData}, {0x04, ReadProgram},
+    {0x05, ReadData}, {0x06, Increment}, {0x08, BeginProgram}, {0x09, BulkEraseProgram},
+    {0x0B, BulkEraseData}});
+
+// PIC16F716: externally timed 0x18 ended by 0x0E; no data EEPROM, no 0x08.
+constexpr IcspCommandTable kF716Commands = MakeCommandTable({
+    {0x00, LoadConfig}, {0x02, LoadProgram}, {0x04, ReadProgram}, {0x06, Increment},
+    {0x18, BeginProgram}, {0x0E, EndProgram}, {0x09, BulkEraseProgram}});
+
+// PIC16F7x: two latches, externally timed 0x08 ended by 0x0E; no data EEPROM.
+constexpr IcspCommandTable kF7xCommands = MakeCommandTable({
+    {0x00, LoadConfig}, {0x02, LoadProgram}, {0x04, ReadProgram}, {0x06, Increment},
+    {0x08, BeginProgram}, {0x0E, EndProgram}, {0x09, BulkEraseProgram}});
+
+// PIC12F629/675, PIC16F630/676: 0x08 internally timed, 0x18 externally timed
+// ended by 0x0A; neither erases.
+constexpr IcspCommandTable kF629Commands = MakeCommandTable({
+    {0x00, LoadConfig}, {0x02, LoadProgram}, {0x03, LoadData}, {0x04, ReadProgram},
+    {0x05, ReadData}, {0x06, Increment}, {0x08, BeginProgram}, {0x18, BeginProgram},
+    {0x0A, EndProgram}, {0x09, BulkEraseProgram}, {0x0B, BulkEraseData}});
+
+// PIC12F6xx/16F6xx and PIC16F91x: as the PIC12F629 group, plus row erase 0x11.
+constexpr IcspCommandTable kF6xxCommands = MakeCommandTable({
+    {0x00, LoadConfig}, {0x02, LoadProgram}, {0x03, LoadData}, {0x04, ReadProgram},
+    {0x05, ReadData}, {0x06, Increment}, {0x08, BeginProgram}, {0x18, BeginProgram},
+    {0x0A, EndProgram}, {0x09, BulkEraseProgram}, {0x0B, BulkEraseData}, {0x11, RowErase}});
+
+// PIC16F818/819: 0x08 begins an externally timed row erase, 0x18 an externally
+// timed program cycle, both ended by 0x17; chip erase 0x1F.
+constexpr IcspCommandTable kF818Commands = MakeCommandTable({
+    {0x00, LoadConfig}, {0x02, LoadProgram}, {0x03, LoadData}, {0x04, ReadProgram},
+    {0x05, ReadData}, {0x06, Increment}, {0x08, BeginRowErase}, {0x18, BeginProgram},
+    {0x17, EndProgram}, {0x09, BulkEraseProgram}, {0x0B, BulkEraseData}, {0x1F, ChipErase}});
+
+// PIC12F508/509, PIC16F54: no load configuration, no data memory.
+constexpr IcspCommandTable kBaselineCommands = MakeCommandTable({
+    {0x02, LoadProgram}, {0x04, ReadProgram}, {0x06, Increment}, {0x08, BeginProgram},
+    {0x0E, EndProgram}, {0x09, BulkEraseProgram}});
+
+constexpr auto M = IcspCore::Midrange;
+constexpr auto B = IcspCore::Baseline;
+
+constexpr FactoryCalibration kNoCalibration{};
+constexpr FactoryCalibration Osc12(std::uint16_t address, std::uint16_t word, std::uint16_t backup) {
+  return {address, word, backup, 0, 0, {}};
+}
+constexpr FactoryCalibration Osc14(std::uint16_t word, std::uint16_t bandgap) {
+  return {0x3FF, word, 0, 0x3000, bandgap, {}};
+}
+constexpr FactoryCalibration Words(std::uint16_t first, std::uint16_t second = 0) {
+  return {0, 0, 0, 0, 0, {first, second}};
+}
+
+// name, pins, program words, config words, data size, device ID, core, commands,
+// latch words, config latch words, erase-row words, erases at begin, CP mask,
+// CPD mask, factory calibration.
+// User IDs and the configuration word are programmed one word at a time, from
+// the last word loaded, on every chip but the PIC16F7x, whose word pairs reach
+// into configuration space.
+constexpr IcspChipRow kRows[] = {
+    {"PIC12F508", 8, 512, 1, 0, 0x0000, B, &kBaselineCommands, 1, 1, 0, false, 0x0008, 0, Osc12(0x1FF, 0x0C24, 0x204)},
+    {"PIC12F509", 8, 1024, 1, 0, 0x0000, B, &kBaselineCommands, 1, 1, 0, false, 0x0008, 0, Osc12(0x3FF, 0x0C1A, 0x404)},
+    {"PIC12F629", 8, 1024, 8, 128, 0x0F90, M, &kF629Commands, 1, 1, 0, false, 0x0080, 0x0100, Osc14(0x3474, 0x2000)},
+    {"PIC12F635", 8, 1024, 10, 128, 0x0FA0, M, &kF6xxCommands, 4, 1, 16, false, 0x0040, 0x0080, Words(0x23C8, 0x2A55)},
+    {"PIC12F675", 8, 1024, 8, 128, 0x0FC0, M, &kF629Commands, 1, 1, 0, false, 0x0080, 0x0100, Osc14(0x3468, 0x1000)},
+    {"PIC12F683", 8, 2048, 9, 256, 0x0460, M, &kF6xxCommands, 4, 1, 16, false, 0x0040, 0x0080, Words(0x2E5A)},
+    {"PIC16F54", 18, 512, 1, 0, 0x0000, B, &kBaselineCommands, 1, 1, 0, false, 0x0008, 0, kNoCalibration},
+    {"PIC16F73", 28, 4096, 8, 0, 0x0600, M, &kF7xCommands, 2, 2, 0, false, 0x0010, 0, kNoCalibration},
+    {"PIC16F74", 40, 4096, 8, 0, 0x0620, M, &kF7xCommands, 2, 2, 0, false, 0x0010, 0, kNoCalibration},
+    {"PIC16F76", 28, 8192, 8, 0, 0x0640, M, &kF7xCommands, 2, 2, 0, false, 0x0010, 0, kNoCalibration},
+    {"PIC16F77", 40, 8192, 8, 0, 0x0660, M, &kF7xCommands, 2, 2, 0, false, 0x0010, 0, kNoCalibration},
+    {"PIC16F84", 18, 1024, 8, 64, 0x0000, M, &kF84Commands, 1, 1, 0, true, 0x3FF0, 0, kNoCalibration},
+    {"PIC16F84A", 18, 1024, 8, 64, 0x0540, M, &kF84aCommands, 1, 1, 0, true, 0x3FF0, 0, kNoCalibration},
+    {"PIC16F627A", 18, 1024, 8, 128, 0x1040, M, &kF62xaCommands, 1, 1, 0, false, 0x2000, 0x0100, kNoCalibration},
+    {"PIC16F628A", 18, 2048, 8, 128, 0x1060, M, &kF62xaCommands, 1, 1, 0, false, 0x2000, 0x0100, kNoCalibration},
+    {"PIC16F630", 14, 1024, 8, 128, 0x30C0, M, &kF629Commands, 1, 1, 0, false, 0x0080, 0x0100, Osc14(0x347C, 0x1000)},
+    {"PIC16F631", 20, 1024, 9, 128, 0x1420, M, &kF6xxCommands, 4, 1, 16, false, 0x0040, 0x0080, Words(0x2C4F)},
+    {"PIC16F636", 14, 2048, 10, 256, 0x10A0, M, &kF6xxCommands, 4, 1, 16, false, 0x0040, 0x0080, Words(0x23D1, 0x2A61)},
+    {"PIC16F639", 20, 2048, 10, 256, 0x10A0, M, &kF6xxCommands, 4, 1, 16, false, 0x0040, 0x0080, Words(0x23C3, 0x2A5D)},
+    {"PIC16F648A", 18, 4096, 8, 256, 0x1100, M, &kF62xaCommands, 1, 1, 0, false, 0x2000, 0x0100, kNoCalibration},
+    {"PIC16F676", 14, 1024, 8, 128, 0x30E0, M, &kF629Commands, 1, 1, 0, false, 0x0080, 0x0100, Osc14(0x3460, 0x2000)},
+    {"PIC16F677", 20, 2048, 9, 256, 0x1440, M, &kF6xxCommands, 4, 1, 16, false, 0x0040, 0x0080, Words(0x2C51)},
+    {"PIC16F684", 14, 2048, 9, 256, 0x1080, M, &kF6xxCommands, 4, 1, 16, false, 0x0040, 0x0080, Words(0x2E48)},
+    {"PIC16F685", 20, 4096, 9, 256, 0x04A0, M, &kF6xxCommands, 4, 1, 16, false, 0x0040, 0x0080, Words(0x2C46)},
+    {"PIC16F687", 20, 2048, 9, 256, 0x1320, M, &kF6xxCommands, 4, 1, 16, false, 0x0040, 0x0080, Words(0x2C58)},
+    {"PIC16F688", 14, 4096, 9, 256, 0x1180, M, &kF6xxCommands, 4, 1, 16, false, 0x0040, 0x0080, Words(0x2E53)},
+    {"PIC16F689", 20, 4096, 9, 256, 0x1340, M, &kF6xxCommands, 4, 1, 16, false, 0x0040, 0x0080, Words(0x2C4A)},
+    {"PIC16F690", 20, 4096, 9, 256, 0x1400, M, &kF6xxCommands, 4, 1, 16, false, 0x0040, 0x0080, Words(0x2C5D)},
+    {"PIC16F716", 18, 2048, 8, 0, 0x1140, M, &kF716Commands, 4, 1, 0, false, 0x2000, 0, kNoCalibration},
+    {"PIC16F818", 18, 1024, 8, 128, 0x04C0, M, &kF818Commands, 4, 1, 32, false, 0x2000, 0x0100, kNoCalibration},
+    {"PIC16F819", 18, 2048, 8, 256, 0x04E0, M, &kF818Commands, 4, 1, 32, false, 0x2000, 0x0100, kNoCalibration},
+    {"PIC16F873", 28, 4096, 8, 128, 0x0960, M, &kF84aCommands, 1, 1, 0, true, 0x3030, 0x0100, kNoCalibration},
+    {"PIC16F873A", 28, 4096, 8, 128, 0x0E40, M, &kF87xaCommands, 8, 1, 0, true, 0x2000, 0x0100, kNoCalibration},
+    {"PIC16F874", 40, 4096, 8, 128, 0x0920, M, &kF84aCommands, 1, 1, 0, true, 0x3030, 0x0100, kNoCalibration},
+    {"PIC16F874A", 40, 4096, 8, 128, 0x0E60, M, &kF87xaCommands, 8, 1, 0, true, 0x2000, 0x0100, kNoCalibration},
+    {"PIC16F876", 28, 8192, 8, 256, 0x09E0, M, &kF84aCommands, 1, 1, 0, true, 0x3030, 0x0100, kNoCalibration},
+    {"PIC16F876A", 28, 8192, 8, 256, 0x0E00, M, &kF87xaCommands, 8, 1, 0, true, 0x2000, 0x0100, kNoCalibration},
+    {"PIC16F877", 40, 8192, 8, 256, 0x09A0, M, &kF84aCommands, 1, 1, 0, true, 0x3030, 0x0100, kNoCalibration},
+    {"PIC16F877A", 40, 8192, 8, 256, 0x0E20, M, &kF87xaCommands, 8, 1, 0, true, 0x2000, 0x0100, kNoCalibration},
+    {"PIC16F913", 28, 4096, 10, 256, 0x13E0, M, &kF6xxCommands, 4, 1, 16, false, 0x0040, 0x0080, Words(0x1E7C, 0x2A70)},
+    {"PIC16F914", 40, 4096, 10, 256, 0x13C0, M, &kF6xxCommands, 4, 1, 16, false, 0x0040, 0x0080, Words(0x1E80, 0x2A6C)},
+    {"PIC16F916", 28, 8192, 10, 256, 0x13A0, M, &kF6xxCommands, 8, 1, 16, false, 0x0040, 0x0080, Words(0x1E76, 0x2A73)},
+    {"PIC16F917", 40, 8192, 10, 256, 0x1380, M, &kF6xxCommands, 8, 1, 16, false, 0x0040, 0x0080, Words(0x1E79, 0x2A69)},
+    {"PIC16F946", 64, 8192, 10, 256, 0x1460, M, &kF6xxCommands, 8, 1, 16, false, 0x0040, 0x0080, Words(0x1E83, 0x2A6E)},
+};
+
+}  // namespace
+
+std::span<const IcspChipRow> IcspChipRows() { return kRows; }
+
+const IcspChipRow* FindIcspChipRow(std::string_view name) {
+  const auto* row = std::find_if(std::begin(kRows), std::end(kRows),
+                                 [&](const IcspChipRow& r) { return r.name == name; });
+  return row == std::end(kRows) ? nullptr : row;
+}
+
+}  // namespace zentrix

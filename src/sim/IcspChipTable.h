@@ -1,0 +1,81 @@
+#pragma once
+// The 12-bit and 14-bit flash chips: what each 6-bit ICSP command code does on
+// a chip, and one table row per chip. Everything that varies between these
+// chips is data here; IcspChip implements the behaviour the rows select.
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <string_view>
+#include <utility>
+
+namespace zentrix {
+
+// What a 6-bit command code does on a chip. A code a chip lacks is None: it does
+// nothing, as on silicon.
+enum class IcspOp : std::uint8_t {
+  None,
+  LoadConfig,         // address to 0x2000, then as LoadProgram
+  LoadProgram,        // word into the write latch of the address
+  LoadData,           // byte into the data latch
+  ReadProgram,        // shifts out the word at the address
+  ReadData,           // shifts out the data byte at the address
+  Increment,          // address + 1
+  BeginEraseProgram,  // erases the latched words' cells, then programs them
+  BeginProgram,       // programs only: the latched words are ANDed into the cells
+  BeginRowErase,      // erases the erase row at the address (PIC16F818/819)
+  EndProgram,         // ends an externally timed cycle
+  BulkEraseProgram,   // program memory; from configuration space also config word and user IDs
+  BulkEraseData,      // data EEPROM
+  ChipErase,          // program memory, configuration word, user IDs, data EEPROM
+  RowErase,           // the erase row at the address
+  ProtectSetup1,      // 0x01 and 0x07, then a begin at 0x2007: the code-protect clearing erase
+  ProtectSetup2,
+};
+
+using IcspCommandTable = std::array<IcspOp, 64>;
+
+constexpr IcspCommandTable MakeCommandTable(std::initializer_list<std::pair<std::uint8_t, IcspOp>> codes) {
+  IcspCommandTable table{};
+  for (const auto& [code, op] : codes) table[code & 0x3F] = op;
+  return table;
+}
+
+enum class IcspCore : std::uint8_t {
+  Midrange,  // 14-bit words, configuration space from 0x2000, address 0 at entry
+  Baseline,  // 12-bit words, configuration word at 0xFFF where the address starts
+};
+
+// Factory calibration an erase destroys (0 / empty where the chip has none).
+struct FactoryCalibration {
+  std::uint16_t oscCalAddress = 0;        // program address of the OSCCAL RETLW/MOVLW word
+  std::uint16_t oscCalWord = 0;           // its factory value
+  std::uint16_t backupOscCalAddress = 0;  // 12-bit chips: backup copy above program memory
+  std::uint16_t bandgapMask = 0;          // band-gap bits of the configuration word
+  std::uint16_t bandgapBits = 0;          // their factory value
+  std::array<std::uint16_t, 2> calibrationWords{};  // read-only words from 0x2008, if configWords > 8
+};
+
+struct IcspChipRow {
+  std::string_view name;
+  std::uint8_t pins;
+  std::uint16_t programWords;
+  std::uint16_t configWords;
+  std::uint16_t dataSize;
+  std::uint16_t deviceId;  // read-only word at 0x2006 (14-bit chips)
+  IcspCore core;
+  const IcspCommandTable* commands;
+  std::uint8_t latchWords;     // words one programming cycle writes in program memory (write latches)
+  std::uint8_t configLatchWords;  // the same in configuration space (1: the last word loaded, at the address)
+  std::uint8_t eraseRowWords;  // words one row erase clears (0: no row erase)
+  bool erasesAtBegin;          // bulk erase commands only arm; the next begin command erases
+  std::uint16_t cpMask;        // code-protect bits of the configuration word (any at 0 protects)
+  std::uint16_t cpdMask;       // data-protect bits
+  FactoryCalibration calibration;
+};
+
+std::span<const IcspChipRow> IcspChipRows();
+const IcspChipRow* FindIcspChipRow(std::string_view name);
+
+}  // namespace zentrix

@@ -1,0 +1,29 @@
+#pragma once
+// The host's serial seam wired straight to a simulated programmer, for the
+// host's tests and the CLI's --sim. The firmware is synchronous, so a read
+// never waits: what the programmer has queued is all that will come.
+
+#include "link/SerialDevice.h"
+#include "sim/Programmer.h"
+
+namespace zentrix {
+
+class InProcessSerialDevice : public vorel::ISerialDevice {
+ public:
+  explicit InProcessSerialDevice(Programmer& programmer);
+
+  bool Open(const std::string& path) override;  // any path
+  bool IsOpen() const override;
+  bool Configure(const vorel::SerialMode& mode) override;
+  void Purge() override;
+  bool WriteByte(std::uint8_t byte) override;          // false after a hang-up
+  int Read(std::uint8_t* buffer, std::size_t n) override;  // queued bytes, 0 if none, -1 after a hang-up
+  bool BytesWaiting(std::size_t& count) override;
+  void Close() override;
+
+ private:
+  Programmer& programmer;
+  bool open = false;
+};
+
+}  // namespace zentrix

@@ -1,0 +1,113 @@
+#pragma once
+// The Zentrix firmware with one chip in its socket: consumes the host's bytes
+// one at a time and queues the programmer's answers. Synchronous: every answer
+// a host byte causes is queued before Receive returns (with the timing model
+// on, it becomes transmittable only once the clock reaches its time).
+//
+// Framing: the programmer answers 0xA5 to each command byte it knows and to each
+// data group as the command defines; a command byte it does not know gets no
+// answer and is otherwise ignored.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sim/BusPart.h"
+#include "sim/Chip.h"
+#include "sim/Clock.h"
+
+namespace zentrix {
+
+inline constexpr std::uint8_t kAck = 0xA5;
+inline constexpr std::uint8_t kNak = 0x00;
+
+// Serial line and time unit of the timing model.
+inline constexpr double kBaud = 38400.0;
+inline constexpr double kBitsPerByte = 10.0;
+inline constexpr double kWaitUnitSeconds = 100e-6;
+
+// Faults; 0 switches one off. Host bytes and acknowledges count from 1.
+struct Faults {
+  std::uint64_t silenceAfterHostByte = 0;  // from this host byte on, nothing more is sent
+  std::uint64_t nakAcknowledge = 0;        // this acknowledge is sent as 0x00
+  std::uint64_t hangUpAfterHostByte = 0;   // this host byte closes the line
+  struct StuckCell {
+    std::uint32_t address;  // program address
+    std::uint32_t mask;     // bits stuck at one
+  };
+  std::vector<StuckCell> stuckCells;
+};
+
+// Parses one command-line fault: "silence=N", "nak=N", "hangup=N",
+// "stuck=ADDRESS" or "stuck=ADDRESS:MASK" (numbers decimal or 0x-hex; a stuck
+// cell without mask has every bit stuck). False with a message otherwise.
+bool ParseFault(std::string_view text, Faults& faults, std::string& error);
+
+struct ProgrammerOptions {
+  std::array<std::uint8_t, 4> version{0x00, 0x01, 0x05, 0x00};  // reply of 0x02
+  bool timing = false;           // pace bytes and waits on the clock
+  const Clock* clock = nullptr;  // required when timing is on; not owned
+  Faults faults;
+};
+
+struct TrafficStats {
+  std::uint64_t hostBytes = 0;
+  std::uint64_t programmerBytes = 0;
+  std::uint64_t waitUnits = 0;
+  // bytes × 10 / 38400 s + wait units × 100 µs, both directions.
+  double WireSeconds() const;
+};
+
+class Programmer {
+ public:
+  // A null chip is an empty socket: the firmware answers, the ICSP lines read zeros.
+  explicit Programmer(std::unique_ptr<Chip> chip, ProgrammerOptions options = {});
+  ~Programmer();
+  Programmer(const Programmer&) = delete;
+  Programmer& operator=(const Programmer&) = delete;
+
+  // A byte from the host. Ignored once the line is hung up.
+  void Receive(std::uint8_t hostByte);
+  // The next byte the programmer sends; false if none is due.
+  bool Transmit(std::uint8_t& byte);
+  // Bytes Transmit would deliver now.
+  std::size_t Pending() const;
+  // When the next queued byte becomes due (timing model); nullopt if none is queued.
+  std::optional<std::uint64_t> NextDueNanoseconds() const;
+  // Drops every queued answer (the host purged its input).
+  void DiscardOutput();
+  bool HungUp() const;
+
+  Chip& Target();
+  const Chip& Target() const;
+  const TrafficStats& Stats() const;
+  const Faults& ActiveFaults() const;
+  // Replaces the faults; counts stay those since the programmer started.
+  void SetFaults(const Faults& faults);
+
+  // The chip's state file (ChipState.h); false with a message on failure.
+  bool SaveState(const std::string& path, std::string& error) const;
+  bool LoadState(const std::string& path, std::string& error);
+
+  // Parts on the bus lines; null detaches.
+  void AttachI2c(std::unique_ptr<I2cPart> part);
+  void AttachSpi(std::unique_ptr<SpiPart> part);
+
+  // Block-programming parameters of 0x17, in wire order.
+  struct BlockParams {
+    std::uint8_t load = 0xFF, begin = 0xFF, wait = 0, end = 0xFF, read = 0xFF, retries = 0, kind = 1;
+  };
+  const BlockParams& BlockProgramParams() const;
+  bool InProgramMode() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl;
+};
+
+}  // namespace zentrix

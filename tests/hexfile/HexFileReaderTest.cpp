@@ -1,0 +1,238 @@
+#include "hexfile/HexFileReader.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "HexTestSupport.h"
+#include "hexfile/HexImageReader.h"
+
+namespace vorel::test {
+namespace {
+
+using R = MessageResult;
+
+enum class Target { DataFile, Pic16F84A, Pic18F452, DsPic30F4013, Wide };
+enum class Area { Program, Config, Data };
+
+struct Stored {
+  Area area;
+  std::size_t byte;
+  std::uint8_t value;
+};
+
+struct ShownPrompt {
+  HexErrorKind kind;
+  int line;
+  std::string text;
+};
+
+struct ReaderCase {
+  const char* name;
+  Target target;
+  std::string file;
+  std::vector<R> answers;  // then Cancel
+  bool loaded;
+  std::vector<ShownPrompt> prompts;
+  std::vector<Stored> stored;  // every other byte stays blank
+};
+
+// 64 K words of 16 bits: room to see where the segment and linear bases land.
+MemoryLayout WideLayout() {
+  MemoryLayout layout;
+  layout.programWordBits = 16;
+  layout.programWords = 0x10000;
+  layout.configWords = 0;
+  layout.dataSize = 0;
+  return layout;
+}
+
+MemoryLayout LayoutOf(Target target) {
+  switch (target) {
+    case Target::DataFile:
+    case Target::Pic16F84A:
+      return Pic16F84ALayout();
+    case Target::Pic18F452:
+      return Pic18F452Layout();
+    case Target::DsPic30F4013:
+      return DsPic30F4013Layout();
+    case Target::Wide:
+      return WideLayout();
+  }
+  return {};
+}
+
+std::vector<ShownPrompt> Repeat(int times, const ShownPrompt& prompt) {
+  return std::vector<ShownPrompt>(times, prompt);
+}
+
+const std::string outside16 = ":1042000001020304050607080910111213141516FC";
+const std::string longLegal = Record(0, 0, std::vector<std::uint8_t>(255, 0x5A));
+
+const ReaderCase readerCases[] = {
+    {"EndOfFileOnly", Target::Pic16F84A, ":00000001FF\n", {}, true, {}, {}},
+    {"EmptyFile", Target::Pic16F84A, "", {}, true, {}, {}},
+    {"NoEndRecordAndNoLastLineEnd", Target::Pic16F84A, ":020000003412B8", {}, true, {},
+     {{Area::Program, 0, 0x34}, {Area::Program, 1, 0x12}}},
+    {"NothingAfterTheEndRecordIsRead", Target::Pic16F84A,
+     ":0100000001FE\n:00000001FF\ngarbage\n:0100010002FC\n", {}, true, {}, {{Area::Program, 0, 0x01}}},
+    {"BlankLineIsABadCharacter", Target::Pic16F84A, ":0100000001FE\n\n:00000001FF\n", {R::No}, true,
+     {{HexBadCharacter, 2, ""}}, {{Area::Program, 0, 0x01}}},
+    {"CrLfLineEnds", Target::Pic16F84A, ":020000003412B8\r\nxyz\r\n:00000001FF\r\n", {R::No}, true,
+     {{HexBadCharacter, 2, "xyz"}}, {{Area::Program, 0, 0x34}, {Area::Program, 1, 0x12}}},
+    {"LowerCaseDigits", Target::Pic16F84A, ":02000000abcd86\n", {}, true, {},
+     {{Area::Program, 0, 0xAB}, {Area::Program, 1, 0xCD}}},
+    {"ConfigurationWindowOf14BitDevice", Target::Pic16F84A, ":02400E00F13F80\n", {}, true, {},
+     {{Area::Config, 14, 0xF1}, {Area::Config, 15, 0x3F}}},
+    {"EepromAddressOfProgramFileIsOutside", Target::Pic16F84A, outside16 + "\n", std::vector<R>(16, R::No), true,
+     Repeat(16, {HexOutOfRange, 1, outside16}), {}},
+    {"YesFirstPromptsOnce", Target::Pic16F84A, outside16 + "\n", {R::Yes}, true,
+     {{HexOutOfRange, 1, outside16}}, {}},
+    {"RecordRunningOffTheProgramEnd", Target::Pic16F84A, ":0407FE00112233444D\n", {R::No, R::No}, true,
+     Repeat(2, {HexOutOfRange, 1, ":0407FE00112233444D"}),
+     {{Area::Program, 0x7FE, 0x11}, {Area::Program, 0x7FF, 0x22}}},
+    {"AfterYesOnlyBadTypeStops", Target::Pic16F84A,
+     outside16 + "\n:020000003412B9\nnot a record\n:00000006FA\n:0100000001FE\n", {R::Yes}, false,
+     {{HexOutOfRange, 1, outside16}}, {{Area::Program, 0, 0x34}, {Area::Program, 1, 0x12}}},
+    {"BadChecksumKeepsTheBytes", Target::Pic16F84A, ":020000003412B9\n:0100020001FC\n", {R::No}, true,
+     {{HexChecksum, 1, ":020000003412B9"}},
+     {{Area::Program, 0, 0x34}, {Area::Program, 1, 0x12}, {Area::Program, 2, 0x01}}},
+    {"CancelStops", Target::Pic16F84A, "x\n:0100000001FE\n", {R::Cancel}, false,
+     {{HexBadCharacter, 1, "x"}}, {}},
+    {"ClosedBoxStops", Target::Pic16F84A, "x\n:0100000001FE\n", {R::None}, false,
+     {{HexBadCharacter, 1, "x"}}, {}},
+    {"TypeAboveFiveFailsWithoutPrompt", Target::Pic16F84A, ":0100000001FE\n:00000006FA\n", {}, false, {},
+     {{Area::Program, 0, 0x01}}},
+    {"EndRecordWithDataFails", Target::Pic16F84A, ":0100000100FE\n", {}, false, {}, {}},
+    {"LinearRecordOfThreeBytesFails", Target::Pic16F84A, ":03000004000000F9\n", {}, false, {}, {}},
+    {"LinearBaseReachesPic18Configuration", Target::Pic18F452,
+     ":020000040030CA\n:0100000022DD\n:00000001FF\n", {}, true, {}, {{Area::Config, 0, 0x22}}},
+    {"SegmentBaseAddsTheAddressField", Target::Wide, ":020010021000DC\n:01000000AB54\n", {}, true, {},
+     {{Area::Program, 0x10010, 0xAB}}},
+    {"StartSegmentActsAsBase", Target::Wide, ":0400050310000020C4\n:01000000AB54\n", {}, true, {},
+     {{Area::Program, 0x10020, 0xAB}}},
+    {"LinearBaseAddsTheAddressField", Target::Wide, ":020040040001B9\n:01000000AB54\n", {}, true, {},
+     {{Area::Program, 0x10040, 0xAB}}},
+    {"StartLinearActsAsBase", Target::Wide, ":0400070500010030BF\n:01000000AB54\n", {}, true, {},
+     {{Area::Program, 0x10030, 0xAB}}},
+    {"DsPicProgramWordsTakeFourBytes", Target::DsPic30F4013, ":040000001234560060\n", {}, true, {},
+     {{Area::Program, 0, 0x12}, {Area::Program, 1, 0x34}, {Area::Program, 2, 0x56}, {Area::Program, 3, 0x00}}},
+    {"DsPicConfigurationDropsUpperGroupBytes", Target::DsPic30F4013,
+     ":0200000401F009\n:080000001FC7AABB3F00CCDDC5\n:01001C0001E2\n", {R::No}, true,
+     {{HexOutOfRange, 3, ":01001C0001E2"}},
+     {{Area::Config, 0, 0x1F}, {Area::Config, 1, 0xC7}, {Area::Config, 2, 0x3F}, {Area::Config, 3, 0x00}}},
+    {"DataFileStopsAtItsSize", Target::DataFile, ":02003F0011228C\n", {R::No}, true,
+     {{HexOutOfRange, 1, ":02003F0011228C"}}, {{Area::Data, 0x3F, 0x11}}},
+    // Mended: a record of 255 bytes is legal and loads, with either line end.
+    {"LongestLegalRecordLoads", Target::Pic18F452, longLegal + "\r\n:00000001FF\n", {}, true, {},
+     [] {
+       std::vector<Stored> bytes;
+       for (std::size_t i = 0; i < 255; ++i) bytes.push_back({Area::Program, i, 0x5A});
+       return bytes;
+     }()},
+    // Mended: a line longer than any record is a bad line, not a silent end of the load.
+    {"OverlongLineIsABadCharacter", Target::Pic16F84A,
+     ":" + std::string(600, '0') + "\n:0100000001FE\n", {R::No}, true,
+     {{HexBadCharacter, 1, ":" + std::string(520, '0') + "…"}}, {{Area::Program, 0, 0x01}}},
+    {"OneCharacterPastTheLongestRecord", Target::Pic18F452, longLegal + "0\r\n", {R::No}, true,
+     {{HexBadCharacter, 1, longLegal + "…"}}, {}},
+    // Mended: fields that are not hex digits, and lines too short for their count.
+    {"NonHexDataFieldIsABadCharacter", Target::Pic16F84A, ":0200000034G2B8\n:0100020001FC\n", {R::No}, true,
+     {{HexBadCharacter, 1, ":0200000034G2B8"}}, {{Area::Program, 2, 0x01}}},
+    {"NonHexHeaderIsABadCharacter", Target::Pic16F84A, ":0 000001FF\n", {R::No}, true,
+     {{HexBadCharacter, 1, ":0 000001FF"}}, {}},
+    {"NonHexChecksumIsABadCharacter", Target::Pic16F84A, ":020000003412BZ\n", {R::No}, true,
+     {{HexBadCharacter, 1, ":020000003412BZ"}}, {}},
+    {"ShortDataRecordIsAChecksumError", Target::Pic16F84A, ":040000000102\n:0100020001FC\n", {R::No}, true,
+     {{HexChecksum, 1, ":040000000102"}}, {{Area::Program, 2, 0x01}}},
+    {"ShortHeaderIsAChecksumError", Target::Pic16F84A, ":10\n:\n", {R::No, R::No}, true,
+     {{HexChecksum, 1, ":10"}, {HexChecksum, 2, ":"}}, {}},
+};
+
+class ReaderCaseTest : public testing::TestWithParam<ReaderCase> {};
+
+TEST_P(ReaderCaseTest, LoadsAndPromptsAsExpected) {
+  const ReaderCase& c = GetParam();
+  const MemoryLayout layout = LayoutOf(c.target);
+  MemoryImage image(&layout);
+  MemoryImage expected(&layout);
+  for (const Stored& s : c.stored) {
+    std::uint8_t* area = s.area == Area::Program ? expected.Program()
+                         : s.area == Area::Config ? expected.Config()
+                                                  : expected.Data();
+    area[s.byte] = s.value;
+  }
+
+  RecordingMessageSink sink;
+  sink.answers.assign(c.answers.begin(), c.answers.end());
+  sink.defaultAnswer = R::Cancel;
+  std::istringstream file(c.file);
+  bool loaded = false;
+  if (c.target == Target::DataFile) {
+    CHexFileReader reader(sink);
+    reader.Attach(file);
+    loaded = reader.ReadIntoBuffer(image.Data(), layout.dataSize);
+  } else {
+    CHexImageReader reader(sink);
+    reader.Attach(file);
+    loaded = reader.ReadIntoImage(image, layout);
+  }
+
+  EXPECT_EQ(loaded, c.loaded);
+  ASSERT_EQ(sink.shown.size(), c.prompts.size());
+  for (std::size_t i = 0; i < c.prompts.size(); ++i) {
+    const ShownPrompt& p = c.prompts[i];
+    EXPECT_EQ(sink.shown[i].text, Prompt(p.kind, p.line, p.text)) << "prompt " << i;
+    EXPECT_EQ(sink.shown[i].caption, "Vorel");
+    EXPECT_EQ(sink.shown[i].icon, MessageIcon::Error);
+    EXPECT_EQ(sink.shown[i].buttons, MessageButtons::YesNoCancel);
+  }
+  const std::vector<std::uint8_t> program(image.Program(), image.Program() + image.ProgramBytes());
+  const std::vector<std::uint8_t> config(image.Config(), image.Config() + image.ConfigBytes());
+  const std::vector<std::uint8_t> data(image.Data(), image.Data() + image.DataBytes());
+  EXPECT_EQ(program, std::vector<std::uint8_t>(expected.Program(), expected.Program() + expected.ProgramBytes()));
+  EXPECT_EQ(config, std::vector<std::uint8_t>(expected.Config(), expected.Config() + expected.ConfigBytes()));
+  EXPECT_EQ(data, std::vector<std::uint8_t>(expected.Data(), expected.Data() + expected.DataBytes()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, ReaderCaseTest, testing::ValuesIn(readerCases),
+                         [](const testing::TestParamInfo<ReaderCase>& info) { return info.param.name; });
+
+TEST(HexFileReaderTest, PromptTextIsExact) {
+  const std::string expected =
+      "チェックサムエラー：データが壊れています。\n\r"
+      "\n\r行番号12: :00000001FE\n\r"
+      "\n\r以降の読み込みエラーを全て無視して続行しますか？\n\r\n\r"
+      "\xE3\x81\xAF\xE3\x81\x84\xE3\x80\x80\xE3\x80\x80\xE3\x80\x80：エラーを全て無視して読み込み続行\n\r"
+      "\xE3\x81\x84\xE3\x81\x84\xE3\x81\x88\xE3\x80\x80\xE3\x80\x80：エラーチェックしながら読み込み続行\n\r"
+      "キャンセル：読み込み中止\n\r";
+  EXPECT_EQ(CHexFileReader::ErrorMessage(HexChecksum, 12, ":00000001FE"), expected);
+}
+
+TEST(HexFileReaderTest, AnswersDoNotCarryOverToTheNextLoad) {
+  RecordingMessageSink sink;
+  sink.answers = {R::Yes, R::No};
+  const MemoryLayout layout = Pic16F84ALayout();
+  MemoryImage image(&layout);
+  CHexImageReader reader(sink);
+  std::istringstream first("x\ny\n");
+  reader.Attach(first);
+  EXPECT_TRUE(reader.ReadIntoImage(image, layout));
+  std::istringstream second("x\n");
+  reader.Attach(second);
+  EXPECT_TRUE(reader.ReadIntoImage(image, layout));
+  EXPECT_EQ(sink.shown.size(), 2u);
+}
+
+TEST(HexFileReaderTest, MissingFileCannotBeOpenedAndReadsNothing) {
+  RecordingMessageSink sink;
+  CHexFileReader reader(sink);
+  EXPECT_FALSE(reader.Open("no-such-dir/no-such-file.hex"));
+  EXPECT_FALSE(reader.IsOpen());
+  std::uint8_t buffer[4] = {};
+  EXPECT_FALSE(reader.ReadIntoBuffer(buffer, sizeof buffer));
+  EXPECT_TRUE(sink.shown.empty());
+}
+
+}  // namespace
+}  // namespace vorel::test

@@ -1,0 +1,253 @@
+// The zentrix-sim executable on its pseudo-terminal, as a host sees it.
+// Every wait here is an upper bound for an answer that normally comes at once.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+constexpr int kAnswerTimeoutMs = 5000;
+
+class SimProcess {
+ public:
+  ~SimProcess() {
+    if (pid > 0) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+    for (int fd : {out, err}) if (fd >= 0) ::close(fd);
+  }
+
+  bool Start(const std::vector<std::string>& args) {
+    int outPipe[2], errPipe[2];
+    if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0) return false;
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+    ::posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+    ::posix_spawn_file_actions_addclose(&actions, outPipe[0]);
+    ::posix_spawn_file_actions_addclose(&actions, errPipe[0]);
+    std::vector<std::string> all = {ZENTRIX_SIM_EXECUTABLE};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int rc = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::close(outPipe[1]);
+    ::close(errPipe[1]);
+    out = outPipe[0];
+    err = errPipe[0];
+    return rc == 0;
+  }
+
+  // One line of standard output, without its newline; empty on time-out or end.
+  std::string ReadLine() {
+    std::string line;
+    char c;
+    while (WaitReadable(out) && ::read(out, &c, 1) == 1) {
+      if (c == '\n') return line;
+      line += c;
+    }
+    return line;
+  }
+
+  std::string ReadAllErrors() {
+    std::string text;
+    char buffer[256];
+    ssize_t n;
+    while (WaitReadable(err) && (n = ::read(err, buffer, sizeof buffer)) > 0) text.append(buffer, n);
+    return text;
+  }
+
+  // The exit status, or -1 if it did not end in time.
+  int Wait() {
+    for (int i = 0; i < kAnswerTimeoutMs / 10; ++i) {
+      int status = 0;
+      if (::waitpid(pid, &status, WNOHANG) == pid) {
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      ::poll(nullptr, 0, 10);
+    }
+    return -1;
+  }
+
+  void Signal(int signal) { ::kill(pid, signal); }
+
+  static bool WaitReadable(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, kAnswerTimeoutMs) == 1;
+  }
+
+ private:
+  pid_t pid = -1;
+  int out = -1, err = -1;
+};
+
+class Port {
+ public:
+  explicit Port(const std::string& path) : fd(::open(path.c_str(), O_RDWR | O_NOCTTY)) {
+    termios mode{};
+    if (fd >= 0 && ::tcgetattr(fd, &mode) == 0) {
+      ::cfmakeraw(&mode);
+      ::tcsetattr(fd, TCSANOW, &mode);
+    }
+  }
+  ~Port() {
+    if (fd >= 0) ::close(fd);
+  }
+  bool IsOpen() const { return fd >= 0; }
+
+  // Writes the bytes, then reads `count` answer bytes (fewer on time-out or failure).
+  Bytes Exchange(const Bytes& host, std::size_t count) {
+    if (!host.empty() && ::write(fd, host.data(), host.size()) != static_cast<ssize_t>(host.size())) return {};
+    Bytes answer;
+    while (answer.size() < count && SimProcess::WaitReadable(fd)) {
+      std::uint8_t buffer[256];
+      const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, count - answer.size()));
+      if (n <= 0) break;
+      answer.insert(answer.end(), buffer, buffer + n);
+    }
+    return answer;
+  }
+
+  int fd;
+};
+
+class PtySmokeTest : public ::testing::Test {
+ protected:
+  PtySmokeTest() {
+    char pattern[] = "/tmp/sim-pty-XXXXXX";
+    dir = ::mkdtemp(pattern);
+  }
+  ~PtySmokeTest() override { fs::remove_all(dir); }
+  std::string Path(const std::string& name) const { return (dir / name).string(); }
+  fs::path dir;
+};
+
+constexpr std::uint8_t A5 = 0xA5;
+
+TEST_F(PtySmokeTest, ServesUntilSigtermAndLeavesTheChipInTheStateFile) {
+  const std::string link = Path("ports/COM5");
+  SimProcess sim;
+  ASSERT_TRUE(sim.Start({"--device", "PIC16F84A", "--link", link, "--state", Path("state.json"), "--stats",
+                         Path("stats.json")}));
+  ASSERT_EQ(sim.ReadLine(), "ready " + link);
+  {
+    Port port(link);
+    ASSERT_TRUE(port.IsOpen());
+    EXPECT_EQ(port.Exchange({0x00}, 1), Bytes{A5});
+  }
+  // The host closes and reopens the port; the programmer is still there.
+  Port port(link);
+  ASSERT_TRUE(port.IsOpen());
+  EXPECT_EQ(port.Exchange({0x00}, 1), Bytes{A5});
+  // Program-memory bulk erase as on a PIC16F84A, three words through the block
+  // engine, then a read of four words from address 0.
+  EXPECT_EQ(port.Exchange({0x06, 0x0A, 0x08, 0x03}, 4), Bytes(4, A5));
+  EXPECT_EQ(port.Exchange({0x12, 0x02, 0xFF, 0xFF, 0x10, 0x09, 0x15, 0x08, 0x64}, 6), Bytes(6, A5));
+  EXPECT_EQ(port.Exchange({0x17, 0x02, 0x18, 0x64, 0xFF, 0x04, 0x0A, 0x01}, 2), Bytes(2, A5));
+  EXPECT_EQ(port.Exchange({0x18, 0x03, 0x05, 0x28, 0xFF, 0x00, 0x34, 0x12}, 5), Bytes(5, A5));
+  EXPECT_EQ(port.Exchange({0x06, 0x03, 0x14, 0x04, 0x04}, 4 + 8),
+            (Bytes{A5, A5, A5, A5, 0x05, 0x28, 0xFF, 0x00, 0x34, 0x12, 0xFF, 0x3F}));
+  EXPECT_EQ(port.Exchange({0x06}, 1), Bytes{A5});
+
+  sim.Signal(SIGTERM);
+  EXPECT_EQ(sim.Wait(), 0);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+  const auto state = nlohmann::json::parse(std::ifstream(Path("state.json")));
+  EXPECT_EQ(state["device"], "PIC16F84A");
+  ASSERT_EQ(state["program"].size(), 1024u);
+  EXPECT_EQ(state["program"][0], 0x2805);
+  EXPECT_EQ(state["program"][1], 0x00FF);
+  EXPECT_EQ(state["program"][2], 0x1234);
+  EXPECT_EQ(state["program"][3], 0x3FFF);
+  const auto stats = nlohmann::json::parse(std::ifstream(Path("stats.json")));
+  EXPECT_EQ(stats["hostBytes"], 2 + 4 + 9 + 8 + 8 + 5 + 1);
+  EXPECT_EQ(stats["waitUnits"], 100 + 3 * 100);
+  EXPECT_GT(stats["wireSeconds"].get<double>(), 0.04);
+}
+
+TEST_F(PtySmokeTest, StateFileIsLoadedAtStart) {
+  auto state = nlohmann::json::object();
+  {
+    SimProcess sim;
+    ASSERT_TRUE(sim.Start({"--device", "PIC12F508", "--link", Path("COM7"), "--state", Path("s.json")}));
+    ASSERT_EQ(sim.ReadLine(), "ready " + Path("COM7"));
+    sim.Signal(SIGINT);
+    ASSERT_EQ(sim.Wait(), 0);
+    state = nlohmann::json::parse(std::ifstream(Path("s.json")));
+  }
+  state["program"][0] = 0x0C3;
+  std::ofstream(Path("s.json")) << state.dump();
+  SimProcess sim;
+  ASSERT_TRUE(sim.Start({"--device", "PIC12F508", "--link", Path("COM7"), "--state", Path("s.json")}));
+  ASSERT_EQ(sim.ReadLine(), "ready " + Path("COM7"));
+  Port port(Path("COM7"));
+  // Power on: the address starts at 0xFFF; one increment reaches program word 0.
+  EXPECT_EQ(port.Exchange({0x03, 0x10, 0x06, 0x13, 0x04}, 6), (Bytes{A5, A5, A5, A5, 0xC3, 0x00}));
+  sim.Signal(SIGTERM);
+  EXPECT_EQ(sim.Wait(), 0);
+}
+
+TEST_F(PtySmokeTest, HangUpFaultClosesTheLine) {
+  SimProcess sim;
+  ASSERT_TRUE(sim.Start({"--device", "PIC16F877A", "--link", Path("COM5"), "--fault", "hangup=2"}));
+  ASSERT_EQ(sim.ReadLine(), "ready " + Path("COM5"));
+  Port port(Path("COM5"));
+  EXPECT_EQ(port.Exchange({0x00}, 1), Bytes{A5});
+  EXPECT_EQ(port.Exchange({0x00}, 1), Bytes{});
+  pollfd p{port.fd, POLLIN, 0};
+  ASSERT_EQ(::poll(&p, 1, kAnswerTimeoutMs), 1);
+  EXPECT_NE(p.revents & (POLLHUP | POLLERR), 0) << "the host sees the line go down";
+  sim.Signal(SIGTERM);
+  EXPECT_EQ(sim.Wait(), 0);
+}
+
+TEST_F(PtySmokeTest, RefusesWhatItCannotServe) {
+  {
+    SimProcess sim;
+    ASSERT_TRUE(sim.Start({"--device", "PIC99X", "--link", Path("COM5")}));
+    EXPECT_EQ(sim.Wait(), 2);
+    EXPECT_NE(sim.ReadAllErrors().find("--list"), std::string::npos);
+  }
+  {
+    std::ofstream(Path("bad.json")) << "{\"device\": \"PIC16F84A\"}";
+    SimProcess sim;
+    ASSERT_TRUE(sim.Start({"--device", "PIC16F84A", "--link", Path("COM5"), "--state", Path("bad.json")}));
+    EXPECT_EQ(sim.Wait(), 1);
+    EXPECT_NE(sim.ReadAllErrors().find("bad.json"), std::string::npos);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(Path("COM5"))));
+  }
+  {
+    std::ofstream(Path("COM5")) << "a regular file";
+    SimProcess sim;
+    ASSERT_TRUE(sim.Start({"--device", "PIC16F84A", "--link", Path("COM5")}));
+    EXPECT_EQ(sim.Wait(), 1);
+    EXPECT_TRUE(fs::is_regular_file(Path("COM5")));
+  }
+  {
+    SimProcess sim;
+    ASSERT_TRUE(sim.Start({"--device", "PIC16F84A", "--fault", "loud=1"}));
+    EXPECT_EQ(sim.Wait(), 2);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,181 @@
+// The state file and the port link.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "SimTestSupport.h"
+#include "sim/ChipState.h"
+#include "sim/PortLink.h"
+
+namespace zentrix::test {
+namespace {
+
+using Json = nlohmann::json;
+namespace fs = std::filesystem;
+
+class TempDir : public ::testing::Test {
+ protected:
+  TempDir() {
+    char pattern[] = "/tmp/sim-test-XXXXXX";
+    dir = ::mkdtemp(pattern);
+  }
+  ~TempDir() override { fs::remove_all(dir); }
+  std::string Path(const std::string& name) const { return (dir / name).string(); }
+  fs::path dir;
+};
+
+TEST(StateTest, RoundTripsEverythingTheChipHolds) {
+  for (const char* name : {"PIC16F877A", "PIC12F508"}) {
+    SCOPED_TRACE(name);
+    auto chip = CreateChip(name);
+    chip->Poke(Area::Program, 3, 0x0123);
+    chip->Poke(Area::Config, 0, 0x0456);
+    if (chip->Size(Area::Data) > 0) chip->Poke(Area::Data, 7, 0x42);
+    Json state;
+    SaveState(*chip, state);
+    EXPECT_EQ(state["device"], name);
+    EXPECT_EQ(state["program"].size(), chip->Size(Area::Program));
+    EXPECT_EQ(state["config"].size(), chip->Size(Area::Config));
+    EXPECT_EQ(state["data"].size(), chip->Size(Area::Data));
+
+    auto loaded = CreateChip(name);
+    std::string error;
+    ASSERT_TRUE(LoadState(*loaded, state, error)) << error;
+    for (Area area : {Area::Program, Area::Config, Area::Data}) {
+      for (std::size_t i = 0; i < chip->Size(area); ++i) ASSERT_EQ(loaded->Peek(area, i), chip->Peek(area, i));
+    }
+  }
+}
+
+TEST(StateTest, BaselineExtraCarriesUserIdsAndBackupOscCal) {
+  IcspDriver d("PIC12F509");
+  d.Increment(1 + 0x400);
+  d.Program(0x0ABC, 0x08, 0x0E);
+  Json state;
+  SaveState(*d.chip, state);
+  EXPECT_EQ(state["extra"]["userIds"], Json({0x0ABC, 0xFFF, 0xFFF, 0xFFF}));
+  EXPECT_EQ(state["extra"]["backupOscCal"], 0x0C1A);
+  state["extra"]["backupOscCal"] = 0x0C55;
+  auto loaded = CreateChip("PIC12F509");
+  std::string error;
+  ASSERT_TRUE(LoadState(*loaded, state, error)) << error;
+  EXPECT_EQ(loaded->PeekAddress(0x400), 0x0ABCu);
+  EXPECT_EQ(loaded->PeekAddress(0x404), 0x0C55u);
+}
+
+TEST(StateTest, RefusesAnInconsistentState) {
+  const auto fresh = [](const char* name) {
+    Json state;
+    SaveState(*CreateChip(name), state);
+    return state;
+  };
+  struct Case {
+    const char* what;
+    const char* chip;
+    std::function<void(Json&)> spoil;
+  };
+  const Case cases[] = {
+      {"not an object", "PIC16F84A", [](Json& s) { s = Json::array(); }},
+      {"another device", "PIC16F84A", [](Json& s) { s["device"] = "PIC16F84"; }},
+      {"no device", "PIC16F84A", [](Json& s) { s.erase("device"); }},
+      {"program missing", "PIC16F84A", [](Json& s) { s.erase("program"); }},
+      {"program too short", "PIC16F84A", [](Json& s) { s["program"].erase(0); }},
+      {"data too long", "PIC16F84A", [](Json& s) { s["data"].push_back(0); }},
+      {"word too wide", "PIC16F84A", [](Json& s) { s["program"][5] = 0x4000; }},
+      {"12-bit word too wide", "PIC12F508", [](Json& s) { s["program"][5] = 0x1000; }},
+      {"byte too wide", "PIC16F84A", [](Json& s) { s["data"][0] = 256; }},
+      {"negative", "PIC16F84A", [](Json& s) { s["config"][0] = -1; }},
+      {"not a number", "PIC16F84A", [](Json& s) { s["config"][0] = "0x3FFF"; }},
+      {"device ID changed", "PIC16F84A", [](Json& s) { s["config"][6] = 0x0560; }},
+      {"unknown extra", "PIC16F84A", [](Json& s) { s["extra"]["latches"] = Json::array(); }},
+      {"protection contradicts", "PIC16F84A", [](Json& s) { s["extra"]["codeProtected"] = true; }},
+      {"user IDs missing", "PIC12F508", [](Json& s) { s["extra"].erase("userIds"); }},
+      {"backup missing", "PIC12F508", [](Json& s) { s["extra"].erase("backupOscCal"); }},
+      {"backup on a chip without", "PIC16F54", [](Json& s) { s["extra"]["backupOscCal"] = 0xC00; }},
+  };
+  for (const Case& c : cases) {
+    Json state = fresh(c.chip);
+    c.spoil(state);
+    auto chip = CreateChip(c.chip);
+    std::string error;
+    EXPECT_FALSE(LoadState(*chip, state, error)) << c.what;
+    EXPECT_FALSE(error.empty()) << c.what;
+  }
+}
+
+TEST_F(TempDir, StateFilesAreWrittenAtomicallyAndReadBack) {
+  const std::string path = Path("state.json");
+  auto chip = CreateChip("PIC16F84A");
+  chip->Poke(Area::Program, 0, 0x2805);
+  std::string error;
+  bool missing = false;
+  auto loaded = CreateChip("PIC16F84A");
+  ASSERT_TRUE(LoadStateFile(*loaded, path, missing, error));
+  EXPECT_TRUE(missing);
+
+  ASSERT_TRUE(SaveStateFile(*chip, path, error)) << error;
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "no temporary file left";
+  ASSERT_TRUE(LoadStateFile(*loaded, path, missing, error)) << error;
+  EXPECT_FALSE(missing);
+  EXPECT_EQ(loaded->Peek(Area::Program, 0), 0x2805u);
+
+  std::ofstream(path) << "{\"device\": \"PIC16F84A\", \"program\": [";
+  EXPECT_FALSE(LoadStateFile(*loaded, path, missing, error));
+  EXPECT_NE(error.find("not valid JSON"), std::string::npos) << error;
+  EXPECT_FALSE(SaveStateFile(*chip, Path("no/such/folder/state.json"), error));
+}
+
+TEST_F(TempDir, PortLinkIsCreatedAndAStaleOneReplaced) {
+  const std::string link = Path("ports/COM5");
+  std::string error;
+  ASSERT_TRUE(CreatePortLink(link, "/nonexistent/pts/9", error)) << error;  // creates the folder
+  EXPECT_EQ(fs::read_symlink(link), "/nonexistent/pts/9");
+  ASSERT_TRUE(CreatePortLink(link, "/dev/null", error)) << "a dangling link is stale: " << error;
+  EXPECT_EQ(fs::read_symlink(link), "/dev/null");
+  EXPECT_FALSE(CreatePortLink(link, "/dev/zero", error)) << "a live link is left alone";
+  EXPECT_EQ(fs::read_symlink(link), "/dev/null");
+
+  RemovePortLink(link, "/dev/zero");
+  EXPECT_TRUE(fs::is_symlink(link)) << "not ours";
+  RemovePortLink(link, "/dev/null");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+
+  std::ofstream(link) << "keep me";
+  EXPECT_FALSE(CreatePortLink(link, "/dev/null", error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_TRUE(fs::is_regular_file(link));
+}
+
+TEST(PortLinkTest, DefaultPortsFolder) {
+  struct Saved {
+    const char* name;
+    bool had;
+    std::string value;
+  };
+  std::vector<Saved> saved;
+  for (const char* name : {"VOREL_PORTS_DIR", "XDG_CONFIG_HOME", "HOME"}) {
+    const char* value = std::getenv(name);
+    saved.push_back({name, value != nullptr, value ? value : ""});
+  }
+  ::setenv("VOREL_PORTS_DIR", "/p", 1);
+  ::setenv("XDG_CONFIG_HOME", "/x", 1);
+  ::setenv("HOME", "/h", 1);
+  EXPECT_EQ(DefaultPortsDir(), "/p");
+  ::unsetenv("VOREL_PORTS_DIR");
+  EXPECT_EQ(DefaultPortsDir(), "/x/Vorel/ports");
+  ::unsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(DefaultPortsDir(), "/h/.config/Vorel/ports");
+
+  for (const Saved& s : saved) {
+    if (s.had) ::setenv(s.name, s.value.c_str(), 1);
+    else ::unsetenv(s.name);
+  }
+}
+
+}  // namespace
+}  // namespace zentrix::test
