@@ -125,11 +125,18 @@ void CPic18Device::DoWriteConfig() {
   BeginProgress("コンフィグメモリー書き込み中...");
   if (!EnterProgramMode()) return Finish(false);
   const std::uint32_t total = layout.configWords;
-  for (std::uint32_t i = 0; i + 1 < total; i += 2) {
+  // The pair with CONFIG6H goes last: its WRTC bit, once programmed, locks every
+  // later configuration write, and the pair after it would be silently lost.
+  std::vector<std::uint32_t> pairs;
+  for (std::uint32_t i = 0; i + 1 < total; i += 2)
+    if (i != kConfigLockPair) pairs.push_back(i);
+  if (kConfigLockPair + 1 < total) pairs.push_back(kConfigLockPair);
+  for (std::uint32_t k = 0; k < pairs.size(); ++k) {
+    const std::uint32_t i = pairs[k];
     const auto low = static_cast<std::uint8_t>(sourceConfig[i] & configMask[i]);
     const auto high = static_cast<std::uint8_t>(sourceConfig[i + 1] & configMask[i + 1]);
     if (!WriteConfigPair(layout.configBase + i, low, high)) return Finish(false);
-    SetProgress(Percent(i, total));
+    SetProgress(Percent(2 * k, total));
   }
   Finish(true);
 }

@@ -85,6 +85,7 @@ class CPic18Device : public CTargetDevice, protected Pic18CommandTable {
   static constexpr std::uint32_t kConfigBlockBytes = 16;
   static constexpr std::uint32_t kMaxPanelBytes = 8192;
   static constexpr int kWriteStatusReads = 10;
+  static constexpr std::uint32_t kConfigLockPair = 10;  // CONFIG6L/6H at 0x30000A: WRTC in bit 5 of 6H
 
   std::uint8_t eraseWait = 60;
   std::uint8_t programWait = 10;

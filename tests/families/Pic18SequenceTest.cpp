@@ -184,7 +184,7 @@ TEST(Pic18SequenceTest, ConfigurationPairsAreMaskedAndProgrammedByteByByte) {
     }
     CommandScript expected;
     expected.EnterVddFirst();
-    for (std::uint32_t i = 0; i < 14; i += 2) {
+    for (std::uint32_t i : {0, 2, 4, 6, 8, 12, 10}) {  // the pair with WRTC last
       if (c.gotoBootBlock)
         test::Pic18Payloads(expected, kCore, {0x8EA6, 0x8CA6, 0xEF00, 0xF800});
       else

@@ -93,7 +93,7 @@ std::vector<Operation> Operations() {
     auto source = std::make_shared<Source>("PIC18F2550");
     CommandScript s = EnterPic18();
     const std::uint8_t masks[] = {0x3F, 0xCF, 0x3F, 0x1F, 0x00, 0x87, 0xE5, 0x00, 0x3F, 0xC0, 0x3F, 0xE0, 0x3F, 0x40};
-    for (std::uint32_t i = 0; i < 14; i += 2) {
+    for (std::uint32_t i : {0, 2, 4, 6, 8, 12, 10}) {  // the pair with WRTC last
       test::Pic18Payloads(s, kCore, {0x8EA6, 0x8CA6});
       test::TablePointer(s, 0x300000 + i);
       test::Pic18Commands(s, {{0xF, masks[i]}});
