@@ -86,15 +86,14 @@ bool CPic16F87xA::ProgramConfigRow(const std::uint16_t* words, int count) {
 
 bool CPic16F87xA::LoadAndCheckConfigRow(const std::uint16_t* words, int count, bool timedCycle) {
   if (count < 1 || count > 64) return false;
-  for (int i = 0; i + 1 < count; ++i)
-    if (!(port->LoadDataWord(cmdLoadProgram, words[i]) && IncrementAddress(0))) return false;
-  if (!(port->LoadDataWord(cmdLoadProgram, words[count - 1]) && (timedCycle ? TimedProgramCycle() : BeginProgramCycle())))
-    return false;
-  // Back to 0x2000 for the read-back. Load Configuration fills the latch of 0x2000 as it
-  // goes, and on chips with eight write latches the cycle of the configuration word
-  // (0x2007, same row) writes that latch too: it gets the word already there, not 0.
+  // Configuration space has no row latches: each word takes a cycle of its own.
+  for (int i = 0; i < count; ++i) {
+    if (i > 0 && !IncrementAddress(0)) return false;
+    if (!(port->LoadDataWord(cmdLoadProgram, words[i]) && (timedCycle ? TimedProgramCycle() : BeginProgramCycle())))
+      return false;
+  }
   std::uint16_t read[64];
-  if (!(LoadConfiguration(words[0]) && ReadProgramWords(read, static_cast<std::uint16_t>(count)))) return false;
+  if (!(LoadConfiguration(0) && ReadProgramWords(read, static_cast<std::uint16_t>(count)))) return false;
   for (int i = 0; i < count; ++i)
     if (((read[i] ^ words[i]) & kProgramMask) != 0) return false;
   return true;
