@@ -99,5 +99,34 @@ TEST(DsPic30SequenceTest, EraseIsBulkEraseThenErasedConfigurationInASecondPowerC
   }
 }
 
+// The compare expects FGS bit 2 as bit 1 on group A, but the write sends the plain value.
+TEST(DsPic30SequenceTest, ConfigurationWritesSendForcedAndMaskedValues) {
+  struct Case {
+    const char* device;
+    std::uint8_t option;
+    std::uint16_t fgs;
+    std::vector<std::uint16_t> written;
+  };
+  const Case cases[] = {
+      {"dsPIC30F3013", 0x0F, 0x0002, {0xC71F, 0x803F, 0x87B3, 0x310F, 0x330F, 0x0002, 0xC003}},
+      {"dsPIC30F4011", 0x07, 0x0000, {0xC30F, 0x803F, 0x87B3, 0x310F, 0x330F, 0x0004, 0xC003}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.device);
+    const MemoryLayout layout = CatalogueLayout(Entry(c.device));
+    MemoryImage image(&layout);
+    image.SetConfigAt(5, c.fgs);
+    CommandScript expected;
+    expected.PowerOffVddFirst().SetOption(c.option).PowerOnVddFirst();
+    test::DspicExecute(expected, AfterReset({0x200007}));
+    for (std::uint16_t value : c.written) test::DspicLoadConfig(expected, value);
+    expected.PowerOffVddFirst();
+    ProgrammerOptions options;
+    ExpectSequence(expected, [&](CProgrammerPort* port) {
+      return CreateDevice(FindDevice(c.device), port, &options, nullptr)->WriteConfig(image.Config());
+    });
+  }
+}
+
 }  // namespace
 }  // namespace vorel
