@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
-#include <chrono>
+#include <deque>
 
 #include "sim/ChipState.h"
 #include "sim/Packing.h"
@@ -38,12 +38,6 @@ class EmptySocket : public Chip {
 };
 
 }  // namespace
-
-std::uint64_t SteadyClock::NowNanoseconds() const {
-  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                        std::chrono::steady_clock::now().time_since_epoch())
-                                        .count());
-}
 
 double TrafficStats::WireSeconds() const {
   return static_cast<double>(hostBytes + programmerBytes) * kBitsPerByte / kBaud +
@@ -112,7 +106,6 @@ struct Programmer::Impl {
 
   // The command being received and its data bytes so far.
   Handler handler = nullptr;
-  std::uint8_t command = 0;
   std::vector<std::uint8_t> args;
 
   bool vdd = false, vpp = false, enhanced = false;
@@ -135,6 +128,7 @@ struct Programmer::Impl {
     if (Timing()) due = outputFree = std::max(firmwareTime, outputFree) + kByteNanoseconds;
     output.push_back({byte, due});
     ++stats.programmerBytes;
+    chip->Elapse(kByteNanoseconds);
   }
   void SendWord(std::uint16_t word) {
     Send(static_cast<std::uint8_t>(word));
@@ -144,6 +138,7 @@ struct Programmer::Impl {
   void Delay(std::uint32_t units) {
     stats.waitUnits += units;
     firmwareTime += units * kWaitUnitNanoseconds;
+    chip->Elapse(units * kWaitUnitNanoseconds);
   }
   std::size_t N() const { return args.size(); }
   std::uint8_t A(std::size_t i) const { return args[i]; }
@@ -184,6 +179,7 @@ struct Programmer::Impl {
   bool SetOption() {
     if (N() == 0) return Ack(), false;
     option = A(0);
+    chip->SetProgrammerOption(option);
     Ack();
     return true;
   }
@@ -525,6 +521,7 @@ void Programmer::Impl::Receive(std::uint8_t byte) {
     return;
   }
   if (options.faults.silenceAfterHostByte != 0 && number >= options.faults.silenceAfterHostByte) silent = true;
+  chip->Elapse(kByteNanoseconds);
 
   if (Timing()) {
     // The byte is complete only after its ten bits; the firmware then takes it
@@ -535,7 +532,6 @@ void Programmer::Impl::Receive(std::uint8_t byte) {
   if (!handler) {
     handler = Lookup(byte);
     if (!handler) return;  // unknown command byte: no answer
-    command = byte;
     args.clear();
   } else {
     args.push_back(byte);

@@ -2,7 +2,7 @@
 //
 //   zentrix-sim --device NAME [--link PATH] [--state FILE] [--timing]
 //               [--stats FILE] [--fault KIND=N]... [--version-reply B0,B1,B2,B3]
-//   zentrix-sim --list
+//   zentrix-sim --list | --help
 //
 // Prints "ready PATH" once it serves, serves until SIGINT or SIGTERM, then
 // removes the link and writes the state and the statistics.
@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/BusPartsState.h"
 #include "sim/ChipState.h"
 #include "sim/PortLink.h"
 #include "sim/Programmer.h"
@@ -50,6 +51,7 @@ struct Arguments {
   std::string statsFile;
   bool timing = false;
   bool list = false;
+  bool help = false;
   Faults faults;
   std::array<std::uint8_t, 4> version{0x00, 0x01, 0x05, 0x00};
 };
@@ -57,7 +59,12 @@ struct Arguments {
 void PrintUsage(std::ostream& out) {
   out << "usage: zentrix-sim --device NAME [--link PATH] [--state FILE] [--timing] [--stats FILE]\n"
          "                   [--fault KIND=N]... [--version-reply B0,B1,B2,B3]\n"
-         "       zentrix-sim --list\n"
+         "       zentrix-sim --list | --help\n"
+         "--link PATH: the symbolic link to create (default: COM5 in the ports folder)\n"
+         "--state FILE: the chip's contents and those of the bus EEPROMs (key \"bus\"), loaded at start\n"
+         "              if present, written at exit\n"
+         "--timing: pace bytes at 38400 baud and waits in 100 us units\n"
+         "--stats FILE: byte and wait counts with the modelled wire time, written at exit\n"
          "faults: silence=N (nothing sent from host byte N on), nak=N (acknowledge N sent as 0x00),\n"
          "        hangup=N (line closed at host byte N), stuck=ADDRESS[:MASK] (program bits stuck at one)\n";
 }
@@ -100,6 +107,8 @@ bool ParseArguments(int argc, char** argv, Arguments& args, std::string& error) 
       args.timing = true;
     } else if (option == "--list") {
       args.list = true;
+    } else if (option == "--help" || option == "-h") {
+      args.help = true;
     } else if (option == "--fault") {
       if (!value(text) || !ParseFault(text, args.faults, error)) return false;
     } else if (option == "--version-reply") {
@@ -113,7 +122,7 @@ bool ParseArguments(int argc, char** argv, Arguments& args, std::string& error) 
       return false;
     }
   }
-  if (!args.list && args.device.empty()) {
+  if (!args.list && !args.help && args.device.empty()) {
     error = "--device NAME is required";
     return false;
   }
@@ -197,6 +206,10 @@ bool Serve(Terminal& terminal, Programmer& programmer, const Clock& clock, std::
     }
     if (fds[0].revents & POLLIN) return true;
     if (terminal.master < 0) continue;
+    if (fds[1].revents & (POLLERR | POLLNVAL)) {
+      error = "the pseudo-terminal failed";
+      return false;
+    }
 
     if (fds[1].revents & POLLIN) {
       std::uint8_t buffer[512];
@@ -236,6 +249,10 @@ int Run(int argc, char** argv) {
     PrintUsage(std::cerr);
     return kExitUsage;
   }
+  if (args.help) {
+    PrintUsage(std::cout);
+    return kExitOk;
+  }
   if (args.list) {
     for (const std::string& name : ChipNames()) std::cout << name << "\n";
     return kExitOk;
@@ -246,9 +263,13 @@ int Run(int argc, char** argv) {
               << "'; 'zentrix-sim --list' shows the device names\n";
     return kExitUsage;
   }
+  // A serial EEPROM sits on each bus, for the developer console's bus tests.
+  auto i2c = std::make_unique<I2cEeprom>();
+  auto spi = std::make_unique<SpiEeprom>();
   if (!args.stateFile.empty()) {
     bool missing = false;
-    if (!LoadStateFile(*chip, args.stateFile, missing, error)) {
+    if (!LoadStateFile(*chip, args.stateFile, missing, error) ||
+        !LoadBusPartsFile(i2c.get(), spi.get(), args.stateFile, error)) {
       std::cerr << "zentrix-sim: " << error << "\n";
       return kExitFailure;
     }
@@ -261,6 +282,10 @@ int Run(int argc, char** argv) {
   options.clock = &clock;
   options.faults = args.faults;
   Programmer programmer(std::move(chip), options);
+  const I2cEeprom* i2cPart = i2c.get();
+  const SpiEeprom* spiPart = spi.get();
+  programmer.AttachI2c(std::move(i2c));
+  programmer.AttachSpi(std::move(spi));
 
   if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
     std::cerr << "zentrix-sim: pipe: " << std::strerror(errno) << "\n";
@@ -293,7 +318,7 @@ int Run(int argc, char** argv) {
     std::cerr << "zentrix-sim: " << error << "\n";
     status = kExitFailure;
   }
-  if (!args.stateFile.empty() && !SaveStateFile(programmer.Target(), args.stateFile, error)) {
+  if (!args.stateFile.empty() && !SaveStateFileWithBusParts(programmer.Target(), i2cPart, spiPart, args.stateFile, error)) {
     std::cerr << "zentrix-sim: " << error << "\n";
     status = kExitFailure;
   }
