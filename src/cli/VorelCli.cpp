@@ -185,6 +185,7 @@ int CliRun::Prepare() {
       return kExitFailed;
     }
     device->SetMessageSink(&linkMessages);
+    device->SetSleeper(env.sleeper);
     device->Prepare();
     image.emplace(&device->Layout());
     if (!DropMissingAreas()) return kExitUsage;

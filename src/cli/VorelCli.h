@@ -15,6 +15,8 @@ class Programmer;
 
 namespace vorel {
 
+class ISleeper;
+
 enum CliExitCode : int {
   kExitOk = 0,
   kExitFailed = 1,        // an operation failed
@@ -32,6 +34,8 @@ struct CliEnvironment {
   std::chrono::milliseconds serialTimeout{1000};
   // When set, --sim drives this programmer (and its chip) instead of making one; not owned.
   zentrix::Programmer* simulator = nullptr;
+  // The devices' host-side pauses; null is the real clock. Not owned.
+  ISleeper* sleeper = nullptr;
 };
 
 // Runs one command line (without the program name) and returns its exit code.

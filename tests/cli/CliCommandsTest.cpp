@@ -5,6 +5,7 @@
 
 #include "cli/CliTestSupport.h"
 #include "cli/VorelCli.h"
+#include "support/DeviceRecorders.h"
 #include "support/PseudoTerminal.h"
 #include "support/TempFolder.h"
 
@@ -20,7 +21,7 @@ class CliCommandsTest : public testing::Test {
   // vorel-cli --sim --device <device> <args...> against `simulator`.
   CliOutcome Run(std::vector<std::string> args, bool terminal = false) {
     args.insert(args.begin(), {"--sim", "--device", device});
-    return RunVorelCli(args, {.simulator = simulator.get(), .terminal = terminal});
+    return RunVorelCli(args, {.simulator = simulator.get(), .terminal = terminal, .sleeper = &sleeper});
   }
   std::string File(const std::string& name) const { return (folder.Path() / name).string(); }
 
@@ -41,6 +42,7 @@ class CliCommandsTest : public testing::Test {
   }
 
   TempFolder folder;
+  InstantSleeper sleeper;
   std::string device;
   std::unique_ptr<zentrix::Programmer> simulator;
   MemoryLayout layout;
@@ -96,6 +98,33 @@ TEST_F(CliCommandsTest, WriteVerifyReadGiveBackTheFilesAndTheChipHoldsThem) {
   EXPECT_EQ(toStdout.code, kExitOk);
   EXPECT_EQ(toStdout.out, ReadText(File("back.hex")));
 }
+
+class CliFamilyTest : public CliCommandsTest, public testing::WithParamInterface<std::string> {};
+
+TEST_P(CliFamilyTest, WriteVerifyAndReadRoundTrip) {
+  Use(GetParam());
+  const MemoryImage image = SampleImage(layout);
+  // Erased without keeping calibration: the factory OSCCAL word would not take the file's word.
+  std::vector<std::string> write = {"write", WriteProgramHex(File("p.hex"), image), "--erase", "--verify",
+                                    "--no-keep-calibration"};
+  std::vector<std::string> read = {"read", "-o", File("back.hex")};
+  if (layout.dataSize > 0) {
+    write.insert(write.end(), {"--data", WriteDataHex(File("d.hex"), image)});
+    read.insert(read.end(), {"--data-out", File("back-data.hex")});
+  }
+  const CliOutcome written = Run(write);
+  ASSERT_EQ(written.code, kExitOk) << written.err;
+  EXPECT_TRUE(Contains(written.out, "コンペア結果：一致"));
+  ASSERT_EQ(Run(read).code, kExitOk);
+  MemoryImage back(&layout);
+  ASSERT_TRUE(LoadHex(File("back.hex"), back, layout.dataSize > 0 ? File("back-data.hex") : ""));
+  for (std::uint32_t i = 0; i < layout.programWords; ++i) ASSERT_EQ(back.ProgramAt(i), image.ProgramAt(i)) << i;
+  for (std::uint32_t i = 0; i < layout.dataSize; ++i) ASSERT_EQ(back.DataAt(i), image.DataAt(i)) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(OneChipOfEachClass, CliFamilyTest,
+                         testing::Values("PIC12F508", "PIC12F629", "PIC16F628A", "PIC16F877A", "PIC16F690",
+                                         "PIC16F818", "PIC18F452", "PIC18F2550", "dsPIC30F4013", "dsPIC30F2011"));
 
 TEST_F(CliCommandsTest, AMismatchExitsThreeWithTheWindowsReport) {
   struct Case {

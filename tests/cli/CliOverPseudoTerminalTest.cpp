@@ -14,13 +14,13 @@ namespace vorel::test {
 namespace {
 
 constexpr const char* kSource = R"(
-        list    p=16f84a
+        list    p=16f877a
         __config 0x3FF1
         __idlocs 0x1234
         org     0
 start:  movlw   0x55
-        movwf   0x0C
-        incf    0x0C, f
+        movwf   0x20
+        incf    0x20, f
         goto    start
         org     0x100
         retlw   0x42
@@ -35,14 +35,14 @@ TEST(CliOverPseudoTerminal, WriteReadVerifyAGpasmProgram) {
       << "gpasm (scripts/setup installs it)";
 
   ChildProcess sim;
-  ASSERT_TRUE(sim.Start({ZENTRIX_SIM_EXECUTABLE, "--device", "PIC16F84A", "--link", (dir / "COM9").string(),
+  ASSERT_TRUE(sim.Start({ZENTRIX_SIM_EXECUTABLE, "--device", "PIC16F877A", "--link", (dir / "COM9").string(),
                          "--state", (dir / "chip.json").string()}));
   std::string ready;
   ASSERT_TRUE(sim.ReadLine(ready, std::chrono::seconds(10)));
   ASSERT_EQ(ready, "ready " + (dir / "COM9").string());
 
   ScopedEnv ports("VOREL_PORTS_DIR", dir.string());
-  const std::vector<std::string> port = {"--port", "COM9", "--device", "pic16f84a"};
+  const std::vector<std::string> port = {"--port", "COM9", "--device", "pic16f877a"};
   const auto run = [&](std::vector<std::string> args) {
     args.insert(args.begin(), port.begin(), port.end());
     return RunVorelCli(args);
@@ -55,7 +55,7 @@ TEST(CliOverPseudoTerminal, WriteReadVerifyAGpasmProgram) {
 
   const CliOutcome read = run({"read", "-o", (dir / "back.hex").string()});
   ASSERT_EQ(read.code, kExitOk) << read.err;
-  const MemoryLayout layout = LayoutOf("PIC16F84A");
+  const MemoryLayout layout = LayoutOf("PIC16F877A");
   MemoryImage assembled(&layout);
   MemoryImage back(&layout);
   ASSERT_TRUE(LoadHex((dir / "blink.hex").string(), assembled));

@@ -19,7 +19,8 @@ CliOutcome RunVorelCli(const std::vector<std::string>& args, const CliRunOptions
                            .err = err,
                            .errIsTerminal = options.terminal,
                            .serialTimeout = options.serialTimeout,
-                           .simulator = options.simulator};
+                           .simulator = options.simulator,
+                           .sleeper = options.sleeper};
   CliOutcome outcome;
   outcome.code = RunCli(args, env);
   outcome.out = out.str();
@@ -79,8 +80,10 @@ MemoryImage SampleImage(const MemoryLayout& layout) {
   const std::uint32_t mask = BlankValue(layout.programWordBits);
   for (std::uint32_t i = 0; i < layout.programWords; ++i)
     if (i % 7 != 3) image.SetProgramAt(i, (0x2800 + i * 0x35) & mask);
-  for (std::uint32_t i = 0; i < 4 && i < layout.configWords; ++i) image.SetConfigAt(i, 0x0A + i);
-  if (layout.configWords > 7) image.SetConfigAt(7, 0x3FF1);  // oscillator bits only, no protection
+  if (layout.family == 0) {  // user IDs and a configuration word that protects nothing
+    for (std::uint32_t i = 0; i < 4 && i < layout.configWords; ++i) image.SetConfigAt(i, 0x0A + i);
+    if (layout.configWords > 7) image.SetConfigAt(7, 0x3FF1);
+  }
   for (std::uint32_t i = 0; i < layout.dataSize; ++i) image.SetDataAt(i, (i * 29 + 3) & 0xFF);
   return image;
 }

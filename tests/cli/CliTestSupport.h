@@ -10,6 +10,7 @@
 
 #include "device/DeviceCatalogue.h"
 #include "device/MemoryImage.h"
+#include "device/OperationSeams.h"
 #include "sim/Chip.h"
 #include "sim/Programmer.h"
 
@@ -25,6 +26,7 @@ struct CliRunOptions {
   zentrix::Programmer* simulator = nullptr;
   bool terminal = false;
   std::chrono::milliseconds serialTimeout{1000};
+  ISleeper* sleeper = nullptr;
 };
 
 CliOutcome RunVorelCli(const std::vector<std::string>& args, const CliRunOptions& options = {});
@@ -44,7 +46,8 @@ std::string ReadText(const std::filesystem::path& path);
 // Loads a program file (and a data file when given) into a blank image; false on any error.
 bool LoadHex(const std::string& programPath, MemoryImage& image, const std::string& dataPath = "");
 
-// A small varied image: program words, user IDs and an unprotected configuration word, data.
+// A varied image: program words, data, and on 12/14-bit chips user IDs and an unprotected
+// configuration word (the other families keep a blank configuration).
 MemoryImage SampleImage(const MemoryLayout& layout);
 
 }  // namespace vorel::test
