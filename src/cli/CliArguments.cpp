@@ -204,6 +204,8 @@ bool ParseCliArguments(const std::vector<std::string>& args, CliArguments& parse
     if (row.name == positional[0]) parsed.command = row.command;
   if (parsed.command == CliCommand::None) {
     error = "unknown command '" + positional[0] + "'";
+    // "--sim chip.json" reads as the option alone and a command named chip.json.
+    if (parsed.sim && parsed.simState.empty()) error += " (a state file goes with --sim=STATE.json)";
     return false;
   }
   for (const OptionRow* row : seen) {
@@ -248,8 +250,9 @@ commands:
   devices                      list the device catalogue (no port, no --device)
   version                      print the programmer's firmware version (no --device)
   read [-o PROGRAM.hex] [--data-out DATA.hex] [--areas AREAS]
-                               read the chip into HEX files; without -o the program
-                               file (program and configuration memory) goes to stdout
+                               read the chip into HEX files; without -o (or with -o -)
+                               the program file (program and configuration memory)
+                               goes to stdout
   erase [--no-keep-calibration]
                                erase the chip
   write PROGRAM.hex [--data DATA.hex] [--areas AREAS] [--erase] [--verify]

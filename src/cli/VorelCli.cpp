@@ -186,7 +186,6 @@ int CliRun::Prepare() {
     }
     device->SetMessageSink(&linkMessages);
     device->SetSleeper(env.sleeper);
-    device->Prepare();
     image.emplace(&device->Layout());
     if (!DropMissingAreas()) return kExitUsage;
     if (const int code = LoadFiles(); code != kExitOk) return code;
@@ -203,7 +202,11 @@ int CliRun::Prepare() {
     port->SetLogWindow(&*log);
   }
   saveSimulator = !args.simState.empty();
-  return Connect() ? kExitOk : kExitNoProgrammer;
+  if (!Connect()) return kExitNoProgrammer;
+  // As the window selects a device only once the programmer has answered: the dsPIC30F
+  // family switches the target off here.
+  if (device) device->Prepare();
+  return kExitOk;
 }
 
 // Areas the chip does not have are skipped, as the window disables their boxes.
@@ -323,7 +326,8 @@ int CliRun::Read() {
   CHexFileWriter writer;
   if (areas.ProgramFile()) {
     const bool written =
-        args.programOut.empty() ? writer.WriteImage(out, working) : writer.WriteImage(args.programOut, working);
+        args.programOut.empty() || args.programOut == "-" ? writer.WriteImage(out, working)
+                                                          : writer.WriteImage(args.programOut, working);
     if (!written) {
       Error(writer.Error());
       return kExitFileError;

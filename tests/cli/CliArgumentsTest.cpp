@@ -46,7 +46,9 @@ INSTANTIATE_TEST_SUITE_P(
                               "-o names a program file"},
                     UsageCase{{"--port"}, "--port needs a value"},
                     UsageCase{{"--quiet=yes", "devices"}, "--quiet takes no value"},
-                    UsageCase{{"--sim=s.json", "version"}, "--sim=STATE.json needs --device"}));
+                    UsageCase{{"--sim=s.json", "version"}, "--sim=STATE.json needs --device"},
+                    UsageCase{{"--sim", "s.json", "--device", "PIC16F84A", "erase"},
+                              "unknown command 's.json' (a state file goes with --sim=STATE.json)"}));
 
 TEST(CliArguments, DefaultAreasFollowTheFilesNamed) {
   struct Case {

@@ -378,6 +378,11 @@ TEST_F(CliCommandsTest, ProgressOnlyOnATerminalAndTrafficIntoTheLog) {
 
   const CliOutcome unwritable = Run({"verify", program, "--log", File("no/such/folder/x.log")});
   EXPECT_EQ(unwritable.code, kExitFileError);
+
+  // A device is prepared once the programmer has answered (the dsPIC30F powers the target off).
+  Use("dsPIC30F4013");
+  ASSERT_EQ(Run({"erase", "--log", File("dspic.log")}).code, kExitOk);
+  EXPECT_EQ(ReadText(File("dspic.log")).rfind("\nTx: 00 \nRx: A5 \nTx: 04 \nRx: A5 ", 0), 0u);
 }
 
 }  // namespace
