@@ -97,6 +97,10 @@ TEST_F(CliCommandsTest, WriteVerifyReadGiveBackTheFilesAndTheChipHoldsThem) {
   const CliOutcome toStdout = Run({"read"});
   EXPECT_EQ(toStdout.code, kExitOk);
   EXPECT_EQ(toStdout.out, ReadText(File("back.hex")));
+
+  const CliOutcome unwritable = Run({"read", "-o", File("no/such/folder/p.hex")});
+  EXPECT_EQ(unwritable.code, kExitFileError);
+  EXPECT_TRUE(Contains(unwritable.err, File("no/such/folder/p.hex"))) << unwritable.err;
 }
 
 class CliFamilyTest : public CliCommandsTest, public testing::WithParamInterface<std::string> {};
@@ -182,13 +186,13 @@ TEST_F(CliCommandsTest, EraseBlanksTheChip) {
 }
 
 TEST_F(CliCommandsTest, AProgrammerThatFallsSilentFailsTheOperation) {
-  zentrix::ProgrammerOptions options;
-  options.faults.silenceAfterHostByte = 3;  // past the presence check, in the first operation
   struct Case {
     std::string device;
     std::vector<std::string> args;
     std::string says;
+    std::uint64_t silentFrom = 3;  // host byte 1 is the presence check
   } cases[] = {
+      {"PIC16F84A", {"version"}, "vorel-cli: the programmer did not report its firmware version\n", 2},
       {"PIC16F84A", {"erase"}, "vorel-cli: イレース失敗\n"},
       {"PIC16F84A", {"read"}, "vorel-cli: 読み出し失敗\n"},
       {"PIC16F84A", {"verify", "p.hex"}, "vorel-cli: プログラムメモリーをコンペアできませんでした。\n"},
@@ -198,6 +202,8 @@ TEST_F(CliCommandsTest, AProgrammerThatFallsSilentFailsTheOperation) {
   };
   for (Case& c : cases) {
     Use(c.device);
+    zentrix::ProgrammerOptions options;
+    options.faults.silenceAfterHostByte = c.silentFrom;
     simulator = Simulator(c.device, options);
     if (c.args.size() > 1) c.args[1] = WriteProgramHex(File("p.hex"), SampleImage(layout));
     const CliOutcome outcome = Run(c.args);
