@@ -189,17 +189,22 @@ std::string StatsText(const Programmer& programmer) {
 bool Serve(Terminal& terminal, Programmer& programmer, const Clock& clock, std::string& error) {
   std::vector<std::uint8_t> outgoing;
   for (;;) {
-    int timeout = -1;
+    // Paced bytes are due at sub-millisecond times (a byte is 260 µs at 38400 baud): wait in nanoseconds.
+    timespec timeout{};
+    const timespec* wait = nullptr;
     if (terminal.master >= 0 && outgoing.empty()) {
       if (const auto due = programmer.NextDueNanoseconds()) {
         const std::uint64_t now = clock.NowNanoseconds();
-        timeout = *due <= now ? 0 : static_cast<int>((*due - now + 999'999) / 1'000'000);
+        const std::uint64_t left = *due <= now ? 0 : *due - now;
+        timeout.tv_sec = static_cast<time_t>(left / 1'000'000'000);
+        timeout.tv_nsec = static_cast<long>(left % 1'000'000'000);
+        wait = &timeout;
       }
     }
     pollfd fds[2] = {{signalPipe[0], POLLIN, 0}, {terminal.master, 0, 0}};
     if (terminal.master >= 0) fds[1].events = static_cast<short>(POLLIN | (outgoing.empty() ? 0 : POLLOUT));
     const nfds_t count = terminal.master >= 0 ? 2 : 1;
-    if (::poll(fds, count, timeout) < 0) {
+    if (::ppoll(fds, count, wait, nullptr) < 0) {
       if (errno == EINTR) continue;
       error = std::string("poll: ") + std::strerror(errno);
       return false;
