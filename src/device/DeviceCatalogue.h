@@ -1,0 +1,130 @@
+#pragma once
+// The catalogue of the 72 supported devices. A device's index (its position in
+// the table) is its number everywhere: menu command 50000 + index, combo item
+// data, and the argument of CreateDevice.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "device/MemoryImage.h"
+
+namespace vorel {
+
+class CProgrammerPort;
+class CTargetDevice;
+class IProgressView;
+struct ProgrammerOptions;
+
+// The device class that carries a device's algorithm.
+enum class DeviceClass : std::uint8_t {
+  Pic16F84A,
+  Pic16F84,
+  Pic16F716,
+  Pic16F7x,
+  Pic16F62xA,
+  Pic12F629,
+  Pic16F54,
+  Pic12F508,
+  Pic16F87xA,
+  Pic16F91x,
+  Pic16F818,
+  Pic18FXX2,
+  Pic18F2431,
+  Pic18F1220,
+  Pic18F2550,
+  DsPic30F,
+  DsPic30F4012,
+};
+
+// The thirteen ICSP command codes of a 12-bit or 14-bit core device, in table order.
+struct IcspCommandTable {
+  std::uint8_t cmdLoadConfig;
+  std::uint8_t cmdLoadProgram;
+  std::uint8_t cmdReadProgram;
+  std::uint8_t cmdIncrementAddress;
+  std::uint8_t cmdBeginEraseProgram;
+  std::uint8_t cmdBeginErase;  // row erase, CPic16F818 only
+  std::uint8_t cmdBeginProgram;
+  std::uint8_t cmdEndProgram;
+  std::uint8_t cmdLoadData;
+  std::uint8_t cmdReadData;
+  std::uint8_t cmdBulkEraseProgram;
+  std::uint8_t cmdBulkEraseData;
+  std::uint8_t cmdChipErase;
+};
+
+inline constexpr IcspCommandTable kMidRangeCommands{0x00, 0x02, 0x04, 0x06, 0x08, 0x08, 0x18,
+                                                    0x17, 0x03, 0x05, 0x09, 0x0B, 0x1F};
+// End Programming 0x0E: the baseline devices.
+inline constexpr IcspCommandTable kEnd0ECommands = [] {
+  IcspCommandTable table = kMidRangeCommands;
+  table.cmdEndProgram = 0x0E;
+  return table;
+}();
+// End Programming 0x0E and Chip Erase 0x09: PIC16F716 and PIC16F7x.
+inline constexpr IcspCommandTable kEnd0EChipErase09Commands = [] {
+  IcspCommandTable table = kEnd0ECommands;
+  table.cmdChipErase = 0x09;
+  return table;
+}();
+// End Programming 0x0A: PIC12F629 group and PIC16F91x group.
+inline constexpr IcspCommandTable kEnd0ACommands = [] {
+  IcspCommandTable table = kMidRangeCommands;
+  table.cmdEndProgram = 0x0A;
+  return table;
+}();
+// Begin Programming 0x08: PIC16F62xA.
+inline constexpr IcspCommandTable kBegin08Commands = [] {
+  IcspCommandTable table = kMidRangeCommands;
+  table.cmdBeginProgram = 0x08;
+  return table;
+}();
+
+// Programming parameters of a 12-bit or 14-bit device; zero where a class has no use for them.
+struct MidRangeParameters {
+  std::uint8_t programWait = 0;  // programmer time units
+  std::uint8_t eraseWait = 0;
+  const IcspCommandTable* commands = nullptr;
+  // The class's own wait: chipEraseWait (CPic16F7x), dataWriteWait (CPic16F62xA), rowEraseWait (CPic16F818).
+  std::uint8_t classWait = 0;
+  std::uint8_t rowWords = 0;  // row-programming classes
+  std::uint16_t oscCalAddress = 0;        // calibration classes
+  std::uint16_t backupOscCalAddress = 0;  // CPic12F508
+};
+
+struct DeviceEntry {
+  std::string_view name;
+  DeviceClass deviceClass;
+  std::int32_t family;  // 0 = 12/14-bit core, 1 = PIC18F, 2 = dsPIC30F
+  std::int32_t pinCount;
+  std::uint32_t programWords;
+  std::uint32_t configWords;
+  std::uint32_t dataSize;
+  std::uint16_t deviceId;  // 0 where the family does not use it
+  MidRangeParameters midRange;
+};
+
+inline constexpr int kDeviceCount = 72;
+inline constexpr int kDefaultDeviceIndex = 12;  // PIC16F84A
+inline constexpr int kDeviceMenuBase = 50000;
+
+extern const std::array<DeviceEntry, kDeviceCount> kDeviceCatalogue;
+
+// Null outside 0..71.
+const DeviceEntry* FindDeviceEntry(int index);
+// The index of the device named `name` (ASCII case ignored), or -1.
+int FindDevice(std::string_view name);
+// Whether the device menu and the combo box offer the device (PIC16F946 is not offered).
+bool IsOfferedInMenu(int index);
+// The complete layout of a catalogue device: geometry, word widths and list formats.
+MemoryLayout CatalogueLayout(const DeviceEntry& entry);
+
+// A new device object of the catalogue class for `index`, main window left null;
+// null outside 0..71 and for classes not built yet. Defined with the device
+// classes (families/CreateDevice.cpp), the one place where classes are registered.
+std::unique_ptr<CTargetDevice> CreateDevice(int index, CProgrammerPort* port, ProgrammerOptions* options,
+                                            IProgressView* progress);
+
+}  // namespace vorel

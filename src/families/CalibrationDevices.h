@@ -1,0 +1,39 @@
+#pragma once
+// PIC12F629, PIC12F675, PIC16F630, PIC16F676: factory calibration values that a
+// bulk erase destroys (OSCCAL at the last program word, the band-gap bits of the
+// configuration word), kept or dropped as the programmer options say.
+
+#include "families/MidRangeDevices.h"
+
+namespace vorel {
+
+class CPic12F629 : public CPic16F84A {
+ public:
+  CPic12F629(const DeviceEntry& entry, CProgrammerPort* port, ProgrammerOptions* options, IProgressView* progress);
+
+  void DoWriteProgram() override;
+  void DoCompareProgram() override;
+  void DoWriteConfig() override;
+  void DoCompareConfig() override;
+  void DoWriteData() override;
+
+ protected:
+  bool ProgramWordVerified(bool programMemory, std::uint16_t value) override;
+  bool EnterProgramMode() override;
+  bool EraseProgram() override;
+  bool EraseData() override;
+  // Slots 35-36; each value only where a pointer is given.
+  virtual bool ReadCalibration(std::uint16_t* oscCal, std::uint16_t* bandgapWord);
+  virtual bool RestoreCalibration(const std::uint16_t* oscCal, const std::uint16_t* bandgapWord);
+
+  std::uint16_t bandgapMask = 0x3000;
+  std::uint16_t configWriteMask = 0x31FF;
+  std::uint16_t oscCalAddress;
+  std::uint16_t configWordIndex = 7;
+
+ private:
+  // Moves from 0x2000 to the configuration word.
+  bool GoToConfigWord();
+};
+
+}  // namespace vorel

@@ -1,0 +1,145 @@
+#pragma once
+// The 14-bit (mid-range) flash devices programmed word by word or through the
+// programmer's block engine: the common base CMidRangeDevice, the first
+// concrete class CPic16F84A (from which every 12/14-bit class derives) and the
+// word- and block-programming classes CPic16F84, CPic16F716, CPic16F7x, CPic16F62xA.
+
+#include <cstdint>
+
+#include "device/DeviceCatalogue.h"
+#include "device/TargetDevice.h"
+
+namespace vorel {
+
+class CMidRangeDevice : public CTargetDevice, protected IcspCommandTable {
+ public:
+  CMidRangeDevice(const DeviceEntry& entry, CProgrammerPort* port, ProgrammerOptions* options,
+                  IProgressView* progress);
+
+  bool Prepare() override;
+  void GetLayout(MemoryLayout& destination) const override;
+
+ protected:
+  // Primitive slots 15-22, all on the worker thread.
+  virtual bool IncrementAddress(std::uint16_t count);
+  virtual bool ProgramWordVerified(bool programMemory, std::uint16_t value);
+  virtual bool ReadProgramWords(std::uint16_t* words, std::uint16_t count);
+  virtual bool ReadDataMemory(std::uint8_t* bytes, std::uint16_t count);
+  virtual bool EnterProgramMode();
+  virtual bool ExitProgramMode();
+  virtual bool LoadConfiguration(std::uint16_t value);
+  virtual void Finish(bool ok);
+
+  // Element access on the 16-bit word buffers of the image.
+  static std::uint16_t WordAt(const std::uint8_t* buffer, std::uint32_t index);
+  static void StoreWord(std::uint8_t* buffer, std::uint32_t index, std::uint16_t value);
+
+  std::uint8_t programWait;
+  std::uint32_t programRetries = 10;
+  std::uint8_t eraseWait;
+};
+
+class CPic16F84A : public CMidRangeDevice {
+ public:
+  using CMidRangeDevice::CMidRangeDevice;
+
+  void DoReadProgram() override;
+  void DoWriteProgram() override;
+  void DoCompareProgram() override;
+  void DoWriteConfig() override;
+  void DoReadConfig() override;
+  void DoCompareConfig() override;
+  void DoWriteData() override;
+  void DoReadData() override;
+  void DoCompareData() override;
+  void DoCheckDeviceId() override;
+  void DoErase() override;
+  void DoEraseProgram() override;
+  void DoEraseData() override;
+
+ protected:
+  // Slots 23-34.
+  virtual bool EraseAll();
+  virtual bool EraseProgram();
+  virtual bool EraseData();
+  virtual bool PrepareProgramWrite();
+  virtual bool PrepareProgramRead();
+  virtual bool ProgramBlock(const std::uint16_t* words, std::uint8_t count);
+  virtual bool PrepareConfigWrite();
+  virtual bool PrepareConfigRead();
+  virtual bool ProgramConfigWords(const std::uint16_t* words, std::uint8_t count);
+  virtual bool PrepareDataWrite();
+  virtual bool PrepareDataRead();
+  virtual bool ProgramDataBlock(const std::uint8_t* bytes, std::uint8_t count);
+
+  // The configuration read of DoReadConfig, without ending the operation.
+  bool ReadConfigInto(std::uint8_t* buffer);
+  // After a write: programming mode again, then the whole program memory read
+  // back and compared with sourceProgram on 14 bits.
+  bool VerifyProgram();
+  // The block engine's parameters for program (true) or data memory.
+  bool SetBlockParams(bool programMemory, std::uint8_t begin, std::uint8_t end, std::uint8_t wait);
+
+  static constexpr std::uint32_t kWriteBlock = 16;
+  static constexpr std::uint32_t kReadBlock = 64;
+  static constexpr std::uint8_t kNoEndCommand = 0xFF;
+  static constexpr std::uint16_t kProgramMask = 0x3FFF;
+};
+
+// PIC16F84: its data memory is erased by writing 0xFF into every byte.
+class CPic16F84 : public CPic16F84A {
+ public:
+  using CPic16F84A::CPic16F84A;
+
+ protected:
+  bool EraseData() override;
+  bool ProgramWordVerified(bool programMemory, std::uint16_t value) override;
+};
+
+// PIC16F716: no data EEPROM, chip erase, externally timed block programming.
+class CPic16F716 : public CPic16F84A {
+ public:
+  using CPic16F84A::CPic16F84A;
+
+  void DoErase() override;
+
+ protected:
+  bool EraseProgram() override;
+  bool PrepareProgramWrite() override;
+  bool PrepareConfigWrite() override;
+};
+
+// PIC16F73/74/76/77: no data EEPROM; two words per programming cycle. The cycle
+// has no read-back, so the writes verify what they wrote afterwards.
+class CPic16F7x : public CPic16F84A {
+ public:
+  CPic16F7x(const DeviceEntry& entry, CProgrammerPort* port, ProgrammerOptions* options, IProgressView* progress);
+
+  void DoWriteProgram() override;
+  void DoWriteConfig() override;
+
+ protected:
+  bool EraseAll() override;
+  bool EraseProgram() override;
+  virtual bool ProgramWordPair(std::uint16_t first, std::uint16_t second);  // slot 35
+
+  std::uint8_t chipEraseWait;
+};
+
+// PIC16F627A/628A/648A: internally timed erase/program cycles, a data write wait of its own.
+class CPic16F62xA : public CPic16F84A {
+ public:
+  CPic16F62xA(const DeviceEntry& entry, CProgrammerPort* port, ProgrammerOptions* options,
+              IProgressView* progress);
+
+ protected:
+  bool EraseProgram() override;
+  bool EraseData() override;
+  bool PrepareProgramWrite() override;
+  bool PrepareConfigWrite() override;
+  bool PrepareDataWrite() override;
+
+  std::uint8_t dataWriteWait;
+};
+
+}  // namespace vorel

@@ -1,0 +1,265 @@
+// Byte-exact sequences where the order matters and a simulated chip would not
+// notice a slip: the exchanges are scripted, every host byte is checked.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "device/DeviceCatalogue.h"
+#include "families/BaselineDevices.h"
+#include "families/CalibrationDevices.h"
+#include "families/MidRangeDevices.h"
+#include "families/RowDevices.h"
+#include "support/CommandScript.h"
+
+namespace vorel {
+namespace {
+
+using test::CommandScript;
+using test::ScriptedProgrammer;
+
+const DeviceEntry& Entry(const char* name) { return *FindDeviceEntry(FindDevice(name)); }
+
+// Runs `run` against a programmer that answers exactly `expected`, then checks every byte.
+template <typename Run>
+void ExpectSequence(const CommandScript& expected, Run run, bool result = true) {
+  ScriptedProgrammer programmer(expected.Text());
+  EXPECT_EQ(run(programmer.port.get()), result);
+  EXPECT_EQ(programmer.device->written, programmer.device->ExpectedHostBytes());
+  EXPECT_TRUE(programmer.device->Done());
+}
+
+struct Exposed84A : CPic16F84A {
+  using CPic16F84A::CPic16F84A;
+  using CPic16F84A::IncrementAddress;
+};
+
+struct Exposed508 : CPic12F508 {
+  using CPic12F508::CPic12F508;
+  using CPic12F508::SkipAddresses;
+};
+
+TEST(SequenceTest, IncrementAddressSendsBurstsOfAtMost255) {
+  struct Case {
+    std::uint16_t count;
+    std::vector<int> bursts;  // 1 = the single-command form
+  };
+  const Case cases[] = {{0, {1}}, {1, {1}}, {2, {2}}, {255, {255}}, {256, {255, 1}}, {600, {255, 255, 90}}};
+  ProgrammerOptions options;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
+    CommandScript expected;
+    for (int burst : c.bursts) burst == 1 ? expected.Icsp(0x06) : expected.IcspRepeat(0x06, static_cast<std::uint8_t>(burst));
+    ExpectSequence(expected, [&](CProgrammerPort* port) {
+      Exposed84A device(Entry("PIC16F84A"), port, &options, nullptr);
+      return device.IncrementAddress(c.count);
+    });
+  }
+}
+
+TEST(SequenceTest, SkipAddressesGoesInSteps64ThenSingles) {
+  ProgrammerOptions options;
+  CommandScript expected;
+  for (int i = 0; i < 8; ++i) expected.IcspRepeat(0x06, 64);
+  for (int i = 0; i < 4; ++i) expected.Icsp(0x06);
+  ExpectSequence(expected, [&](CProgrammerPort* port) {
+    Exposed508 device(Entry("PIC12F508"), port, &options, nullptr);
+    return device.SkipAddresses(0x204);
+  });
+}
+
+TEST(SequenceTest, Pic16F84AEraseClearsProtectionThenBulkErasesBothAreas) {
+  ProgrammerOptions options;
+  CommandScript expected;
+  expected.EnterVddFirst()
+      .LoadWord(0x00, 0x3FFF)
+      .IcspRepeat(0x06, 7)
+      .Icsp(0x01)
+      .Icsp(0x07)
+      .IcspWait(0x08, 100)
+      .Icsp(0x01)
+      .Icsp(0x07)
+      .PowerOffVddFirst()
+      .PowerOnVddFirst()
+      .LoadWord(0x02, 0xFFFF)
+      .Icsp(0x09)
+      .IcspWait(0x08, 100)
+      .PowerOffVddFirst();
+  expected.EnterVddFirst().LoadWord(0x03, 0xFFFF).Icsp(0x0B).IcspWait(0x08, 100).PowerOffVddFirst();
+  expected.PowerOffVddFirst();  // Finish
+  ExpectSequence(expected, [&](CProgrammerPort* port) {
+    auto device = CreateDevice(FindDevice("PIC16F84A"), port, &options, nullptr);
+    return device->Erase();
+  });
+}
+
+std::vector<std::uint8_t> ConfigImage(const DeviceEntry& entry, std::uint16_t base) {
+  const MemoryLayout layout = CatalogueLayout(entry);
+  MemoryImage image(&layout);
+  for (std::uint32_t i = 0; i < layout.configWords; ++i) image.SetConfigAt(i, base + i);
+  return {image.Config(), image.Config() + image.ConfigBytes()};
+}
+
+TEST(SequenceTest, ConfigurationWritesPassOverTheUnwrittenWordsWithIncrements) {
+  ProgrammerOptions options;
+  {
+    SCOPED_TRACE("block engine: single increments over 0x2004-0x2006");
+    const std::vector<std::uint8_t> config = ConfigImage(Entry("PIC16F877"), 0x1230);
+    CommandScript expected;
+    expected.EnterVddFirst().LoadWord(0x00, 0x0000).BlockParams(0x02, 0x18, 20, 0xFF, 0x04, 10, true);
+    for (std::uint16_t i = 0; i < 4; ++i) expected.ProgramWords({static_cast<std::uint16_t>(0x1230 + i)});
+    expected.Icsp(0x06).Icsp(0x06).Icsp(0x06).ProgramWords({0x1237}).PowerOffVddFirst();
+    ExpectSequence(expected, [&](CProgrammerPort* port) {
+      return CreateDevice(FindDevice("PIC16F877"), port, &options, nullptr)->WriteConfig(config.data());
+    });
+  }
+  {
+    SCOPED_TRACE("row device: user ID row, one increment of 3, checked configuration word");
+    const std::vector<std::uint8_t> config = ConfigImage(Entry("PIC16F876A"), 0x0AB0);
+    CommandScript expected;
+    expected.EnterVddFirst().LoadWord(0x00, 0x0000);
+    expected.LoadWord(0x02, 0x0AB0).Icsp(0x06).LoadWord(0x02, 0x0AB1).Icsp(0x06).LoadWord(0x02, 0x0AB2).Icsp(0x06);
+    expected.LoadWord(0x02, 0x0AB3).IcspWait(0x08, 80);
+    // Back to 0x2000 with the first user ID: the latch it fills is written again with the configuration word.
+    expected.LoadWord(0x00, 0x0AB0).ReadWords(0x04, {0x0AB0, 0x0AB1, 0x0AB2, 0x0AB3});
+    expected.IcspRepeat(0x06, 3).LoadWord(0x02, 0x0AB7).IcspWait(0x08, 80).ReadWords(0x04, {0x0AB7});
+    expected.PowerOffVddFirst();
+    ExpectSequence(expected, [&](CProgrammerPort* port) {
+      return CreateDevice(FindDevice("PIC16F876A"), port, &options, nullptr)->WriteConfig(config.data());
+    });
+  }
+  {
+    SCOPED_TRACE("two words per cycle, read back at the end");
+    const std::vector<std::uint8_t> config = ConfigImage(Entry("PIC16F74"), 0x0100);
+    CommandScript expected;
+    expected.EnterVddFirst().LoadWord(0x00, 0x0000);
+    for (std::uint16_t pair = 0; pair < 2; ++pair)
+      expected.LoadWord(0x02, 0x0100 + 2 * pair)
+          .Icsp(0x06)
+          .LoadWord(0x02, 0x0101 + 2 * pair)
+          .Timed(0x08, 0x0E, 10)
+          .Icsp(0x06);
+    expected.IcspRepeat(0x06, 3).LoadWord(0x02, 0x0107).Timed(0x08, 0x0E, 10);
+    // No read-back in the cycle: the words are read back afterwards.
+    expected.LoadWord(0x00, 0x0000).ReadWords(0x04, {0x0100, 0x0101, 0x0102, 0x0103, 0x3FFF, 0x3FFF, 0x0620, 0x0107});
+    expected.PowerOffVddFirst();
+    ExpectSequence(expected, [&](CProgrammerPort* port) {
+      return CreateDevice(FindDevice("PIC16F74"), port, &options, nullptr)->WriteConfig(config.data());
+    });
+  }
+}
+
+// The OSCCAL word at 0x3FF is 1 + 1022 increments away from address 0.
+CommandScript& ToOscCal(CommandScript& s) {
+  return s.IcspRepeat(0x06, 255).IcspRepeat(0x06, 255).IcspRepeat(0x06, 255).IcspRepeat(0x06, 255).IcspRepeat(0x06, 3);
+}
+
+TEST(SequenceTest, Pic12F629EraseReadsAndRestoresBothCalibrationValues) {
+  ProgrammerOptions options;
+  options.keepCalibration = 1;
+  constexpr std::uint16_t oscCal = 0x3480;
+  constexpr std::uint16_t bandgapWord = 0x21FF;  // band-gap bits 10
+  CommandScript expected;
+  ToOscCal(expected.EnterVppFirst()).ReadSingle(0x04, oscCal).PowerOffVddFirst();
+  expected.EnterVppFirst().LoadWord(0x00, 0).IcspRepeat(0x06, 7).ReadSingle(0x04, bandgapWord).PowerOffVddFirst();
+  expected.EnterVppFirst().LoadWord(0x00, 0).IcspWait(0x09, 80).PowerOffVddFirst();
+  // OSCCAL back, the first read-back wrong: the word is programmed again.
+  ToOscCal(expected.EnterVppFirst());
+  expected.LoadWord(0x02, oscCal).Timed(0x18, 0x0A, 20).ReadSingle(0x04, 0x0000);
+  expected.LoadWord(0x02, oscCal).Timed(0x18, 0x0A, 20).ReadSingle(0x04, oscCal).Icsp(0x06).PowerOffVddFirst();
+  // The band-gap bits merged into the erased configuration word.
+  expected.EnterVppFirst().LoadWord(0x00, 0).IcspRepeat(0x06, 7).ReadSingle(0x04, 0x3FFF);
+  expected.LoadWord(0x02, 0x2FFF).Timed(0x18, 0x0A, 20).ReadSingle(0x04, 0x2FFF).Icsp(0x06).PowerOffVddFirst();
+  expected.PowerOffVddFirst();
+  expected.EnterVppFirst().IcspWait(0x0B, 80).PowerOffVddFirst();  // data
+  expected.PowerOffVddFirst();                                     // Finish
+  ExpectSequence(expected, [&](CProgrammerPort* port) {
+    return CreateDevice(FindDevice("PIC12F629"), port, &options, nullptr)->Erase();
+  });
+}
+
+TEST(SequenceTest, Pic12F629EraseWithoutKeepingCalibrationReadsNothing) {
+  ProgrammerOptions options;
+  options.keepCalibration = 0;
+  CommandScript expected;
+  expected.EnterVppFirst().LoadWord(0x00, 0).IcspWait(0x09, 80).PowerOffVddFirst();
+  expected.EnterVppFirst().IcspWait(0x0B, 80).PowerOffVddFirst();
+  expected.PowerOffVddFirst();
+  ExpectSequence(expected, [&](CProgrammerPort* port) {
+    return CreateDevice(FindDevice("PIC12F629"), port, &options, nullptr)->Erase();
+  });
+}
+
+TEST(SequenceTest, AWordThatNeverReadsBackFailsAfterTenAttempts) {
+  ProgrammerOptions options;
+  options.keepCalibration = 0;
+  const MemoryLayout layout = CatalogueLayout(Entry("PIC12F675"));
+  MemoryImage image(&layout);
+  image.SetDataAt(0, 0x5A);
+  CommandScript expected;
+  expected.EnterVppFirst();
+  for (int attempt = 0; attempt < 10; ++attempt) expected.LoadWord(0x03, 0x005A).Timed(0x18, 0x0A, 20).ReadSingle(0x05, 0x00FF);
+  expected.PowerOffVddFirst();
+  ExpectSequence(
+      expected,
+      [&](CProgrammerPort* port) {
+        return CreateDevice(FindDevice("PIC12F675"), port, &options, nullptr)->WriteData(image.Data());
+      },
+      false);
+}
+
+// Blank rows are skipped with one increment of a row each; the verify pass reads everything.
+TEST(SequenceTest, RowWriteProgramsOnlyTheNonBlankRowAndVerifiesAll) {
+  struct Case {
+    const char* device;
+    std::uint32_t rowWords;
+    bool timed;  // 91x: externally timed cycle
+    std::uint8_t programWait;
+    bool vppFirst;
+  };
+  const Case cases[] = {{"PIC16F873A", 8, false, 80, false}, {"PIC12F683", 4, true, 30, true}};
+  ProgrammerOptions options;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.device);
+    const MemoryLayout layout = CatalogueLayout(Entry(c.device));
+    MemoryImage image(&layout);
+    constexpr std::uint32_t kWord = 0x123;
+    image.SetProgramAt(kWord, 0x2A55);
+    const std::uint32_t programmedRow = kWord / c.rowWords;
+
+    CommandScript expected;
+    c.vppFirst ? expected.EnterVppFirst() : expected.EnterVddFirst();
+    if (c.timed)
+      expected.BlockParams(0x02, 0x18, c.programWait, 0x0A, 0x04, 10, true);
+    else
+      expected.BlockParams(0x02, 0x08, c.programWait, 0xFF, 0x04, 10, true);
+    int decisions = 0;
+    for (std::uint32_t row = 0; row * c.rowWords < layout.programWords; ++row, ++decisions) {
+      if (row != programmedRow) {
+        expected.IcspRepeat(0x06, static_cast<std::uint8_t>(c.rowWords));
+        continue;
+      }
+      std::vector<std::uint16_t> words;
+      for (std::uint32_t i = 0; i < c.rowWords; ++i)
+        words.push_back(static_cast<std::uint16_t>(image.ProgramAt(row * c.rowWords + i)));
+      expected.LoadWordBlock(words);
+      c.timed ? expected.Timed(0x18, 0x0A, c.programWait) : expected.IcspWait(0x08, c.programWait);
+      expected.Icsp(0x06);
+    }
+    EXPECT_EQ(decisions, static_cast<int>(layout.programWords / c.rowWords));
+    expected.PowerOffVddFirst();
+    c.vppFirst ? expected.EnterVppFirst() : expected.EnterVddFirst();
+    for (std::uint32_t offset = 0; offset < layout.programWords; offset += 64) {
+      std::vector<std::uint16_t> words;
+      for (std::uint32_t i = 0; i < 64; ++i) words.push_back(static_cast<std::uint16_t>(image.ProgramAt(offset + i)));
+      expected.ReadWords(0x04, words);
+    }
+    expected.PowerOffVddFirst();
+    ExpectSequence(expected, [&](CProgrammerPort* port) {
+      return CreateDevice(FindDevice(c.device), port, &options, nullptr)->WriteProgram(image.Program());
+    });
+  }
+}
+
+}  // namespace
+}  // namespace vorel
