@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
-#include <chrono>
+#include <deque>
 
+#include "sim/ChipState.h"
 #include "sim/Packing.h"
 
 namespace zentrix {
@@ -26,15 +27,19 @@ bool ParseNumber(std::string_view text, std::uint64_t& value) {
   return ec == std::errc() && end == text.data() + text.size() && !text.empty();
 }
 
+// What the programmer drives with no chip seated.
+class EmptySocket : public Chip {
+ public:
+  std::string_view Name() const override { return "empty"; }
+  std::size_t Size(Area) const override { return 0; }
+  std::uint32_t Peek(Area, std::size_t) const override { return 0; }
+  std::uint32_t Blank(Area) const override { return 0; }
+  void Poke(Area, std::size_t, std::uint32_t) override {}
+};
+
 }  // namespace
 
-std::uint64_t SteadyClock::NowNanoseconds() const {
-  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                        std::chrono::steady_clock::now().time_since_epoch())
-                                        .count());
-}
-
-double Stats::WireSeconds() const {
+double TrafficStats::WireSeconds() const {
   return static_cast<double>(hostBytes + programmerBytes) * kBitsPerByte / kBaud +
          static_cast<double>(waitUnits) * kWaitUnitSeconds;
 }
@@ -79,13 +84,21 @@ struct Programmer::Impl {
   };
   using Handler = bool (Impl::*)();  // true once the command is complete
 
-  Impl(std::unique_ptr<Chip> target, ProgrammerOptions opts) : chip(std::move(target)), options(std::move(opts)) {
+  Impl(std::unique_ptr<Chip> target, ProgrammerOptions opts)
+      : chip(target ? std::move(target) : std::make_unique<EmptySocket>()), options(std::move(opts)) {
+    ApplyStuckCells();
+  }
+  void SetFaults(const Faults& faults) {
+    options.faults = faults;
+    ApplyStuckCells();
+  }
+  void ApplyStuckCells() {
     for (const Faults::StuckCell& cell : options.faults.stuckCells) chip->SetStuckBits(cell.address, cell.mask);
   }
 
   std::unique_ptr<Chip> chip;
   ProgrammerOptions options;
-  Stats stats;
+  TrafficStats stats;
   std::deque<Queued> output;
   BlockParams params;
   std::unique_ptr<I2cPart> i2c = std::make_unique<I2cPart>();
@@ -93,7 +106,6 @@ struct Programmer::Impl {
 
   // The command being received and its data bytes so far.
   Handler handler = nullptr;
-  std::uint8_t command = 0;
   std::vector<std::uint8_t> args;
 
   bool vdd = false, vpp = false, enhanced = false;
@@ -516,7 +528,6 @@ void Programmer::Impl::Receive(std::uint8_t byte) {
   if (!handler) {
     handler = Lookup(byte);
     if (!handler) return;  // unknown command byte: no answer
-    command = byte;
     args.clear();
   } else {
     args.push_back(byte);
@@ -554,8 +565,18 @@ void Programmer::DiscardOutput() { impl->output.clear(); }
 bool Programmer::HungUp() const { return impl->hungUp; }
 Chip& Programmer::Target() { return *impl->chip; }
 const Chip& Programmer::Target() const { return *impl->chip; }
-const Stats& Programmer::Statistics() const { return impl->stats; }
+const TrafficStats& Programmer::Stats() const { return impl->stats; }
 const Faults& Programmer::ActiveFaults() const { return impl->options.faults; }
+void Programmer::SetFaults(const Faults& faults) { impl->SetFaults(faults); }
+
+bool Programmer::SaveState(const std::string& path, std::string& error) const {
+  return SaveStateFile(*impl->chip, path, error);
+}
+
+bool Programmer::LoadState(const std::string& path, std::string& error) {
+  bool missing = false;
+  return LoadStateFile(*impl->chip, path, missing, error);
+}
 
 void Programmer::AttachI2c(std::unique_ptr<I2cPart> part) {
   impl->i2c = part ? std::move(part) : std::make_unique<I2cPart>();

@@ -11,7 +11,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -56,7 +55,7 @@ struct ProgrammerOptions {
   Faults faults;
 };
 
-struct Stats {
+struct TrafficStats {
   std::uint64_t hostBytes = 0;
   std::uint64_t programmerBytes = 0;
   std::uint64_t waitUnits = 0;
@@ -66,6 +65,7 @@ struct Stats {
 
 class Programmer {
  public:
+  // A null chip is an empty socket: the firmware answers, the ICSP lines read zeros.
   explicit Programmer(std::unique_ptr<Chip> chip, ProgrammerOptions options = {});
   ~Programmer();
   Programmer(const Programmer&) = delete;
@@ -85,8 +85,14 @@ class Programmer {
 
   Chip& Target();
   const Chip& Target() const;
-  const Stats& Statistics() const;
+  const TrafficStats& Stats() const;
   const Faults& ActiveFaults() const;
+  // Replaces the faults; counts stay those since the programmer started.
+  void SetFaults(const Faults& faults);
+
+  // The chip's state file (ChipState.h); false with a message on failure.
+  bool SaveState(const std::string& path, std::string& error) const;
+  bool LoadState(const std::string& path, std::string& error);
 
   // Parts on the bus lines; null detaches.
   void AttachI2c(std::unique_ptr<I2cPart> part);

@@ -2,7 +2,7 @@
 //
 //   zentrix-sim --device NAME [--link PATH] [--state FILE] [--timing]
 //               [--stats FILE] [--fault KIND=N]... [--version-reply B0,B1,B2,B3]
-//   zentrix-sim --list
+//   zentrix-sim --list | --help
 //
 // Prints "ready PATH" once it serves, serves until SIGINT or SIGTERM, then
 // removes the link and writes the state and the statistics.
@@ -50,6 +50,7 @@ struct Arguments {
   std::string statsFile;
   bool timing = false;
   bool list = false;
+  bool help = false;
   Faults faults;
   std::array<std::uint8_t, 4> version{0x00, 0x01, 0x05, 0x00};
 };
@@ -57,7 +58,11 @@ struct Arguments {
 void PrintUsage(std::ostream& out) {
   out << "usage: zentrix-sim --device NAME [--link PATH] [--state FILE] [--timing] [--stats FILE]\n"
          "                   [--fault KIND=N]... [--version-reply B0,B1,B2,B3]\n"
-         "       zentrix-sim --list\n"
+         "       zentrix-sim --list | --help\n"
+         "--link PATH: the symbolic link to create (default: COM5 in the ports folder)\n"
+         "--state FILE: the chip's contents, loaded at start if present, written at exit\n"
+         "--timing: pace bytes at 38400 baud and waits in 100 us units\n"
+         "--stats FILE: byte and wait counts with the modelled wire time, written at exit\n"
          "faults: silence=N (nothing sent from host byte N on), nak=N (acknowledge N sent as 0x00),\n"
          "        hangup=N (line closed at host byte N), stuck=ADDRESS[:MASK] (program bits stuck at one)\n";
 }
@@ -100,6 +105,8 @@ bool ParseArguments(int argc, char** argv, Arguments& args, std::string& error) 
       args.timing = true;
     } else if (option == "--list") {
       args.list = true;
+    } else if (option == "--help" || option == "-h") {
+      args.help = true;
     } else if (option == "--fault") {
       if (!value(text) || !ParseFault(text, args.faults, error)) return false;
     } else if (option == "--version-reply") {
@@ -113,7 +120,7 @@ bool ParseArguments(int argc, char** argv, Arguments& args, std::string& error) 
       return false;
     }
   }
-  if (!args.list && args.device.empty()) {
+  if (!args.list && !args.help && args.device.empty()) {
     error = "--device NAME is required";
     return false;
   }
@@ -166,7 +173,7 @@ class Terminal {
 };
 
 std::string StatsText(const Programmer& programmer) {
-  const Stats& stats = programmer.Statistics();
+  const TrafficStats& stats = programmer.Stats();
   nlohmann::json json = {{"device", std::string(programmer.Target().Name())},
                          {"hostBytes", stats.hostBytes},
                          {"programmerBytes", stats.programmerBytes},
@@ -197,6 +204,10 @@ bool Serve(Terminal& terminal, Programmer& programmer, const Clock& clock, std::
     }
     if (fds[0].revents & POLLIN) return true;
     if (terminal.master < 0) continue;
+    if (fds[1].revents & (POLLERR | POLLNVAL)) {
+      error = "the pseudo-terminal failed";
+      return false;
+    }
 
     if (fds[1].revents & POLLIN) {
       std::uint8_t buffer[512];
@@ -235,6 +246,10 @@ int Run(int argc, char** argv) {
     std::cerr << "zentrix-sim: " << error << "\n";
     PrintUsage(std::cerr);
     return kExitUsage;
+  }
+  if (args.help) {
+    PrintUsage(std::cout);
+    return kExitOk;
   }
   if (args.list) {
     for (const std::string& name : ChipNames()) std::cout << name << "\n";

@@ -22,8 +22,8 @@ TEST(FaultTest, SilenceFromHostByteN) {
   EXPECT_EQ(Exchange(*programmer, {0x00, 0x00}), (Bytes{A5, A5}));
   EXPECT_EQ(Exchange(*programmer, {0x00}), Bytes{});
   EXPECT_EQ(Exchange(*programmer, {0x02}), Bytes{});
-  EXPECT_EQ(programmer->Statistics().hostBytes, 4u);
-  EXPECT_EQ(programmer->Statistics().programmerBytes, 2u);
+  EXPECT_EQ(programmer->Stats().hostBytes, 4u);
+  EXPECT_EQ(programmer->Stats().programmerBytes, 2u);
 }
 
 TEST(FaultTest, AcknowledgeNumberNIsAnsweredZero) {
@@ -43,7 +43,7 @@ TEST(FaultTest, HangUpAtHostByteN) {
   EXPECT_FALSE(programmer->HungUp());
   EXPECT_EQ(Exchange(*programmer, {0x00, 0x00}), Bytes{});
   EXPECT_TRUE(programmer->HungUp());
-  EXPECT_EQ(programmer->Statistics().hostBytes, 2u);
+  EXPECT_EQ(programmer->Stats().hostBytes, 2u);
 }
 
 TEST(FaultTest, StuckCellFailsItsVerifyAndEndsTheBlock) {
@@ -53,7 +53,21 @@ TEST(FaultTest, StuckCellFailsItsVerifyAndEndsTheBlock) {
   Exchange(*programmer, {0x06, 0x0A, 0x08, 0x03, 0x17, 0x02, 0x18, 0x64, 0xFF, 0x04, 0x0A, 0x01});
   EXPECT_EQ(Exchange(*programmer, {0x18, 0x03, 0x00, 0x00, 0x00, 0x00}), (Bytes{A5, A5, A5, 0x00}));
   EXPECT_EQ(programmer->Target().Peek(Area::Program, 1), 0x0004u);
-  EXPECT_EQ(programmer->Statistics().waitUnits, (1u + 10u) * 0x64);
+  EXPECT_EQ(programmer->Stats().waitUnits, (1u + 10u) * 0x64);
+}
+
+TEST(FaultTest, FaultsSetLaterCountFromTheStart) {
+  auto programmer = MakeProgrammer("PIC16F84A");
+  EXPECT_EQ(Exchange(*programmer, {0x00, 0x00}), (Bytes{A5, A5}));
+  Faults faults;
+  faults.nakAcknowledge = 4;
+  programmer->SetFaults(faults);
+  EXPECT_EQ(Exchange(*programmer, {0x00, 0x00}), (Bytes{A5, 0x00}));
+}
+
+TEST(FaultTest, AnEmptySocketStillAnswers) {
+  Programmer programmer(nullptr);
+  EXPECT_EQ(Exchange(programmer, {0x00, 0x03, 0x14, 0x04, 0x01}), (Bytes{A5, A5, A5, A5, 0x00, 0x00}));
 }
 
 TEST(FaultTest, ParsesTheCommandLineForms) {
@@ -111,7 +125,7 @@ TEST(TimingTest, BytesArePacedAt38400BaudAndWaitsIn100MicrosecondUnits) {
 TEST(TimingTest, CountsAndModelledWireTimeWithTheModelOff) {
   auto programmer = MakeProgrammer("PIC16F84A");
   Exchange(*programmer, {0x00, 0x01, 0x50, 0x02});
-  const Stats& stats = programmer->Statistics();
+  const TrafficStats& stats = programmer->Stats();
   EXPECT_EQ(stats.hostBytes, 4u);
   EXPECT_EQ(stats.programmerBytes, 8u);
   EXPECT_EQ(stats.waitUnits, 80u);

@@ -184,7 +184,7 @@ TEST_F(HookTest, IcspCommandForms) {
   EXPECT_CALL(*chip, IcspCommand(0x18));                       // 0x16: begin, wait, end
   EXPECT_CALL(*chip, IcspCommand(0x17));
   Send({0x10, 0x06, 0x11, 0x06, 0x03, 0x15, 0x08, 0x64, 0x12, 0x02, 0xFF, 0x3F, 0x16, 0x18, 0x17, 0x0A});
-  EXPECT_EQ(programmer->Statistics().waitUnits, 100u + 10u);
+  EXPECT_EQ(programmer->Stats().waitUnits, 100u + 10u);
 }
 
 TEST_F(HookTest, SingleWordReadLeavesTheAddressAndBlockReadAdvancesAfterEveryWord) {
@@ -213,7 +213,7 @@ TEST_F(HookTest, BlockProgrammingRetriesUntilTheWordVerifiesThenIncrementsOnce) 
   EXPECT_CALL(*chip, IcspRead(0x04)).WillOnce(Return(0xD234));  // bits 14-15 are not compared
   EXPECT_CALL(*chip, IcspCommand(0x06));
   EXPECT_EQ(Send({0x18, 0x01, 0x34, 0x12}), (Bytes{A5, A5, A5}));
-  EXPECT_EQ(programmer->Statistics().waitUnits, 3u * 0x14);
+  EXPECT_EQ(programmer->Stats().waitUnits, 3u * 0x14);
 }
 
 TEST_F(HookTest, AnItemThatNeverVerifiesIsAnsweredZeroAndEndsTheCommand) {
@@ -271,7 +271,7 @@ TEST_F(HookTest, Pic18Commands) {
                           0x26, 0x10, 0x55, 0x27, 0x10, 0x01, 0x66, 0x28, 0x29, 0x2A, 0x2B, 0x10, 0x01, 0x2C});
   EXPECT_EQ(out, (Bytes{A5, A5, A5, A5, A5, A5, A5, A5, A5, A5, A5, A5, A5, A5, A5, A5, 0x11, 0x22, A5, A5,
                         A5, A5, A5, A5, A5, A5, A5, 0x02, A5, 0x66, A5}));
-  EXPECT_EQ(programmer->Statistics().waitUnits, 0x32u + 0x0Au);
+  EXPECT_EQ(programmer->Stats().waitUnits, 0x32u + 0x0Au);
 }
 
 TEST_F(HookTest, DspicCommands) {
