@@ -24,7 +24,7 @@ class SimBench {
   CTargetDevice& Device() { return *device; }
   zentrix::Chip& Chip() { return programmer->Target(); }
   const MemoryLayout& Layout() const { return device->Layout(); }
-  std::uint64_t HostBytes() const { return programmer->Statistics().hostBytes; }
+  std::uint64_t HostBytes() const { return programmer->Stats().hostBytes; }
 
   ProgrammerOptions options;
   RecordingProgressView progress;
