@@ -1,5 +1,6 @@
 #include "ui/GuiSeams.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 
 namespace vorel {
@@ -19,6 +20,9 @@ void CEventLoopWaiter::WaitUntil(const std::function<bool()>& isDone) {
   // isDone consumes the worker's signal: it is asked once per wake.
   while (!isDone()) nested.exec();
   loop = outer;
+  // What the worker queued before it signalled (the dialog closing, the window enabled) is
+  // carried out before the caller goes on, even when the operation ended before the loop ran.
+  QCoreApplication::sendPostedEvents();
   for (const QPointer<QWidget>& window : disabled)
     if (window) window->setEnabled(true);
 }

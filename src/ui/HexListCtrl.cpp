@@ -51,7 +51,9 @@ QWidget* CHexCellDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
                                         const QModelIndex& index) const {
   const auto* model = qobject_cast<const CHexListModel*>(index.model());
   if (!model || model->ElementIndex(index) < 0) return nullptr;
-  return new CHexCellEdit(model->Format().valueBits, parent);
+  auto* editor = new CHexCellEdit(model->Format().valueBits, parent);
+  openEditor = editor;
+  return editor;
 }
 
 void CHexCellDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
@@ -120,7 +122,10 @@ void CHexListCtrl::SetData(const std::uint8_t* buffer, int count) {
 void CHexListCtrl::GetData(std::uint8_t* buffer, int count) const { model.GetData(buffer, count); }
 
 void CHexListCtrl::CommitEdit() {
-  if (state() == QAbstractItemView::EditingState) setFocus(Qt::OtherFocusReason);
+  QWidget* editor = delegate.OpenEditor();
+  if (!editor || state() != QAbstractItemView::EditingState) return;
+  commitData(editor);
+  closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
 void CHexListCtrl::ApplyColumnWidths() {

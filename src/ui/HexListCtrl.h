@@ -4,6 +4,7 @@
 // Esc keeps the old one. A value wider than the element is refused with "最大値は%Xです。".
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <cstdint>
@@ -38,6 +39,8 @@ class CHexCellDelegate : public QStyledItemDelegate {
   // False when the value has bits outside the mask.
   static bool NormaliseCell(const QString& text, std::uint32_t valueMask, int valueDigits, QString& normalised);
   static QString RangeMessage(std::uint32_t valueMask);
+  // The editor that is open, if any.
+  QWidget* OpenEditor() const { return openEditor; }
 
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                         const QModelIndex& index) const override;
@@ -48,6 +51,7 @@ class CHexCellDelegate : public QStyledItemDelegate {
 
  private:
   IMessageSink* messages = nullptr;
+  mutable QPointer<QWidget> openEditor;
 };
 
 class CHexListCtrl : public QTableView {
