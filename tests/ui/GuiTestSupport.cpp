@@ -6,13 +6,19 @@
 
 namespace vorel::test {
 
+namespace {
+
+QApplication* application = nullptr;
+
+}  // namespace
+
 void EnsureQtApplication() {
   if (QApplication::instance()) return;
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   static int argc = 1;
   static char name[] = "ui_tests";
   static char* argv[] = {name, nullptr};
-  static QApplication application(argc, argv);
+  application = new QApplication(argc, argv);
 }
 
 namespace {
@@ -21,6 +27,11 @@ namespace {
 class QtEnvironment : public ::testing::Environment {
  public:
   void SetUp() override { EnsureQtApplication(); }
+  // Before the program's exit handlers, which Qt's devices do not survive.
+  void TearDown() override {
+    delete application;
+    application = nullptr;
+  }
 };
 
 [[maybe_unused]] ::testing::Environment* const kQtEnvironment =
