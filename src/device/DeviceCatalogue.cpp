@@ -128,7 +128,7 @@ int FindDevice(std::string_view name) {
   return -1;
 }
 
-bool IsOfferedInMenu(int index) { return FindDeviceEntry(index) != nullptr && index != 43; }
+bool IsOfferedInMenu(int index) { return FindDeviceEntry(index) != nullptr && index != kUnofferedDeviceIndex; }
 
 MemoryLayout CatalogueLayout(const DeviceEntry& entry) {
   MemoryLayout layout;

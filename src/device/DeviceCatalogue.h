@@ -109,6 +109,7 @@ struct DeviceEntry {
 inline constexpr int kDeviceCount = 72;
 inline constexpr int kDefaultDeviceIndex = 12;  // PIC16F84A
 inline constexpr int kDeviceMenuBase = 50000;
+inline constexpr int kUnofferedDeviceIndex = 43;  // PIC16F946: complete, but in neither menu nor combo box
 
 extern const std::array<DeviceEntry, kDeviceCount> kDeviceCatalogue;
 

@@ -65,8 +65,11 @@ bool CPic12F629::EraseProgram() {
   if (!options->keepCalibration) return bulkErase() && ExitProgramMode();
   std::uint16_t oscCal = 0;
   std::uint16_t bandgapWord = 0;
-  return ReadCalibration(&oscCal, &bandgapWord) && bulkErase() && port->PowerOffVddFirst() &&
-         RestoreCalibration(&oscCal, &bandgapWord) && ExitProgramMode();
+  if (!ReadCalibration(&oscCal, &bandgapWord)) return false;
+  // On a protected chip the OSCCAL read gave zeros: erasing would lose the value it was
+  // asked to keep, so nothing is erased (the erase works with keepCalibration off).
+  if ((bandgapWord & codeProtectMask) == 0) return false;
+  return bulkErase() && port->PowerOffVddFirst() && RestoreCalibration(&oscCal, &bandgapWord) && ExitProgramMode();
 }
 
 bool CPic12F629::EraseData() {

@@ -30,6 +30,9 @@ class CPic12F629 : public CPic16F84A {
   std::uint16_t configWriteMask = 0x31FF;
   std::uint16_t oscCalAddress;
   std::uint16_t configWordIndex = 7;
+  // CP bit of the configuration word: at 0 program memory is protected and reads as
+  // zeros, so the OSCCAL value cannot be read and kept.
+  std::uint16_t codeProtectMask = 0x0080;
 
  private:
   // Moves from 0x2000 to the configuration word.

@@ -4,7 +4,9 @@
 #include "device/DeviceCatalogue.h"
 #include "families/BaselineDevices.h"
 #include "families/CalibrationDevices.h"
+#include "families/DsPic30Devices.h"
 #include "families/MidRangeDevices.h"
+#include "families/Pic18Devices.h"
 #include "families/RowDevices.h"
 
 namespace vorel {
@@ -35,14 +37,12 @@ std::unique_ptr<CTargetDevice> CreateDevice(int index, CProgrammerPort* port, Pr
     case DeviceClass::Pic16F87xA: return Make<CPic16F87xA>(*entry, port, options, progress);
     case DeviceClass::Pic16F91x: return Make<CPic16F91x>(*entry, port, options, progress);
     case DeviceClass::Pic16F818: return Make<CPic16F818>(*entry, port, options, progress);
-    // Not built yet: the PIC18F and dsPIC30F classes.
-    case DeviceClass::Pic18FXX2:
-    case DeviceClass::Pic18F2431:
-    case DeviceClass::Pic18F1220:
-    case DeviceClass::Pic18F2550:
-    case DeviceClass::DsPic30F:
-    case DeviceClass::DsPic30F4012:
-      return nullptr;
+    case DeviceClass::Pic18FXX2: return Make<CPic18FXX2>(*entry, port, options, progress);
+    case DeviceClass::Pic18F2431: return Make<CPic18F2431>(*entry, port, options, progress);
+    case DeviceClass::Pic18F1220: return Make<CPic18F1220>(*entry, port, options, progress);
+    case DeviceClass::Pic18F2550: return Make<CPic18F2550>(*entry, port, options, progress);
+    case DeviceClass::DsPic30F: return Make<CDsPic30F>(*entry, port, options, progress);
+    case DeviceClass::DsPic30F4012: return Make<CDsPic30F4012>(*entry, port, options, progress);
   }
   return nullptr;
 }

@@ -81,20 +81,19 @@ bool CPic16F87xA::ProgramWordChecked(std::uint16_t value) {
 }
 
 bool CPic16F87xA::ProgramConfigRow(const std::uint16_t* words, int count) {
-  return LoadAndCheckConfigRow(words, count, false);
+  return ProgramAndCheckConfigWords(words, count, false);
 }
 
-bool CPic16F87xA::LoadAndCheckConfigRow(const std::uint16_t* words, int count, bool timedCycle) {
+bool CPic16F87xA::ProgramAndCheckConfigWords(const std::uint16_t* words, int count, bool timedCycle) {
   if (count < 1 || count > 64) return false;
-  for (int i = 0; i + 1 < count; ++i)
-    if (!(port->LoadDataWord(cmdLoadProgram, words[i]) && IncrementAddress(0))) return false;
-  if (!(port->LoadDataWord(cmdLoadProgram, words[count - 1]) && (timedCycle ? TimedProgramCycle() : BeginProgramCycle())))
-    return false;
-  // Back to 0x2000 for the read-back. Load Configuration fills the latch of 0x2000 as it
-  // goes, and on chips with eight write latches the cycle of the configuration word
-  // (0x2007, same row) writes that latch too: it gets the word already there, not 0.
+  // Configuration space has no row latches: each word takes a cycle of its own.
+  for (int i = 0; i < count; ++i) {
+    if (i > 0 && !IncrementAddress(0)) return false;
+    if (!(port->LoadDataWord(cmdLoadProgram, words[i]) && (timedCycle ? TimedProgramCycle() : BeginProgramCycle())))
+      return false;
+  }
   std::uint16_t read[64];
-  if (!(LoadConfiguration(words[0]) && ReadProgramWords(read, static_cast<std::uint16_t>(count)))) return false;
+  if (!(LoadConfiguration(0) && ReadProgramWords(read, static_cast<std::uint16_t>(count)))) return false;
   for (int i = 0; i < count; ++i)
     if (((read[i] ^ words[i]) & kProgramMask) != 0) return false;
   return true;
@@ -161,7 +160,7 @@ bool CPic16F818::ProgramWordChecked(std::uint16_t value) {
 bool CPic16F818::ProgramConfigRow(const std::uint16_t* words, int count) {
   // Programming only clears bits: the row is erased first.
   return port->SendTimedCommands(cmdBeginErase, cmdEndProgram, rowEraseWait) &&
-         LoadAndCheckConfigRow(words, count, true);
+         ProgramAndCheckConfigWords(words, count, true);
 }
 
 }  // namespace vorel

@@ -31,9 +31,9 @@ class CPic16F87xA : public CPic16F84A {
   bool TimedProgramCycle();
   bool PrepareTimedWrite(bool programMemory);
   bool ProgramTimedBlock(const std::uint16_t* words, std::uint8_t count);
-  // Loads `count` words from the current address on, programs them with
-  // `timedCycle` or BeginProgramCycle, and reads them back from 0x2000.
-  bool LoadAndCheckConfigRow(const std::uint16_t* words, int count, bool timedCycle);
+  // Programs `count` words from the current address on, one cycle each
+  // (TimedProgramCycle or BeginProgramCycle), and reads them back from 0x2000.
+  bool ProgramAndCheckConfigWords(const std::uint16_t* words, int count, bool timedCycle);
 
   std::uint32_t rowWords;
 };

@@ -18,6 +18,8 @@ bool Chip::LoadExtra(const nlohmann::json& extra, std::string& error) {
 
 void Chip::EnterProgramMode(bool) {}
 void Chip::ExitProgramMode() {}
+void Chip::SetProgrammerOption(std::uint8_t) {}
+void Chip::Elapse(std::uint64_t) {}
 
 void Chip::IcspCommand(std::uint8_t) {}
 void Chip::IcspLoad(std::uint8_t, std::uint16_t) {}

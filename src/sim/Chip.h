@@ -10,6 +10,8 @@
 // Adding a chip family: derive from Chip, override the hooks it needs, give it
 // its own constexpr table of rows, and let CreateChip/ChipNames
 // (ChipCatalogue.cpp) consult that table. The firmware needs no change.
+// Parts on the I2C and SPI lines derive from I2cPart / SpiPart (BusPart.h) and
+// are attached with Programmer::AttachI2c / AttachSpi.
 
 #include <cstddef>
 #include <cstdint>
@@ -61,6 +63,12 @@ class Chip {
   virtual void EnterProgramMode(bool vppFirst);
   // Either supply went off: programming mode ends, latches are lost.
   virtual void ExitProgramMode();
+  // 0x0A: the option byte the programmer applies from the next power-up on
+  // (programming-voltage mode and the like).
+  virtual void SetProgrammerOption(std::uint8_t option);
+  // Time passes on the lines: every byte's transfer and every wait. Lets a
+  // chip finish self-timed cycles (erase, EEPROM write) when the host waits.
+  virtual void Elapse(std::uint64_t nanoseconds);
 
   // --- 12/14-bit ICSP: one 6-bit command ----------------------------------------
   // A command clocked without data (firmware 0x10, 0x11, 0x15, 0x16, the steps

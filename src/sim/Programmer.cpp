@@ -128,6 +128,7 @@ struct Programmer::Impl {
     if (Timing()) due = outputFree = std::max(firmwareTime, outputFree) + kByteNanoseconds;
     output.push_back({byte, due});
     ++stats.programmerBytes;
+    chip->Elapse(kByteNanoseconds);
   }
   void SendWord(std::uint16_t word) {
     Send(static_cast<std::uint8_t>(word));
@@ -137,6 +138,7 @@ struct Programmer::Impl {
   void Delay(std::uint32_t units) {
     stats.waitUnits += units;
     firmwareTime += units * kWaitUnitNanoseconds;
+    chip->Elapse(units * kWaitUnitNanoseconds);
   }
   std::size_t N() const { return args.size(); }
   std::uint8_t A(std::size_t i) const { return args[i]; }
@@ -177,6 +179,7 @@ struct Programmer::Impl {
   bool SetOption() {
     if (N() == 0) return Ack(), false;
     option = A(0);
+    chip->SetProgrammerOption(option);
     Ack();
     return true;
   }
@@ -518,6 +521,7 @@ void Programmer::Impl::Receive(std::uint8_t byte) {
     return;
   }
   if (options.faults.silenceAfterHostByte != 0 && number >= options.faults.silenceAfterHostByte) silent = true;
+  chip->Elapse(kByteNanoseconds);
 
   if (Timing()) {
     // The byte is complete only after its ten bits; the firmware then takes it

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/BusPartsState.h"
 #include "sim/ChipState.h"
 #include "sim/PortLink.h"
 #include "sim/Programmer.h"
@@ -60,7 +61,8 @@ void PrintUsage(std::ostream& out) {
          "                   [--fault KIND=N]... [--version-reply B0,B1,B2,B3]\n"
          "       zentrix-sim --list | --help\n"
          "--link PATH: the symbolic link to create (default: COM5 in the ports folder)\n"
-         "--state FILE: the chip's contents, loaded at start if present, written at exit\n"
+         "--state FILE: the chip's contents and those of the bus EEPROMs (key \"bus\"), loaded at start\n"
+         "              if present, written at exit\n"
          "--timing: pace bytes at 38400 baud and waits in 100 us units\n"
          "--stats FILE: byte and wait counts with the modelled wire time, written at exit\n"
          "faults: silence=N (nothing sent from host byte N on), nak=N (acknowledge N sent as 0x00),\n"
@@ -261,9 +263,13 @@ int Run(int argc, char** argv) {
               << "'; 'zentrix-sim --list' shows the device names\n";
     return kExitUsage;
   }
+  // A serial EEPROM sits on each bus, for the developer console's bus tests.
+  auto i2c = std::make_unique<I2cEeprom>();
+  auto spi = std::make_unique<SpiEeprom>();
   if (!args.stateFile.empty()) {
     bool missing = false;
-    if (!LoadStateFile(*chip, args.stateFile, missing, error)) {
+    if (!LoadStateFile(*chip, args.stateFile, missing, error) ||
+        !LoadBusPartsFile(i2c.get(), spi.get(), args.stateFile, error)) {
       std::cerr << "zentrix-sim: " << error << "\n";
       return kExitFailure;
     }
@@ -276,6 +282,10 @@ int Run(int argc, char** argv) {
   options.clock = &clock;
   options.faults = args.faults;
   Programmer programmer(std::move(chip), options);
+  const I2cEeprom* i2cPart = i2c.get();
+  const SpiEeprom* spiPart = spi.get();
+  programmer.AttachI2c(std::move(i2c));
+  programmer.AttachSpi(std::move(spi));
 
   if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
     std::cerr << "zentrix-sim: pipe: " << std::strerror(errno) << "\n";
@@ -308,7 +318,7 @@ int Run(int argc, char** argv) {
     std::cerr << "zentrix-sim: " << error << "\n";
     status = kExitFailure;
   }
-  if (!args.stateFile.empty() && !SaveStateFile(programmer.Target(), args.stateFile, error)) {
+  if (!args.stateFile.empty() && !SaveStateFileWithBusParts(programmer.Target(), i2cPart, spiPart, args.stateFile, error)) {
     std::cerr << "zentrix-sim: " << error << "\n";
     status = kExitFailure;
   }

@@ -152,18 +152,16 @@ TEST(DeviceCatalogueTest, LayoutsByWordWidth) {
   }
 }
 
-TEST(DeviceCatalogueTest, CreateDeviceBuildsEveryTwelveAndFourteenBitDevice) {
+TEST(DeviceCatalogueTest, CreateDeviceBuildsEveryDevice) {
   ProgrammerOptions options;
   for (int index = 0; index < kDeviceCount; ++index) {
     const DeviceEntry& entry = *FindDeviceEntry(index);
     SCOPED_TRACE(std::string(entry.name));
     auto device = CreateDevice(index, nullptr, &options, nullptr);
-    if (entry.family != 0) {
-      EXPECT_EQ(device, nullptr);  // their classes are not built yet
-      continue;
-    }
     ASSERT_NE(device, nullptr);
-    EXPECT_TRUE(device->Prepare());
+    if (entry.family != 2) {  // the dsPIC30F one powers the target down
+      EXPECT_TRUE(device->Prepare());
+    }
     MemoryLayout layout;
     device->GetLayout(layout);
     EXPECT_EQ(layout.name, entry.name);

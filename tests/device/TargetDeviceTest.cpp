@@ -27,6 +27,7 @@ class ProbeDevice : public CTargetDevice {
   void Progress(int percent) { SetProgress(percent); }
   void End(bool ok) { EndOperation(ok); }
   void Mismatch() { SetMismatch(0x2007, 0x3FFF, 0x3FF0); }
+  void HostPause(int ms) { Pause(std::chrono::milliseconds(ms)); }
   // Called by a body after its operation ended: virtual, so it needs the whole object.
   virtual void Tail() { tailRan = true; }
 
@@ -119,6 +120,21 @@ TEST(TargetDeviceTest, WithoutAProgressViewNothingIsShownAndTheWindowIsNeverTouc
   EXPECT_TRUE(f.window.Events().empty());
 }
 
+TEST(TargetDeviceTest, HostPausesGoToTheInjectedSleeper) {
+  Fixture f;
+  test::InstantSleeper sleeper;
+  FinalDevice<ProbeDevice> device(&f.options, nullptr);
+  device.SetSleeper(&sleeper);
+  device.body = [](ProbeDevice& d) {
+    d.HostPause(500);
+    d.HostPause(1000);
+    d.End(true);
+  };
+  EXPECT_TRUE(device.Erase());
+  EXPECT_EQ(sleeper.Sleeps(), (std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(500),
+                                                                       std::chrono::milliseconds(1000)}));
+}
+
 TEST(TargetDeviceTest, ABodyThatForgetsToEndItsOperationFailsInsteadOfHanging) {
   Fixture f;
   FinalDevice<ProbeDevice> device(&f.options, &f.progress);
@@ -205,6 +221,7 @@ TEST(TargetDeviceTest, AWorkerThatDoesNotEndIsReportedAndBlocksFurtherOperations
     EXPECT_TRUE(device.tailRan);
     const auto stuckBody = device.body;
     device.body = [](ProbeDevice& d) { d.End(true); };
+    device.SetStopTimeout(kWorkerStopTimeout);
     EXPECT_TRUE(device.Erase());
     EXPECT_EQ(device.runs, 2);
     EXPECT_EQ(f.messages.shown.size(), 1u);
@@ -212,6 +229,7 @@ TEST(TargetDeviceTest, AWorkerThatDoesNotEndIsReportedAndBlocksFurtherOperations
     // Stuck again: destruction waits for the worker with the whole object intact.
     device.tailRan = false;
     device.body = stuckBody;
+    device.SetStopTimeout(std::chrono::milliseconds(0));
     EXPECT_TRUE(device.Erase());
     release.release();
   }

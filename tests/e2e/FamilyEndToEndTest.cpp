@@ -139,6 +139,10 @@ TEST_P(FamilyEndToEndTest, EraseWriteCompareReadGiveBackWhatWasWritten) {
   if (layout.programWordBits == 14) {
     device.DoCheckDeviceId();
     EXPECT_TRUE(device.Result());
+    bench.Chip().Poke(Area::Config, 6, layout.deviceId ^ 0x0020);
+    device.DoCheckDeviceId();
+    EXPECT_FALSE(device.Result());
+    bench.Chip().Poke(Area::Config, 6, layout.deviceId);
   }
 
   // Mismatches planted on the chip are reported where the lists show them.
@@ -295,6 +299,34 @@ TEST_P(CalibrationOptionsTest, SkipCalibrationCompareLeavesOutTheOscCalWordOnly)
   ASSERT_TRUE(bench.Device().CompareProgram(image.Program(), &compare));
   EXPECT_EQ(compare.match, 0);
   EXPECT_EQ(compare.address, calibration.oscCalAddress - 1);
+}
+
+TEST_P(CalibrationOptionsTest, AProtectedChipIsNotErasedWhenItsOscCalCannotBeKept) {
+  SimBench bench(GetParam());
+  ASSERT_TRUE(bench.Ready());
+  const MemoryLayout& layout = bench.Layout();
+  const Calibration calibration = CalibrationOf(EntryOf(GetParam()));
+  const std::uint32_t factoryOscCal = bench.Chip().Peek(Area::Program, calibration.oscCalAddress);
+  const std::uint32_t configWord = layout.programWordBits == 12 ? 0 : 7;
+  bench.Chip().Poke(Area::Config, configWord, bench.Chip().Peek(Area::Config, configWord) & ~0x0088u);
+  ASSERT_TRUE(bench.Chip().CodeProtected());
+  bench.Chip().Poke(Area::Program, 0, 0x0123);
+
+  if (calibration.bandgap) {
+    // The protected OSCCAL word reads as zeros: nothing is erased, the failure is reported.
+    EXPECT_FALSE(bench.Device().Erase());
+    EXPECT_TRUE(bench.Chip().CodeProtected());
+    EXPECT_EQ(bench.Chip().Peek(Area::Program, 0), 0x0123u);
+    EXPECT_EQ(bench.Chip().Peek(Area::Program, calibration.oscCalAddress), factoryOscCal);
+    bench.options.keepCalibration = 0;
+  }
+  // The 12-bit chips keep their value from the backup copy, which protection leaves readable.
+  ASSERT_TRUE(bench.Device().Erase());
+  EXPECT_FALSE(bench.Chip().CodeProtected());
+  EXPECT_EQ(bench.Chip().Peek(Area::Program, 0), WordMask(layout));
+  if (!calibration.bandgap) {
+    EXPECT_EQ(bench.Chip().Peek(Area::Program, calibration.oscCalAddress), factoryOscCal);
+  }
 }
 
 std::vector<std::string> CalibratedDevices() {

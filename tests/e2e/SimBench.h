@@ -24,7 +24,8 @@ class SimBench {
   CTargetDevice& Device() { return *device; }
   zentrix::Chip& Chip() { return programmer->Target(); }
   const MemoryLayout& Layout() const { return device->Layout(); }
-  std::uint64_t HostBytes() const { return programmer->Stats().hostBytes; }
+  // Bytes the host has written so far.
+  std::uint64_t HostBytes() const { return *hostBytes; }
 
   ProgrammerOptions options;
   RecordingProgressView progress;
@@ -32,6 +33,7 @@ class SimBench {
 
  private:
   std::unique_ptr<zentrix::Programmer> programmer;
+  std::shared_ptr<std::uint64_t> hostBytes = std::make_shared<std::uint64_t>(0);
   std::unique_ptr<CProgrammerPort> port;
   std::unique_ptr<CTargetDevice> device;
 };

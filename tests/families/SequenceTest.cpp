@@ -114,14 +114,15 @@ TEST(SequenceTest, ConfigurationWritesPassOverTheUnwrittenWordsWithIncrements) {
     });
   }
   {
-    SCOPED_TRACE("row device: user ID row, one increment of 3, checked configuration word");
+    SCOPED_TRACE("row device: user IDs one cycle each, read back, one increment of 3, checked configuration word");
     const std::vector<std::uint8_t> config = ConfigImage(Entry("PIC16F876A"), 0x0AB0);
     CommandScript expected;
     expected.EnterVddFirst().LoadWord(0x00, 0x0000);
-    expected.LoadWord(0x02, 0x0AB0).Icsp(0x06).LoadWord(0x02, 0x0AB1).Icsp(0x06).LoadWord(0x02, 0x0AB2).Icsp(0x06);
-    expected.LoadWord(0x02, 0x0AB3).IcspWait(0x08, 80);
-    // Back to 0x2000 with the first user ID: the latch it fills is written again with the configuration word.
-    expected.LoadWord(0x00, 0x0AB0).ReadWords(0x04, {0x0AB0, 0x0AB1, 0x0AB2, 0x0AB3});
+    for (std::uint16_t i = 0; i < 4; ++i) {
+      if (i > 0) expected.Icsp(0x06);
+      expected.LoadWord(0x02, 0x0AB0 + i).IcspWait(0x08, 80);
+    }
+    expected.LoadWord(0x00, 0x0000).ReadWords(0x04, {0x0AB0, 0x0AB1, 0x0AB2, 0x0AB3});
     expected.IcspRepeat(0x06, 3).LoadWord(0x02, 0x0AB7).IcspWait(0x08, 80).ReadWords(0x04, {0x0AB7});
     expected.PowerOffVddFirst();
     ExpectSequence(expected, [&](CProgrammerPort* port) {

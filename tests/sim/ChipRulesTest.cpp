@@ -7,24 +7,31 @@
 #include <set>
 
 #include "SimTestSupport.h"
+#include "sim/IcspChipTable.h"
 
 namespace zentrix::test {
 namespace {
 
 constexpr int kNoEnd = -1;
 
-TEST(CatalogueTest, HoldsEvery12And14BitChipInCatalogueOrder) {
+TEST(CatalogueTest, HoldsEveryChipInCatalogueOrder) {
   const std::vector<std::string> names = ChipNames();
-  ASSERT_EQ(names.size(), 44u);
+  ASSERT_EQ(names.size(), 72u);
   EXPECT_EQ(names.front(), "PIC12F508");
   EXPECT_EQ(names[12], "PIC16F84A");
-  EXPECT_EQ(names.back(), "PIC16F946");
+  EXPECT_EQ(names[43], "PIC16F946");
+  EXPECT_EQ(names[44], "PIC18F242");
+  EXPECT_EQ(names[57], "PIC18F2550");
+  EXPECT_EQ(names[61], "dsPIC30F2010");
+  EXPECT_EQ(names.back(), "dsPIC30F4013");
+  for (const std::string& name : names) EXPECT_NE(CreateChip(name), nullptr) << name;
   EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size());
   EXPECT_EQ(CreateChip("PIC16F999"), nullptr);
 }
 
-TEST(CatalogueTest, EveryChipStartsFactoryFreshWithItsDeviceIdReadable) {
-  for (const std::string& name : ChipNames()) {
+TEST(CatalogueTest, Every12And14BitChipStartsFactoryFreshWithItsDeviceIdReadable) {
+  for (const IcspChipRow& row : IcspChipRows()) {
+    const std::string name(row.name);
     SCOPED_TRACE(name);
     IcspDriver d(name);
     Chip& chip = *d.chip;

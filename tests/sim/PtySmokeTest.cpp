@@ -250,4 +250,88 @@ TEST_F(PtySmokeTest, RefusesWhatItCannotServe) {
   }
 }
 
+TEST_F(PtySmokeTest, Pic18F452ErasesWritesAndReadsWithTheBusPartsBeside) {
+  SimProcess sim;
+  ASSERT_TRUE(sim.Start({"--device", "PIC18F452", "--link", Path("COM5"), "--state", Path("s.json")}));
+  ASSERT_EQ(sim.ReadLine(), "ready " + Path("COM5"));
+  Port port(Path("COM5"));
+  EXPECT_EQ(port.Exchange({0x06, 0x0A, 0x08, 0x03}, 4), Bytes(4, A5));
+  // Chip erase: 0x80 to 0x3C0004, two NOPs, the erase wait.
+  EXPECT_EQ(port.Exchange({0x25, 0x04, 0x00, 0x3C, 0x20, 0x03, 0x0C, 0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                           0x01, 0x3C}, 9), Bytes(9, A5));
+  // BSF EEPGD, BSF CFGS, BSF EECON1 bit 3; one chunk at 0 ending with a start-programming write and the hold.
+  EXPECT_EQ(port.Exchange({0x21, 0x03, 0x00, 0xA6, 0x8E, 0xA6, 0x8C, 0xA6, 0x86}, 5), Bytes(5, A5));
+  EXPECT_EQ(port.Exchange({0x25, 0x00, 0x00, 0x00, 0x20, 0x04, 0x0D, 0x34, 0x12, 0x0D, 0x78, 0x56, 0x0D, 0xBC, 0x9A,
+                           0x0F, 0xF0, 0xDE, 0x22, 0x0A, 0x00, 0x00, 0x00}, 11), Bytes(11, A5));
+  EXPECT_EQ(port.Exchange({0x25, 0x00, 0x00, 0x00, 0x24, 0x0A, 0x09}, 14),
+            (Bytes{A5, A5, A5, A5, 0x34, 0x12, 0x78, 0x56, 0xBC, 0x9A, 0xF0, 0xDE, 0xFF, 0xFF}));
+  // A data EEPROM byte through the status form.
+  EXPECT_EQ(port.Exchange({0x27, 0x05, 0x00, 0x66, 0x29}, 3), Bytes(3, A5));
+  for (int i = 0; i < 10; ++i) port.Exchange({0x2A}, 2);
+  EXPECT_EQ(port.Exchange({0x2C, 0x2B, 0x05, 0x00}, 3), (Bytes{A5, A5, 0x66}));
+  EXPECT_EQ(port.Exchange({0x06}, 1), Bytes{A5});
+  // The developer console's bus buttons: an I2C byte write, the SPI read of address 0.
+  EXPECT_EQ(port.Exchange({0x40, 0x42, 0xA0, 0x42, 0x10, 0x42, 0x5A, 0x41}, 8), Bytes(8, A5));
+  EXPECT_EQ(port.Exchange({0x48, 0x4A, 0xC0, 0x03, 0x4A, 0x00, 0x07, 0x4B, 0x08, 0x49}, 8),
+            (Bytes{A5, A5, A5, A5, A5, A5, 0xFF, A5}));
+  sim.Signal(SIGTERM);
+  ASSERT_EQ(sim.Wait(), 0);
+  const auto state = nlohmann::json::parse(std::ifstream(Path("s.json")));
+  EXPECT_EQ(state["device"], "PIC18F452");
+  ASSERT_EQ(state["program"].size(), 16384u);
+  EXPECT_EQ(state["program"][0], 0x1234);
+  EXPECT_EQ(state["program"][3], 0xDEF0);
+  EXPECT_EQ(state["program"][4], 0xFFFF);
+  EXPECT_EQ(state["config"][1], 0x27);
+  EXPECT_EQ(state["data"][5], 0x66);
+  EXPECT_EQ(state["bus"]["i2cEeprom"][0x10], 0x5A);
+  EXPECT_EQ(state["bus"]["spiEeprom"].size(), 128u);
+}
+
+TEST_F(PtySmokeTest, DsPic30F4013ErasesWritesAndReads) {
+  SimProcess sim;
+  ASSERT_TRUE(sim.Start({"--device", "dsPIC30F4013", "--link", Path("COM5"), "--state", Path("s.json")}));
+  ASSERT_EQ(sim.ReadLine(), "ready " + Path("COM5"));
+  Port port(Path("COM5"));
+  EXPECT_EQ(port.Exchange({0x06, 0x0A, 0x07, 0x03}, 4), Bytes(4, A5));
+  const Bytes resetVector = {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x04, 0x00, 0x00, 0x00};
+  // Bulk erase: NVMCON 0x407F, then the write start.
+  Bytes erase = {0x30, 0x06};
+  erase.insert(erase.end(), resetVector.begin(), resetVector.end());
+  erase.insert(erase.end(), {0xFA, 0x07, 0x24, 0x0A, 0x3B, 0x88, 0x38});
+  EXPECT_EQ(port.Exchange(erase, 9), Bytes(9, A5));
+  // One row of 32 instructions at 0: word i is i * 0x111.
+  EXPECT_EQ(port.Exchange({0x39, 0x00, 0x00, 0x00}, 2), Bytes(2, A5));
+  for (std::uint32_t group = 0; group < 8; ++group) {
+    std::uint32_t w[4];
+    for (std::uint32_t i = 0; i < 4; ++i) w[i] = (group * 4 + i) * 0x111;
+    Bytes load = {0x35};
+    for (int pair = 0; pair < 2; ++pair) {
+      const std::uint32_t a = w[2 * pair], b = w[2 * pair + 1];
+      load.insert(load.end(), {static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(a >> 8),
+                               static_cast<std::uint8_t>(a >> 16), static_cast<std::uint8_t>(b >> 16),
+                               static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(b >> 8)});
+    }
+    EXPECT_EQ(port.Exchange(load, 2), Bytes(2, A5));
+  }
+  EXPECT_EQ(port.Exchange({0x38}, 1), Bytes{A5});
+  // Table page and pointer to 0, then four instructions packed.
+  Bytes prepare = {0x30, 0x07};
+  prepare.insert(prepare.end(), resetVector.begin(), resetVector.end());
+  prepare.insert(prepare.end(), {0x00, 0x00, 0x20, 0x90, 0x01, 0x88, 0x06, 0x00, 0x20});
+  EXPECT_EQ(port.Exchange(prepare, 9), Bytes(9, A5));
+  EXPECT_EQ(port.Exchange({0x32}, 13),
+            (Bytes{A5, 0x00, 0x00, 0x00, 0x00, 0x11, 0x01, 0x22, 0x02, 0x00, 0x00, 0x33, 0x03}));
+  EXPECT_EQ(port.Exchange({0x06}, 1), Bytes{A5});
+  sim.Signal(SIGTERM);
+  ASSERT_EQ(sim.Wait(), 0);
+  const auto state = nlohmann::json::parse(std::ifstream(Path("s.json")));
+  EXPECT_EQ(state["device"], "dsPIC30F4013");
+  ASSERT_EQ(state["program"].size(), 16384u);
+  EXPECT_EQ(state["program"][31], 31 * 0x111);
+  EXPECT_EQ(state["program"][32], 0xFFFFFF);
+  EXPECT_EQ(state["data"].size(), 1024u);
+  EXPECT_EQ(state["config"].size(), 7u);
+}
+
 }  // namespace

@@ -1,0 +1,149 @@
+#pragma once
+// The PIC18F devices: a 4-bit ICSP command with a 16-bit operand, PIC18 core
+// instructions as operands. CPic18Device carries the multi-panel parts (8 KB
+// panels with an 8-byte write buffer each, all panels at one offset programmed
+// in one cycle); CPic18F1220 writes single 8-byte chunks, CPic18F2550 32-byte rows.
+
+#include <array>
+#include <cstdint>
+
+#include "device/DeviceCatalogue.h"
+#include "device/TargetDevice.h"
+
+namespace vorel {
+
+// The PIC18 ICSP 4-bit command codes, in table order.
+struct Pic18CommandTable {
+  std::uint8_t cmdCoreInstruction = 0x0;
+  std::uint8_t cmdShiftOutTablat = 0x2;
+  std::uint8_t cmdTableRead = 0x8;
+  std::uint8_t cmdTableReadPostInc = 0x9;
+  std::uint8_t cmdTableReadPostDec = 0xA;
+  std::uint8_t cmdTableReadPreInc = 0xB;
+  std::uint8_t cmdTableWrite = 0xC;
+  std::uint8_t cmdTableWritePostInc2 = 0xD;
+  std::uint8_t cmdTableWrite1110 = 0xE;
+  std::uint8_t cmdTableWriteStartProgram = 0xF;
+};
+
+inline constexpr std::size_t kPic18ConfigBytes = 14;
+using Pic18ConfigMasks = std::array<std::uint8_t, kPic18ConfigBytes>;
+
+class CPic18Device : public CTargetDevice, protected Pic18CommandTable {
+ public:
+  CPic18Device(const DeviceEntry& entry, CProgrammerPort* port, ProgrammerOptions* options,
+               IProgressView* progress);
+
+  bool Prepare() override;
+  void GetLayout(MemoryLayout& destination) const override;
+  void DoReadProgram() override;
+  void DoWriteProgram() override;
+  void DoCompareProgram() override;
+  void DoWriteConfig() override;
+  void DoReadConfig() override;
+  void DoCompareConfig() override;
+  void DoWriteData() override;
+  void DoReadData() override;
+  void DoCompareData() override;
+  void DoCheckDeviceId() override;
+  void DoErase() override;
+  void DoEraseProgram() override;
+  void DoEraseData() override;
+
+ protected:
+  // Primitive slots 15-27, all on the worker thread.
+  virtual bool SetTablePointer(std::uint32_t address);
+  // At most 127 words: the programmer's byte count is one byte.
+  virtual bool TableReadWords(std::uint16_t* words, std::uint8_t count);
+  virtual bool ReadDataByte(std::uint16_t address, std::uint8_t& value);
+  virtual bool SetupProgramWrite();
+  virtual bool SelectPanelMode(bool multiPanel);
+  virtual bool WritePanelChunk(std::uint32_t address, const std::uint16_t* words, bool startProgramming);
+  virtual bool WriteConfigPair(std::uint32_t address, std::uint8_t low, std::uint8_t high);
+  virtual bool WriteDataByte(std::uint16_t address, std::uint8_t value);
+  virtual bool IsBlankChunk(const std::uint16_t* words) const;
+  virtual bool BulkErase();
+  virtual bool EnterProgramMode();
+  virtual bool ExitProgramMode();
+  virtual void Finish(bool ok);
+
+  // The erase sequence of the chip-erase register at 0x3C0004.
+  bool EraseThroughControlRegister();
+  // The programming cycle that follows a table write with start programming.
+  bool ProgramCycle();
+  // A configuration pair once configuration space is selected: the even byte and
+  // the odd byte, each written with its own programming cycle.
+  bool WriteConfigBytes(std::uint32_t address, std::uint8_t low, std::uint8_t high);
+  // Status reads until bit 1 (write in progress) clears, at most kWriteStatusReads; then the end command.
+  bool AwaitDataWriteThenEnd();
+  // Powers up and reads the configuration bytes (configWords of them) into `bytes`.
+  bool ReadConfigBytes(std::uint8_t* bytes, bool showProgress);
+  std::uint16_t SourceWord(std::uint32_t index) const;
+
+  static constexpr std::uint32_t kChunkWords = 4;
+  static constexpr std::uint32_t kReadBlockWords = 64;
+  static constexpr std::uint32_t kConfigBlockBytes = 16;
+  static constexpr std::uint32_t kMaxPanelBytes = 8192;
+  static constexpr int kWriteStatusReads = 10;
+  static constexpr std::uint32_t kConfigLockPair = 10;  // CONFIG6L/6H at 0x30000A: WRTC in bit 5 of 6H
+
+  std::uint8_t eraseWait = 60;
+  std::uint8_t programWait = 10;
+  Pic18ConfigMasks configMask{};
+};
+
+// PIC18F242, 248, 252, 258, 442, 448, 452, 458.
+class CPic18FXX2 : public CPic18Device {
+ public:
+  CPic18FXX2(const DeviceEntry& entry, CProgrammerPort* port, ProgrammerOptions* options, IProgressView* progress);
+};
+
+// PIC18F2431: its bulk erase only takes hold after a power cycle with Vpp first.
+class CPic18F2431 : public CPic18FXX2 {
+ public:
+  CPic18F2431(const DeviceEntry& entry, CProgrammerPort* port, ProgrammerOptions* options,
+              IProgressView* progress);
+
+ protected:
+  bool BulkErase() override;
+};
+
+// PIC18F1220, 1320, 2220, 2320, 4220, 4320: one panel, an 8-bit data EEPROM address
+// and a timed data write.
+class CPic18F1220 : public CPic18Device {
+ public:
+  CPic18F1220(const DeviceEntry& entry, CProgrammerPort* port, ProgrammerOptions* options,
+              IProgressView* progress);
+
+ protected:
+  bool SetupProgramWrite() override;
+  bool SelectPanelMode(bool multiPanel) override;
+  bool WriteDataByte(std::uint16_t address, std::uint8_t value) override;
+  // Slots 28-30: the constructor calls the one of its device.
+  virtual void UseMasks2320();
+  virtual void UseMasks2220();
+  virtual void UseMasks1220();
+
+  std::uint8_t dataWriteWait = 50;
+};
+
+// PIC18F2550, 4550: 32-byte rows, their own configuration and erase sequences.
+class CPic18F2550 : public CPic18Device {
+ public:
+  CPic18F2550(const DeviceEntry& entry, CProgrammerPort* port, ProgrammerOptions* options,
+              IProgressView* progress);
+
+  void DoWriteProgram() override;
+
+ protected:
+  bool SetupProgramWrite() override;
+  bool WriteConfigPair(std::uint32_t address, std::uint8_t low, std::uint8_t high) override;
+  bool WriteDataByte(std::uint16_t address, std::uint8_t value) override;
+  bool IsBlankChunk(const std::uint16_t* words) const override;
+  bool BulkErase() override;
+  virtual bool WriteRow(std::uint32_t address, const std::uint16_t* words);  // slot 28
+
+  std::uint32_t rowBytes = 32;
+};
+
+}  // namespace vorel

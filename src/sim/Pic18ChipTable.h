@@ -1,0 +1,52 @@
+#pragma once
+// The PIC18F flash chips: one row per chip. Everything that varies between
+// them is data here; Pic18Chip implements the behaviour the rows select.
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace zentrix {
+
+// How a start-programming table write reaches the flash.
+enum class Pic18WriteScheme : std::uint8_t {
+  Panels,  // 8 KB panels with an 8-byte buffer each; 0x40 at 0x3C0006 writes all panels at once
+  Single,  // one 8-byte buffer; no panel register
+  Rows,    // one 32-byte row buffer
+};
+
+// The bulk-erase control registers.
+enum class Pic18EraseScheme : std::uint8_t {
+  Code3C0004,     // one code byte at 0x3C0004 (0x80: chip erase, 0x81: data EEPROM)
+  Mask3C0005_04,  // 0x3C0005 selects code blocks, 0x3C0004 the other areas (0x3F, 0x8F: chip erase)
+};
+
+// What 4-bit command 1110 does.
+enum class Pic18Command1110 : std::uint8_t {
+  WritePostDecrement,       // table write, post-decrement by 2
+  WritePostIncrementStart,  // table write, post-increment by 2, start programming
+};
+
+inline constexpr std::size_t kPic18ConfigBytes = 14;
+
+struct Pic18ChipRow {
+  std::string_view name;
+  std::uint8_t pins;
+  std::uint16_t programWords;
+  std::uint16_t deviceId;  // DEVID2:DEVID1 at 0x3FFFFF:0x3FFFFE, revision 0
+  Pic18WriteScheme writeScheme;
+  Pic18EraseScheme eraseScheme;
+  Pic18Command1110 command1110;
+  std::array<std::uint8_t, kPic18ConfigBytes> configBits;  // implemented bits of 0x300000-0x30000D; the rest read 0
+  std::uint16_t bootBytes;   // boot block from 0 (CPB, WRTB)
+  std::uint16_t blockBytes;  // code blocks 0..3 (CPn, WRTn), the boot block carved out of block 0
+  bool alternateDataWrite;   // the data EEPROM write starts by the alternate sequence (firmware 0x28)
+  bool configWriteNeedsPcOutside;  // table writes stop while the PC sits in a code-protected block
+  bool vppFirstWhenMclrOff;  // with MCLRE (CONFIG3H bit 7) off only a Vpp-first entry reaches the chip
+};
+
+std::span<const Pic18ChipRow> Pic18ChipRows();
+const Pic18ChipRow* FindPic18ChipRow(std::string_view name);
+
+}  // namespace zentrix

@@ -1,0 +1,304 @@
+// PIC18F sequences whose order and framing a simulated chip would not notice:
+// which panels are loaded at a written offset, what an all-blank write sends,
+// the two programming cycles of a configuration pair, the data EEPROM forms and
+// the power cycles and pauses of the PIC18F2431 erase.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "device/DeviceCatalogue.h"
+#include "device/TargetDevice.h"
+#include "families/FamilyScripts.h"
+#include "support/DeviceRecorders.h"
+
+namespace vorel {
+namespace {
+
+using namespace std::chrono_literals;
+using test::CommandScript;
+using test::ScriptedProgrammer;
+
+constexpr std::uint8_t kCore = 0x0, kWrite = 0xC, kWriteInc2 = 0xD, kWriteStart = 0xF;
+
+// Records each pause with the number of host bytes written before it.
+class PositionSleeper : public ISleeper {
+ public:
+  explicit PositionSleeper(const test::ScriptedSerialDevice* device) : device(device) {}
+  void Sleep(std::chrono::milliseconds duration) override {
+    std::lock_guard lock(mutex);
+    pauses.push_back({duration, device->written.size()});
+  }
+  struct Pause {
+    std::chrono::milliseconds duration;
+    std::size_t afterBytes;
+    bool operator==(const Pause&) const = default;
+  };
+  std::vector<Pause> pauses;
+
+ private:
+  std::mutex mutex;
+  const test::ScriptedSerialDevice* device;
+};
+
+// A catalogue device on a programmer that answers exactly `script`, with pauses recorded.
+struct ScriptedRun {
+  ScriptedRun(const CommandScript& script, const char* deviceName, IProgressView* progress = nullptr)
+      : programmer(script.Text()),
+        device(CreateDevice(FindDevice(deviceName), programmer.port.get(), &options, progress)),
+        sleeper(programmer.device) {
+    device->SetSleeper(&sleeper);
+  }
+  void ExpectAllPlayed() {
+    EXPECT_EQ(test::Hex(programmer.device->written), test::Hex(programmer.device->ExpectedHostBytes()));
+    EXPECT_TRUE(programmer.device->Done());
+  }
+  ProgrammerOptions options;
+  ScriptedProgrammer programmer;
+  std::unique_ptr<CTargetDevice> device;
+  PositionSleeper sleeper;
+};
+
+std::size_t HostBytes(const CommandScript& script) {
+  return test::ScriptedSerialDevice(script.Text()).ExpectedHostBytes().size();
+}
+
+CommandScript& SetupMultiPanelWrite(CommandScript& s) {
+  s.EnterVddFirst();
+  return test::Pic18Payloads(s, kCore, {0x8EA6, 0x8CA6, 0x86A6});
+}
+
+TEST(Pic18SequenceTest, AnOffsetWithDataInOnePanelLoadsAllFourPanelsAndProgramsOnce) {
+  const MemoryLayout layout = CatalogueLayout(*FindDeviceEntry(FindDevice("PIC18F252")));
+  MemoryImage image(&layout);
+  constexpr std::uint32_t kPanelBytes = 8192, kOffset = 0x0128;
+  const std::uint32_t thirdPanelWord = (2 * kPanelBytes + kOffset) / 2;
+  image.SetProgramAt(thirdPanelWord + 1, 0x1234);
+  image.SetProgramAt(thirdPanelWord + 3, 0xABCD);
+
+  CommandScript expected;
+  SetupMultiPanelWrite(expected);
+  test::TablePointer(expected, 0x3C0006);
+  test::Pic18Commands(expected, {{kWrite, 0x0040}, {kCore, 0x8EA6}, {kCore, 0x9CA6}});
+  for (std::uint32_t p = 0; p < 4; ++p) {
+    const std::uint32_t word = (p * kPanelBytes + kOffset) / 2;
+    test::TablePointer(expected, p * kPanelBytes + kOffset);
+    test::Pic18Commands(expected, {{kWriteInc2, static_cast<std::uint16_t>(image.ProgramAt(word))},
+                                   {kWriteInc2, static_cast<std::uint16_t>(image.ProgramAt(word + 1))},
+                                   {kWriteInc2, static_cast<std::uint16_t>(image.ProgramAt(word + 2))},
+                                   {p == 3 ? kWriteStart : kWrite, static_cast<std::uint16_t>(image.ProgramAt(word + 3))}});
+  }
+  test::Pic18Wait(expected, 0x22, 10);
+  expected.PowerOffVddFirst();
+
+  ScriptedRun run(expected, "PIC18F252");
+  EXPECT_TRUE(run.device->WriteProgram(image.Program()));
+  run.ExpectAllPlayed();
+  EXPECT_EQ(run.sleeper.pauses.size(), 1u);  // the power-down of Finish
+}
+
+TEST(Pic18SequenceTest, AnAllBlankWriteOnlyPowersUpSetsUpAndPowersDown) {
+  struct Case {
+    const char* device;
+    bool multiPanel;
+  };
+  for (const Case c : {Case{"PIC18F252", true}, Case{"PIC18F1220", false}, Case{"PIC18F4550", false}}) {
+    SCOPED_TRACE(c.device);
+    const MemoryLayout layout = CatalogueLayout(*FindDeviceEntry(FindDevice(c.device)));
+    MemoryImage image(&layout);
+    CommandScript expected;
+    if (c.multiPanel) {
+      SetupMultiPanelWrite(expected);
+    } else {
+      expected.EnterVddFirst();
+      test::Pic18Commands(expected, {{kCore, 0x8EA6}, {kCore, 0x9CA6}});
+    }
+    expected.PowerOffVddFirst();
+    ScriptedRun run(expected, c.device);
+    EXPECT_TRUE(run.device->WriteProgram(image.Program()));
+    run.ExpectAllPlayed();
+  }
+}
+
+TEST(Pic18SequenceTest, SinglePanelChunksAndRowsProgramOnTheirOwn) {
+  {
+    SCOPED_TRACE("PIC18F1220: one panel, no panel-mode register");
+    const MemoryLayout layout = CatalogueLayout(*FindDeviceEntry(FindDevice("PIC18F1220")));
+    MemoryImage image(&layout);
+    image.SetProgramAt(0x7FC, 0x0102);  // the last chunk of the 4 KB panel
+    CommandScript expected;
+    expected.EnterVddFirst();
+    test::Pic18Commands(expected, {{kCore, 0x8EA6}, {kCore, 0x9CA6}});
+    test::TablePointer(expected, 0xFF8);
+    test::Pic18Commands(expected, {{kWriteInc2, 0x0102}, {kWriteInc2, 0xFFFF}, {kWriteInc2, 0xFFFF}, {kWriteStart, 0xFFFF}});
+    test::Pic18Wait(expected, 0x22, 10);
+    expected.PowerOffVddFirst();
+    ScriptedRun run(expected, "PIC18F1220");
+    EXPECT_TRUE(run.device->WriteProgram(image.Program()));
+    run.ExpectAllPlayed();
+  }
+  {
+    SCOPED_TRACE("PIC18F2550: a 32-byte row in one command list");
+    const MemoryLayout layout = CatalogueLayout(*FindDeviceEntry(FindDevice("PIC18F2550")));
+    MemoryImage image(&layout);
+    constexpr std::uint32_t kRowWord = 0x1230;  // byte address 0x2460
+    for (std::uint32_t i = 0; i < 16; ++i) image.SetProgramAt(kRowWord + i, 0x0100 + i);
+    CommandScript expected;
+    expected.EnterVddFirst();
+    test::Pic18Commands(expected, {{kCore, 0x8EA6}, {kCore, 0x9CA6}});
+    test::TablePointer(expected, 2 * kRowWord);
+    std::vector<test::Pic18Item> row;
+    for (std::uint16_t i = 0; i < 16; ++i) row.push_back({i == 15 ? kWriteStart : kWriteInc2, static_cast<std::uint16_t>(0x0100 + i)});
+    test::Pic18Commands(expected, row);
+    test::Pic18Wait(expected, 0x22, 10);
+    expected.PowerOffVddFirst();
+    ScriptedRun run(expected, "PIC18F2550");
+    EXPECT_TRUE(run.device->WriteProgram(image.Program()));
+    run.ExpectAllPlayed();
+  }
+}
+
+TEST(Pic18SequenceTest, ConfigurationPairsAreMaskedAndProgrammedByteByByte) {
+  struct Case {
+    const char* device;
+    std::vector<std::uint8_t> masks;
+    bool gotoBootBlock;
+  };
+  const Case cases[] = {
+      {"PIC18F452", {0x00, 0x27, 0x0F, 0x0F, 0x00, 0x01, 0x85, 0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40}, true},
+      {"PIC18F2550", {0x3F, 0xCF, 0x3F, 0x1F, 0x00, 0x87, 0xE5, 0x00, 0x3F, 0xC0, 0x3F, 0xE0, 0x3F, 0x40}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.device);
+    const MemoryLayout layout = CatalogueLayout(*FindDeviceEntry(FindDevice(c.device)));
+    MemoryImage image(&layout);
+    std::vector<std::uint8_t> written;
+    for (std::uint32_t i = 0; i < 14; ++i) {
+      const auto source = static_cast<std::uint8_t>(0x5A + 0x13 * i);
+      image.SetConfigAt(i, source);
+      written.push_back(source & c.masks[i]);
+    }
+    CommandScript expected;
+    expected.EnterVddFirst();
+    for (std::uint32_t i : {0, 2, 4, 6, 8, 12, 10}) {  // the pair with WRTC last
+      if (c.gotoBootBlock)
+        test::Pic18Payloads(expected, kCore, {0x8EA6, 0x8CA6, 0xEF00, 0xF800});
+      else
+        test::Pic18Payloads(expected, kCore, {0x8EA6, 0x8CA6});
+      test::TablePointer(expected, 0x300000 + i);
+      test::Pic18Commands(expected, {{kWriteStart, written[i]}});
+      test::Pic18Wait(expected, 0x22, 10);
+      test::Pic18Commands(expected, {{kCore, 0x2AF6}, {kWriteStart, static_cast<std::uint16_t>(written[i + 1] << 8)}});
+      test::Pic18Wait(expected, 0x22, 10);
+    }
+    expected.PowerOffVddFirst();
+    ScriptedRun run(expected, c.device);
+    EXPECT_TRUE(run.device->WriteConfig(image.Config()));
+    run.ExpectAllPlayed();
+  }
+}
+
+TEST(Pic18SequenceTest, ConfigurationReadTakesOneSixteenByteBlockAndKeepsFourteen) {
+  std::vector<std::uint8_t> block;
+  for (std::uint8_t i = 0; i < 16; ++i) block.push_back(static_cast<std::uint8_t>(0x30 + i));
+  CommandScript expected;
+  expected.EnterVddFirst();
+  test::TablePointer(expected, 0x300000);
+  test::Pic18Read(expected, 0x9, block);
+  expected.PowerOffVddFirst();
+  ScriptedRun run(expected, "PIC18F458");
+  std::vector<std::uint8_t> config(14 + 2, 0xEE);  // two guard bytes after the area
+  EXPECT_TRUE(run.device->ReadConfig(config.data()));
+  run.ExpectAllPlayed();
+  EXPECT_EQ(std::vector<std::uint8_t>(config.begin(), config.begin() + 14),
+            std::vector<std::uint8_t>(block.begin(), block.begin() + 14));
+  EXPECT_EQ(config[14], 0xEE);
+  EXPECT_EQ(config[15], 0xEE);
+}
+
+TEST(Pic18SequenceTest, DataEepromBytesUseTheFamilysWriteForm) {
+  const MemoryLayout layout = CatalogueLayout(*FindDeviceEntry(FindDevice("PIC18F452")));
+  MemoryImage image(&layout);
+  for (std::uint32_t i = 0; i < 256; ++i) image.SetDataAt(i, static_cast<std::uint8_t>(255 - i));
+  struct Case {
+    const char* device;
+    std::uint8_t start;  // 0x29, or 0x28 for the alternate start
+    bool timed;          // 8-bit address, programmer-timed write, no status
+  };
+  for (const Case c : {Case{"PIC18F452", 0x29, false}, Case{"PIC18F2550", 0x28, false}, Case{"PIC18F1320", 0x29, true}}) {
+    SCOPED_TRACE(c.device);
+    CommandScript expected;
+    expected.EnterVddFirst();
+    for (std::uint32_t i = 0; i < 256; ++i) {
+      const auto value = static_cast<std::uint8_t>(255 - i);
+      if (c.timed) {
+        expected.Command(0x26).Host({static_cast<std::uint8_t>(i), value}).Programmer({kAck});
+        expected.Command(0x29);
+        test::Pic18Wait(expected, 0x23, 50);
+      } else {
+        expected.Command(0x27).Host({test::LowByte(i), test::MidByte(i), value}).Programmer({kAck});
+        expected.Command(c.start);
+        if (i == 0) test::Pic18Status(expected, 0x02);  // still busy once
+        test::Pic18Status(expected, 0xFD);              // every bit but bit 1
+      }
+      expected.Command(0x2C);
+    }
+    expected.PowerOffVddFirst();
+    ScriptedRun run(expected, c.device);
+    EXPECT_TRUE(run.device->WriteData(image.Data()));
+    run.ExpectAllPlayed();
+  }
+}
+
+TEST(Pic18SequenceTest, ADataByteThatStaysBusyFailsAfterTenStatusReads) {
+  const MemoryLayout layout = CatalogueLayout(*FindDeviceEntry(FindDevice("PIC18F242")));
+  MemoryImage image(&layout);
+  CommandScript expected;
+  expected.EnterVddFirst();
+  expected.Command(0x27).Host({0x00, 0x00, 0xFF}).Programmer({kAck});
+  expected.Command(0x29);
+  for (int read = 0; read < 10; ++read) test::Pic18Status(expected, 0x02);
+  expected.PowerOffVddFirst();  // no end command: the write never finished
+  test::RecordingProgressView progress;
+  test::RecordingMainWindow window;
+  ScriptedRun run(expected, "PIC18F242", &progress);
+  run.device->SetMainWindow(&window);
+  EXPECT_FALSE(run.device->WriteData(image.Data()));
+  run.ExpectAllPlayed();
+  EXPECT_FALSE(progress.IsOpen());
+  EXPECT_TRUE(window.IsEnabled());
+}
+
+TEST(Pic18SequenceTest, Pic18F2431EraseRunsTwoPassesEachAfterAPoweredDownSecond) {
+  CommandScript expected;
+  std::vector<PositionSleeper::Pause> pauses;
+  const auto pause = [&](std::chrono::milliseconds duration) { pauses.push_back({duration, HostBytes(expected)}); };
+  const auto erase = [&] {
+    test::TablePointer(expected, 0x3C0004);
+    test::Pic18Commands(expected, {{kWrite, 0x0080}, {kCore, 0x0000}, {kCore, 0x0000}});
+    expected.Wait(60);
+  };
+  expected.EnterVddFirst();
+  expected.PowerOffVddFirst();
+  pause(1000ms);
+  expected.PowerOnVppFirst();
+  erase();
+  expected.PowerOffVddFirst();
+  pause(1000ms);
+  expected.PowerOnVddFirst();
+  erase();
+  expected.PowerOffVddFirst();
+  pause(500ms);
+
+  ScriptedRun run(expected, "PIC18F2431");
+  EXPECT_TRUE(run.device->Erase());
+  run.ExpectAllPlayed();
+  EXPECT_EQ(run.sleeper.pauses, pauses);
+}
+
+}  // namespace
+}  // namespace vorel
