@@ -125,6 +125,11 @@ void CVorelView::OnInitialUpdate(CProgrammerPort* programmerPort, IMessageSink* 
   SelectDevice(deviceSelector->itemData(current).toInt());
 }
 
+void CVorelView::SetSleeper(ISleeper* hostSleeper) {
+  sleeper = hostSleeper;
+  if (device) device->SetSleeper(sleeper);
+}
+
 void CVorelView::SetPlacementPrompt(std::function<bool(const PlacementContent&)> prompt) {
   placementPrompt = std::move(prompt);
 }
@@ -181,6 +186,7 @@ bool CVorelView::SelectDevice(int index) {
   device->SetMainWindow(&windowSwitch);
   device->SetWaiter(&waiter);
   device->SetMessageSink(messages);
+  device->SetSleeper(sleeper);
   emit deviceSelected(index);
   device->Prepare();
   layout = &device->Layout();

@@ -42,6 +42,8 @@ class CVorelView : public QWidget {
   // PIC16F84A. `messages` shows every box of the view; it must outlive the view.
   void OnInitialUpdate(CProgrammerPort* port, IMessageSink* messages);
 
+  // The devices' host-side pauses; null: real time.
+  void SetSleeper(ISleeper* hostSleeper);
   // The placement prompt; by default the modal CDevSetDlg. True for OK.
   void SetPlacementPrompt(std::function<bool(const PlacementContent&)> prompt);
 
@@ -109,6 +111,7 @@ class CVorelView : public QWidget {
   CEventLoopWaiter waiter;
   CMainWindowSwitch windowSwitch;
   std::function<bool(const PlacementContent&)> placementPrompt;
+  ISleeper* sleeper = nullptr;
 
   std::array<CHexListCtrl*, 3> lists{};
   std::array<std::array<QCheckBox*, 3>, 3> boxes{};

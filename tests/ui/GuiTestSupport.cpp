@@ -48,6 +48,7 @@ GuiBench::GuiBench(const std::string& device, const std::string& stateFile) {
   app = std::make_unique<CVorelApp>(options);
   started = app->InitInstance(chooser, messages, nullptr);
   if (!started) return;
+  View().SetSleeper(&sleeper);
   View().SetPlacementPrompt([this](const PlacementContent& content) {
     ++placementPrompts;
     lastPlacement = content;

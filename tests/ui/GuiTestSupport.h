@@ -11,6 +11,7 @@
 #include "app/MainFrame.h"
 #include "app/VorelApp.h"
 #include "sim/Chip.h"
+#include "support/DeviceRecorders.h"
 #include "support/Recorders.h"
 #include "ui/VorelView.h"
 
@@ -40,6 +41,7 @@ class GuiBench {
   int placementPrompts = 0;
   bool placementAnswer = true;
   PlacementContent lastPlacement;
+  InstantSleeper sleeper;
 
  private:
   std::unique_ptr<CVorelApp> app;

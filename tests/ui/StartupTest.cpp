@@ -159,7 +159,7 @@ TEST(LaunchOptionsTest, CommandLine) {
       {{"--sim="}, false, false, "", ""},
       {{"--device"}, false, false, "", ""},
       {{"--device", "PIC99X"}, false, false, "", ""},
-      {{"--device", "PIC18F452"}, false, false, "", ""},  // no PIC18F class in this build yet
+      {{"--device", "dsPIC30F4013"}, true, false, "", "dsPIC30F4013"},
       {{"file.hex"}, false, false, "", ""},
   };
   for (const auto& c : cases) {

@@ -164,6 +164,26 @@ TEST_F(ViewTest, WriteThenCompareThenReadBack) {
   EXPECT_EQ(View().Image()->ProgramAt(1), 0x2805u);
 }
 
+TEST(EveryFamilyTest, WriteAndCompareThroughTheForm) {
+  for (const char* device : {"PIC12F508", "PIC12F675", "PIC16F877A", "PIC16F690", "PIC18F452", "dsPIC30F4013"}) {
+    SCOPED_TRACE(device);
+    GuiBench bench(device);
+    ASSERT_TRUE(bench.Started());
+    CVorelView& view = bench.View();
+    ASSERT_EQ(view.Device()->Layout().name, device);
+    Edit(view, MemoryArea::Program, 0, 1, "0012");
+    view.Options().skipCalibrationCompare = 1;  // the chip's own OSCCAL stays where the image is blank
+    view.OnWrite();
+    EXPECT_EQ(bench.LastIcon(), MessageIcon::Information) << bench.LastText();
+    view.OnCompare();
+    EXPECT_EQ(bench.LastText(), "コンペア結果：一致");
+    view.SelectDevice(view.SelectedIndex());
+    CheckOnly(view, AreaAction::Read, {MemoryArea::Program});
+    view.OnRead();
+    EXPECT_EQ(Cell(view, MemoryArea::Program, 0, 1).toUInt(nullptr, 16), 0x12u);
+  }
+}
+
 TEST_F(ViewTest, MismatchReportsAddressReadAndCompareValues) {
   View().OnWrite();
   bench.Chip().Poke(Area::Program, 0x12, 0x0345);
