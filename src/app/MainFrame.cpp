@@ -1,0 +1,92 @@
+#include "app/MainFrame.h"
+
+#include <QApplication>
+#include <QLayout>
+#include <QMenuBar>
+
+#include "app/ToolbarIcons.h"
+#include "ui/VorelView.h"
+
+namespace vorel {
+
+CMainFrame::CMainFrame(QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
+  setWindowTitle(QString::fromUtf8("無題 - Vorel"));
+  setWindowIcon(ApplicationIcon());
+
+  QMenu* file = menuBar()->addMenu(QString::fromUtf8("ファイル(&F)"));
+  AddCommand(file, kCmdOpenProgram, "プログラムを開く(&O)...", "プログラムを開く");
+  AddCommand(file, kCmdSaveProgram, "プログラムを保存(&S)...", "プログラムを保存")->setEnabled(false);
+  file->addSeparator();
+  AddCommand(file, kCmdOpenData, "データを開く(&D)...", "データを開く");
+  AddCommand(file, kCmdSaveData, "データを保存(&F)...", "データを保存")->setEnabled(false);
+  file->addSeparator();
+  connect(AddCommand(file, kCmdExit, "終了(&X)"), &QAction::triggered, this, &QWidget::close);
+
+  deviceMenu = menuBar()->addMenu(QString::fromUtf8("デバイス(&D)"));
+  AddCommand(deviceMenu, kCmdSelect, "選択(&S)");
+  deviceMenu->addSeparator();
+  AddCommand(deviceMenu, kCmdRead, "読み出し(&R)", "読み出し");
+  AddCommand(deviceMenu, kCmdErase, "イレース(&E)", "イレース");
+  AddCommand(deviceMenu, kCmdWrite, "書き込み(&W)", "書き込み");
+  AddCommand(deviceMenu, kCmdCompare, "コンペア(&C)", "コンペア");
+  deviceMenu->addSeparator();
+  AddCommand(deviceMenu, kCmdOptions, "プログラマー・オプション...");
+
+  BuildToolBar();
+  QMenu* show = menuBar()->addMenu(QString::fromUtf8("表示(&V)"));
+  QAction* toolBarItem = toolBar->toggleViewAction();
+  toolBarItem->setText(QString::fromUtf8("ツール バー(&T)"));
+  show->addAction(toolBarItem);
+  commands.insert(kCmdToolBar, toolBarItem);
+
+  QMenu* help = menuBar()->addMenu(QString::fromUtf8("ヘルプ(&H)"));
+  connect(AddCommand(help, kCmdAbout, "バージョン情報 Vorel(&A)..."), &QAction::triggered, this,
+          &CMainFrame::aboutRequested);
+
+  view = new CVorelView(deviceMenu, deviceSelector, this, this);
+  setCentralWidget(view);
+  const std::pair<int, void (CVorelView::*)()> handlers[] = {
+      {kCmdOpenProgram, &CVorelView::OnOpenProgram}, {kCmdOpenData, &CVorelView::OnOpenData},
+      {kCmdRead, &CVorelView::OnRead},               {kCmdErase, &CVorelView::OnErase},
+      {kCmdWrite, &CVorelView::OnWrite},             {kCmdCompare, &CVorelView::OnCompare},
+      {kCmdOptions, &CVorelView::OnProgrammerOptions}};
+  for (const auto& [id, handler] : handlers) connect(commands.value(id), &QAction::triggered, view, handler);
+
+  // The window always has the size of its contents: it fits the form, with or without the toolbar.
+  layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+QAction* CMainFrame::AddCommand(QMenu* menu, int id, const char* text, const char* toolTip) {
+  QAction* action = menu->addAction(QString::fromUtf8(text));
+  if (toolTip) {
+    action->setToolTip(QString::fromUtf8(toolTip));
+    action->setIcon(CommandIcon(id));
+    action->setIconVisibleInMenu(false);
+  }
+  action->setData(id);
+  commands.insert(id, action);
+  return action;
+}
+
+void CMainFrame::BuildToolBar() {
+  toolBar = new QToolBar(this);
+  toolBar->setObjectName(QStringLiteral("toolBar"));
+  toolBar->setIconSize(QSize(16, 16));
+  toolBar->setAllowedAreas(Qt::AllToolBarAreas);
+  for (int id : {kCmdOpenProgram, kCmdSaveProgram}) toolBar->addAction(commands.value(id));
+  toolBar->addSeparator();
+  for (int id : {kCmdOpenData, kCmdSaveData}) toolBar->addAction(commands.value(id));
+  toolBar->addSeparator();
+  for (int id : {kCmdRead, kCmdErase, kCmdWrite, kCmdCompare}) toolBar->addAction(commands.value(id));
+  deviceSelector = new QComboBox(toolBar);
+  deviceSelector->setObjectName(QStringLiteral("deviceSelector"));
+  deviceSelector->setFixedWidth(130);
+  deviceSelector->setMaxVisibleItems(30);
+  deviceSelector->setFont(QApplication::font());
+  toolBar->addWidget(deviceSelector);
+  addToolBar(Qt::TopToolBarArea, toolBar);
+}
+
+}  // namespace vorel

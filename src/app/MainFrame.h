@@ -1,0 +1,57 @@
+#pragma once
+// CMainFrame: the main window. Menu bar, the toolbar with the device combo box and the form
+// view; no status bar. It cannot be resized or maximised and always fits the form.
+
+#include <QComboBox>
+#include <QMainWindow>
+#include <QMap>
+#include <QToolBar>
+
+namespace vorel {
+
+class CVorelView;
+
+// Command numbers of the menu and the toolbar.
+inline constexpr int kCmdOpenProgram = 32771;
+inline constexpr int kCmdSaveProgram = 32772;
+inline constexpr int kCmdOpenData = 32773;
+inline constexpr int kCmdSaveData = 32774;
+inline constexpr int kCmdRead = 32775;
+inline constexpr int kCmdErase = 32776;
+inline constexpr int kCmdWrite = 32777;
+inline constexpr int kCmdCompare = 32782;
+inline constexpr int kCmdDeviceSelector = 32783;
+inline constexpr int kCmdSelect = 32785;
+inline constexpr int kCmdOptions = 32788;
+inline constexpr int kCmdAbout = 57664;
+inline constexpr int kCmdExit = 57665;
+inline constexpr int kCmdToolBar = 59392;
+
+class CMainFrame : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  explicit CMainFrame(QWidget* parent = nullptr);
+
+  CVorelView* View() { return view; }
+  QComboBox* DeviceSelector() { return deviceSelector; }
+  QToolBar* ToolBar() { return toolBar; }
+  QMenu* DeviceMenu() { return deviceMenu; }
+  // The menu item (and toolbar button) of a command number; null if none.
+  QAction* Command(int id) const { return commands.value(id); }
+
+ signals:
+  void aboutRequested();
+
+ private:
+  QAction* AddCommand(QMenu* menu, int id, const char* text, const char* toolTip = nullptr);
+  void BuildToolBar();
+
+  QMap<int, QAction*> commands;
+  QMenu* deviceMenu = nullptr;
+  QToolBar* toolBar = nullptr;
+  QComboBox* deviceSelector = nullptr;
+  CVorelView* view = nullptr;
+};
+
+}  // namespace vorel

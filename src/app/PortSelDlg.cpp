@@ -1,0 +1,54 @@
+#include "app/PortSelDlg.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include "ui/DialogUnits.h"
+
+namespace vorel {
+
+CPortSelDlg::CPortSelDlg(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
+  setWindowTitle(QString::fromUtf8("Vorel - 接続ポート"));
+  setFont(FormFont());
+  const DialogUnits units(font());
+  setFixedSize(units.X(186), units.Y(52));
+
+  auto* label = new QLabel(QString::fromUtf8("シリアルポート"), this);
+  units.Place(label, 7, 9, 56, 10);
+  ports = new QComboBox(this);
+  ports->setEditable(true);
+  ports->setMaxVisibleItems(12);
+  for (int n = 1; n <= 99; ++n) ports->insertItem(n - 1, QStringLiteral("COM%1").arg(n));
+  units.Place(ports, 66, 7, 60, 14);
+  ports->setCurrentIndex(portNumber - 1);
+
+  auto* ok = new QPushButton(QStringLiteral("OK"), this);
+  units.Place(ok, 129, 7, 50, 14);
+  ok->setDefault(true);
+  connect(ok, &QPushButton::clicked, this, &CPortSelDlg::accept);
+  auto* cancel = new QPushButton(QString::fromUtf8("キャンセル"), this);
+  units.Place(cancel, 129, 27, 50, 14);
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void CPortSelDlg::SetPortNumber(int n) {
+  portNumber = n;
+  ports->setCurrentIndex(n - 1);
+}
+
+void CPortSelDlg::accept() {
+  // A typed name counts as choosing its entry.
+  portNumber = ports->findText(ports->currentText().trimmed(), Qt::MatchFixedString) + 1;
+  QDialog::accept();
+}
+
+bool CPortDialogChooser::ChoosePort(int& portNumber) {
+  CPortSelDlg dialog;
+  dialog.SetPortNumber(portNumber);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  portNumber = dialog.GetPortNumber();
+  return true;
+}
+
+}  // namespace vorel

@@ -1,0 +1,39 @@
+#include "ui/ProgOptionDlg.h"
+
+#include <QPushButton>
+
+#include "ui/DialogUnits.h"
+
+namespace vorel {
+
+CProgOptionDlg::CProgOptionDlg(ProgrammerOptions* options, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      options(options) {
+  setWindowTitle(QString::fromUtf8("プログラマー・オプション"));
+  setFont(FormFont());
+  const DialogUnits units(font());
+  setFixedSize(units.X(298), units.Y(139));
+
+  keepCalibration = new QCheckBox(QString::fromUtf8("イレース／書き込み時キャリブレーションデータを保持"), this);
+  units.Place(keepCalibration, 14, 14, 200, 12);
+  skipCalibrationCompare = new QCheckBox(QString::fromUtf8("キャリブレーションデータをコンペアしない"), this);
+  units.Place(skipCalibrationCompare, 14, 32, 200, 12);
+  keepCalibration->setChecked(options->keepCalibration != 0);
+  skipCalibrationCompare->setChecked(options->skipCalibrationCompare != 0);
+
+  auto* ok = new QPushButton(QStringLiteral("OK"), this);
+  units.Place(ok, 241, 7, 50, 14);
+  ok->setDefault(true);
+  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+  auto* cancel = new QPushButton(QString::fromUtf8("キャンセル"), this);
+  units.Place(cancel, 241, 24, 50, 14);
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void CProgOptionDlg::accept() {
+  options->keepCalibration = keepCalibration->isChecked() ? 1 : 0;
+  options->skipCalibrationCompare = skipCalibrationCompare->isChecked() ? 1 : 0;
+  QDialog::accept();
+}
+
+}  // namespace vorel

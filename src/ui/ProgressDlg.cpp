@@ -1,0 +1,73 @@
+#include "ui/ProgressDlg.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMetaObject>
+
+#include "link/Startup.h"
+#include "ui/DialogUnits.h"
+
+namespace vorel {
+
+CProgressDlg::CProgressDlg(QWidget* anchor)
+    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      anchor(anchor),
+      label(new QLabel(this)),
+      bar(new QProgressBar(this)) {
+  setWindowTitle(QString::fromUtf8(kApplicationTitle));
+  setFont(FormFont());
+  const DialogUnits units(font());
+  setFixedSize(units.X(187), units.Y(51));
+  units.Place(label, 7, 7, 173, 8);
+  label->setFixedHeight(std::max(label->height(), fontMetrics().height()));
+  units.Place(bar, 7, 30, 174, 6);
+  bar->setTextVisible(false);
+  bar->setRange(0, 0);
+}
+
+void CProgressDlg::SetRange(int maximum) { rangeMaximum = maximum; }
+
+bool CProgressDlg::Open() {
+  QMetaObject::invokeMethod(this, &CProgressDlg::ShowWindow, Qt::QueuedConnection);
+  return true;
+}
+
+void CProgressDlg::ShowWindow() {
+  bar->setRange(0, rangeMaximum);
+  bar->setValue(0);
+  label->clear();
+  if (anchor) {
+    const QRect frame = anchor->frameGeometry();
+    move(frame.center() - QPoint(width() / 2, height() / 2));
+  }
+  show();
+  raise();
+  activateWindow();
+}
+
+void CProgressDlg::SetPos(int position) {
+  QMetaObject::invokeMethod(
+      this,
+      [this, position] {
+        bar->setValue(position);
+        emit positionShown(position);
+      },
+      Qt::QueuedConnection);
+}
+
+void CProgressDlg::SetText(const std::string& text) {
+  const QString shown = QString::fromStdString(text);
+  QMetaObject::invokeMethod(this, [this, shown] { label->setText(shown); }, Qt::QueuedConnection);
+}
+
+void CProgressDlg::Close() { QMetaObject::invokeMethod(this, &QWidget::hide, Qt::QueuedConnection); }
+
+// The operation decides when the dialog goes: the close box and Esc do nothing.
+void CProgressDlg::closeEvent(QCloseEvent* event) { event->ignore(); }
+
+void CProgressDlg::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) return;
+  QDialog::keyPressEvent(event);
+}
+
+}  // namespace vorel

@@ -1,0 +1,122 @@
+#pragma once
+// CVorelView: the main form. It owns the selected device, the host image, the progress dialog
+// and the developer console, shows the image in three hex lists and runs the user's read,
+// erase, write and compare commands through the device's entry points.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QMenu>
+#include <QPushButton>
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "device/MemoryImage.h"
+#include "device/TargetDevice.h"
+#include "link/MessageSink.h"
+#include "ui/DevSetDlg.h"
+#include "ui/GuiSeams.h"
+#include "ui/HexListCtrl.h"
+
+namespace vorel {
+
+class CDevelDlg;
+class CProgrammerPort;
+class CProgressDlg;
+
+enum class MemoryArea { Program = 0, Config = 1, Data = 2 };
+enum class AreaAction { Write = 0, Read = 1, Compare = 2 };
+
+class CVorelView : public QWidget {
+  Q_OBJECT
+
+ public:
+  // `deviceMenu` is the frame's "デバイス(&D)" popup whose first item the device list replaces;
+  // `deviceSelector` the toolbar's combo box; `mainWindow` the frame.
+  CVorelView(QMenu* deviceMenu, QComboBox* deviceSelector, QWidget* mainWindow, QWidget* parent = nullptr);
+  ~CVorelView() override;
+
+  // The first update: takes the port, owns its error boxes, builds the device menu and selects
+  // PIC16F84A. `messages` shows every box of the view; it must outlive the view.
+  void OnInitialUpdate(CProgrammerPort* port, IMessageSink* messages);
+
+  // The devices' host-side pauses; null: real time.
+  void SetSleeper(ISleeper* hostSleeper);
+  // The placement prompt; by default the modal CDevSetDlg. True for OK.
+  void SetPlacementPrompt(std::function<bool(const PlacementContent&)> prompt);
+
+  // Commands.
+  void OnOpenProgram();
+  void OnOpenData();
+  bool OpenProgramFile(const QString& path);
+  bool OpenDataFile(const QString& path);
+  void OnRead();
+  void OnErase();
+  void OnWrite();
+  void OnCompare();
+  void OnProgrammerOptions();
+  void OnDevelDlg();
+  void OnWriteFirm();
+  // Menu command 50000 + index: selects the device and moves the combo box to it.
+  void OnDeviceCommand(int commandId);
+  // False (nothing changes) when the device class cannot be created.
+  bool SelectDevice(int index);
+
+  bool ConfirmPlacement();
+  void RefreshLists();
+
+  // For the frame and the tests.
+  CHexListCtrl& List(MemoryArea area) { return *lists[static_cast<int>(area)]; }
+  QCheckBox& AreaBox(MemoryArea area, AreaAction action) {
+    return *boxes[static_cast<int>(area)][static_cast<int>(action)];
+  }
+  QMenu* SelectMenu() { return selectMenu; }
+  CTargetDevice* Device() { return device.get(); }
+  MemoryImage* Image() { return image.get(); }
+  ProgrammerOptions& Options() { return options; }
+  bool PlacementPending() const { return placementPending; }
+  int SelectedIndex() const { return selectedIndex; }
+  CDevelDlg* DevelDlg() { return develDlg.get(); }
+  CProgressDlg* ProgressDlg() { return progress.get(); }
+
+ signals:
+  // The chip of this catalogue device is about to be used (the demo seats it in the simulator).
+  void deviceSelected(int index);
+
+ private:
+  void BuildForm();
+  void BuildDeviceMenu();
+  void UpdateAreaBoxes();
+  bool Checked(MemoryArea area, AreaAction action) { return AreaBox(area, action).isChecked(); }
+  void Show(const std::string& text, MessageIcon icon);
+  bool LoadProgramFile(const QString& path, MemoryImage& loaded);
+
+  CProgrammerPort* port = nullptr;
+  IMessageSink* messages = nullptr;
+  std::unique_ptr<CTargetDevice> device;
+  const MemoryLayout* layout = nullptr;
+  std::unique_ptr<MemoryImage> image;
+  std::unique_ptr<CProgressDlg> progress;
+  std::unique_ptr<CDevelDlg> develDlg;
+  ProgrammerOptions options;
+  bool placementPending = false;
+  int selectedIndex = -1;
+
+  QMenu* deviceMenu;
+  QMenu* selectMenu = nullptr;
+  QComboBox* deviceSelector;
+  QWidget* mainWindow;
+  CEventLoopWaiter waiter;
+  CMainWindowSwitch windowSwitch;
+  std::function<bool(const PlacementContent&)> placementPrompt;
+  ISleeper* sleeper = nullptr;
+
+  std::array<CHexListCtrl*, 3> lists{};
+  std::array<std::array<QCheckBox*, 3>, 3> boxes{};
+  QPushButton* develButton = nullptr;
+  QPushButton* writeFirmButton = nullptr;
+};
+
+}  // namespace vorel

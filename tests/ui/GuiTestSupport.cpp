@@ -1,0 +1,68 @@
+#include "ui/GuiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+namespace vorel::test {
+
+namespace {
+
+QApplication* application = nullptr;
+
+}  // namespace
+
+void EnsureQtApplication() {
+  if (QApplication::instance()) return;
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static int argc = 1;
+  static char name[] = "ui_tests";
+  static char* argv[] = {name, nullptr};
+  application = new QApplication(argc, argv);
+}
+
+namespace {
+
+// Fixtures construct widgets before their SetUp runs: the application must come first.
+class QtEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { EnsureQtApplication(); }
+  // Before the program's exit handlers, which Qt's devices do not survive.
+  void TearDown() override {
+    delete application;
+    application = nullptr;
+  }
+};
+
+[[maybe_unused]] ::testing::Environment* const kQtEnvironment =
+    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+}  // namespace
+
+GuiBench::GuiBench(const std::string& device, const std::string& stateFile) {
+  EnsureQtApplication();
+  LaunchOptions options;
+  options.sim = true;
+  options.device = device;
+  options.stateFile = stateFile;
+  app = std::make_unique<CVorelApp>(options);
+  started = app->InitInstance(chooser, messages, nullptr);
+  if (!started) return;
+  View().SetSleeper(&sleeper);
+  View().SetPlacementPrompt([this](const PlacementContent& content) {
+    ++placementPrompts;
+    lastPlacement = content;
+    return placementAnswer;
+  });
+}
+
+GuiBench::~GuiBench() { app->ExitInstance(); }
+
+void GuiBench::SilenceProgrammer() {
+  zentrix::Programmer& programmer = *app->Demo()->Seated();
+  zentrix::Faults faults = programmer.ActiveFaults();
+  faults.silenceAfterHostByte = programmer.Stats().hostBytes + 1;
+  programmer.SetFaults(faults);
+}
+
+}  // namespace vorel::test

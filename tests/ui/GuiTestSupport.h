@@ -1,0 +1,51 @@
+#pragma once
+// The GUI under test: the application object in demo mode, so every operation runs the real
+// device code against the simulated programmer, with recorded message boxes and a scripted
+// placement prompt. The QApplication (offscreen) is made once for the whole executable.
+
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "app/DemoProgrammer.h"
+#include "app/MainFrame.h"
+#include "app/VorelApp.h"
+#include "sim/Chip.h"
+#include "support/DeviceRecorders.h"
+#include "support/Recorders.h"
+#include "ui/VorelView.h"
+
+namespace vorel::test {
+
+// Makes sure the QApplication exists (QT_QPA_PLATFORM=offscreen unless set).
+void EnsureQtApplication();
+
+class GuiBench {
+ public:
+  explicit GuiBench(const std::string& device = "PIC16F84A", const std::string& stateFile = "");
+  ~GuiBench();
+
+  bool Started() const { return started; }
+  CVorelApp& App() { return *app; }
+  CMainFrame& Frame() { return *app->MainFrame(); }
+  CVorelView& View() { return *Frame().View(); }
+  zentrix::Chip& Chip() { return app->Demo()->Seated()->Target(); }
+  // The text of the last box, and all of them.
+  std::string LastText() const { return messages.shown.empty() ? std::string() : messages.shown.back().text; }
+  MessageIcon LastIcon() const { return messages.shown.back().icon; }
+  // From the next host byte on, the programmer stays silent.
+  void SilenceProgrammer();
+
+  RecordingMessageSink messages;
+  ScriptedPortChooser chooser;
+  int placementPrompts = 0;
+  bool placementAnswer = true;
+  PlacementContent lastPlacement;
+  InstantSleeper sleeper;
+
+ private:
+  std::unique_ptr<CVorelApp> app;
+  bool started = false;
+};
+
+}  // namespace vorel::test
