@@ -1,6 +1,5 @@
 #include "cli/VorelCli.h"
 
-#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -10,9 +9,11 @@
 #include "device/TargetDevice.h"
 #include "hexfile/HexFileWriter.h"
 #include "hexfile/HexImageReader.h"
+#include "link/PortNames.h"
 #include "link/PosixSerialDevice.h"
 #include "link/ProgrammerPort.h"
 #include "link/Startup.h"
+#include "link/TextFormat.h"
 #include "sim/InProcessSerialDevice.h"
 #include "sim/Programmer.h"
 
@@ -23,26 +24,6 @@ namespace {
 // The chips report the device ID in bits 13-5; bits 4-0 are the silicon revision.
 constexpr std::uint16_t kDeviceIdMask = 0x3FE0;
 constexpr std::size_t kDeviceIdIndex = 6;  // configuration element at 0x2006
-
-template <typename... Args>
-std::string Format(const char* format, Args... args) {
-  char text[256];
-  std::snprintf(text, sizeof text, format, args...);
-  return text;
-}
-
-// The n of COMn (1 or more, any letter case), or 0 for a device path.
-int ComNumber(const std::string& name) {
-  if (name.size() < 4 || name.size() > 6) return 0;
-  for (int i = 0; i < 3; ++i)
-    if ((name[i] | 0x20) != "com"[i]) return 0;
-  int n = 0;
-  for (char c : name.substr(3)) {
-    if (c < '0' || c > '9') return 0;
-    n = n * 10 + (c - '0');
-  }
-  return n;
-}
 
 const char* FamilyName(std::int32_t family) {
   switch (family) {
@@ -143,7 +124,7 @@ int CliRun::ListDevices() {
   out << "index  name           family     pins  program  config   data\n";
   for (int index = 0; index < kDeviceCount; ++index) {
     const DeviceEntry& row = kDeviceCatalogue[index];
-    out << Format("%5d  %-14s %-9s %5d %8u %7u %6u\n", index, std::string(row.name).c_str(), FamilyName(row.family),
+    out << FormatText("%5d  %-14s %-9s %5d %8u %7u %6u\n", index, std::string(row.name).c_str(), FamilyName(row.family),
                   row.pinCount, row.programWords, row.configWords, row.dataSize);
   }
   return kExitOk;
@@ -281,8 +262,8 @@ bool CliRun::ReportHexLoad(const std::string& path, const CHexErrorAnswer& answe
 
 bool CliRun::Connect() {
   if (args.sim) return ConnectPath(*port, "simulator", linkMessages);
-  const std::string name = args.port.empty() ? Format("COM%d", kDefaultPortNumber) : args.port;
-  if (const int n = ComNumber(name)) return ConnectPort(*port, n, linkMessages);
+  const std::string name = args.port.empty() ? FormatText("COM%d", kDefaultPortNumber) : args.port;
+  if (const int n = ComPortNumber(name)) return ConnectPort(*port, n, linkMessages);
   return ConnectPath(*port, name, linkMessages);
 }
 
@@ -421,12 +402,12 @@ int CliRun::CheckDeviceId() {
   const std::uint16_t found = static_cast<std::uint16_t>(scratch.ConfigAt(kDeviceIdIndex) & kDeviceIdMask);
   const std::uint16_t expected = layout.deviceId & kDeviceIdMask;
   if (found == expected) return kExitOk;
-  std::string text = Format("device ID 0x%04X in the socket, %s is 0x%04X", found, layout.name.c_str(), expected);
+  std::string text = FormatText("device ID 0x%04X in the socket, %s is 0x%04X", found, layout.name.c_str(), expected);
   std::string owners;
   for (const DeviceEntry& other : kDeviceCatalogue)
     if (other.family == 0 && other.deviceId != 0 && (other.deviceId & kDeviceIdMask) == found)
       owners += (owners.empty() ? "" : ", ") + std::string(other.name);
-  if (!owners.empty()) text += " (0x" + Format("%04X", found) + " is " + owners + ")";
+  if (!owners.empty()) text += " (0x" + FormatText("%04X", found) + " is " + owners + ")";
   if (args.force) {
     Error("warning: " + text + "; writing anyway (--force)");
     return kExitOk;
@@ -458,9 +439,9 @@ int CliRun::Compare(const AreaSet& which) {
       return kExitFailed;
     }
     if (!result.match) {
-      Error(std::string(area.step.heading) + Format("アドレス　　　\t%04XH\n", result.address) + "読み出しデータ\t" +
-            Format(area.step.valueFormat, result.actual) + "\nコンペアデータ\t" +
-            Format(area.step.valueFormat, result.expected));
+      Error(std::string(area.step.heading) + FormatText("アドレス　　　\t%04XH\n", result.address) + "読み出しデータ\t" +
+            FormatText(area.step.valueFormat, result.actual) + "\nコンペアデータ\t" +
+            FormatText(area.step.valueFormat, result.expected));
       return kExitMismatch;
     }
   }

@@ -2,6 +2,8 @@
 
 #include "link/ProgrammerPort.h"
 
+#include <algorithm>
+
 namespace vorel {
 
 namespace {
@@ -27,30 +29,32 @@ bool CProgrammerPort::LoadDataWord(std::uint8_t cmd, std::uint16_t data) {
   return Command(0x12) && WriteAll({cmd, Low(data), High(data)}) && ReadAck();
 }
 
+// 0x13 for a count of 0 (one word, the address unchanged), else 0x14 with the count's low byte.
+bool CProgrammerPort::RequestWords(std::uint8_t cmd, std::uint16_t count) {
+  if (count == 0) return Command(0x13) && WriteByte(cmd);
+  return Command(0x14) && WriteAll({cmd, static_cast<std::uint8_t>(count)}) && ReadAck();
+}
+
+bool CProgrammerPort::ReadWord(std::uint16_t& word) {
+  std::uint8_t bytes[2];
+  if (!ReadReply(bytes, 2)) return false;
+  word = static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
+  return true;
+}
+
 bool CProgrammerPort::ReadDataWords(std::uint8_t cmd, std::uint16_t* words, std::uint16_t count) {
-  const bool single = count == 0;
-  if (single ? !(Command(0x13) && WriteByte(cmd))
-             : !(Command(0x14) && WriteAll({cmd, static_cast<std::uint8_t>(count)}) && ReadAck()))
-    return false;
-  const std::uint16_t n = single ? 1 : count;
-  for (std::uint16_t i = 0; i < n; ++i) {
-    std::uint8_t bytes[2];
-    if (!ReadReply(bytes, 2)) return false;
-    words[i] = static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
-  }
+  if (!RequestWords(cmd, count)) return false;
+  for (std::uint16_t i = 0; i < std::max<std::uint16_t>(count, 1); ++i)
+    if (!ReadWord(words[i])) return false;
   return true;
 }
 
 bool CProgrammerPort::ReadDataBytes(std::uint8_t cmd, std::uint8_t* bytes, std::uint16_t count) {
-  const bool single = count == 0;
-  if (single ? !(Command(0x13) && WriteByte(cmd))
-             : !(Command(0x14) && WriteAll({cmd, static_cast<std::uint8_t>(count)}) && ReadAck()))
-    return false;
-  const std::uint16_t n = single ? 1 : count;
-  for (std::uint16_t i = 0; i < n; ++i) {
-    std::uint8_t word[2];
-    if (!ReadReply(word, 2)) return false;
-    bytes[i] = word[0];
+  if (!RequestWords(cmd, count)) return false;
+  for (std::uint16_t i = 0; i < std::max<std::uint16_t>(count, 1); ++i) {
+    std::uint16_t word = 0;
+    if (!ReadWord(word)) return false;
+    bytes[i] = static_cast<std::uint8_t>(word);
   }
   return true;
 }

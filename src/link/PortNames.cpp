@@ -13,10 +13,7 @@ std::string PortsFolder() {
   return std::string(home && *home ? home : ".") + "/.config/Vorel/ports";
 }
 
-namespace {
-
-// The n of "COMn" (any letter case), or 0 when the name is not of that form.
-int ComNumber(std::string_view name) {
+int ComPortNumber(std::string_view name) {
   if (name.size() < 4 || name.size() > 6) return 0;
   for (int i = 0; i < 3; ++i)
     if ((name[i] | 0x20) != "com"[i]) return 0;
@@ -28,10 +25,8 @@ int ComNumber(std::string_view name) {
   return n;
 }
 
-}  // namespace
-
 std::string ResolvePortName(std::string_view deviceName, const std::string& portsFolder) {
-  const int n = ComNumber(deviceName);
+  const int n = ComPortNumber(deviceName);
   if (n <= 0) return std::string(deviceName);
   std::error_code error;
   const std::filesystem::path link = std::filesystem::path(portsFolder) / ("COM" + std::to_string(n));

@@ -10,6 +10,9 @@ namespace vorel {
 // $VOREL_PORTS_DIR, else $XDG_CONFIG_HOME/Vorel/ports, else ~/.config/Vorel/ports.
 std::string PortsFolder();
 
+// The n of "COMn" (any letter case, n from 1), or 0 when the name is not of that form.
+int ComPortNumber(std::string_view name);
+
 // The path to open for a definition string's device name, e.g. "COM5".
 std::string ResolvePortName(std::string_view deviceName, const std::string& portsFolder);
 

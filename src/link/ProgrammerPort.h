@@ -129,6 +129,8 @@ class CProgrammerPort {
   bool ReadAck();
   bool WriteAll(std::initializer_list<std::uint8_t> bytes);
   bool ReadReply(std::uint8_t* bytes, std::size_t n);
+  bool RequestWords(std::uint8_t cmd, std::uint16_t count);
+  bool ReadWord(std::uint16_t& word);
 
   // Fields in the documented order.
   std::uint8_t echoDirection = 0;  // 1 after a "\nTx: " header until a "\nRx: " header

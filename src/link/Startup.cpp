@@ -1,17 +1,10 @@
 #include "link/Startup.h"
 
-#include <cstdio>
+#include "link/TextFormat.h"
 
 namespace vorel {
 
 namespace {
-
-template <typename... Args>
-std::string Format(const char* format, Args... args) {
-  char text[256];
-  std::snprintf(text, sizeof text, format, args...);
-  return text;
-}
 
 // Open has run: the port's own box already told why it is not connected.
 bool PingOpenedPort(CProgrammerPort& port, const std::string& portName, IMessageSink& messages) {
@@ -26,12 +19,12 @@ bool PingOpenedPort(CProgrammerPort& port, const std::string& portName, IMessage
 }  // namespace
 
 std::string DefinitionString(int portNumber) {
-  return Format("COM%d: %s", portNumber, kProgrammerModeText);
+  return FormatText("COM%d: %s", portNumber, kProgrammerModeText);
 }
 
 bool ConnectPort(CProgrammerPort& port, int portNumber, IMessageSink& messages) {
   port.Open(DefinitionString(portNumber));
-  return PingOpenedPort(port, Format("COM%d", portNumber), messages);
+  return PingOpenedPort(port, FormatText("COM%d", portNumber), messages);
 }
 
 bool ConnectPath(CProgrammerPort& port, const std::string& path, IMessageSink& messages) {
@@ -57,7 +50,7 @@ void ShutdownPort(CProgrammerPort& port) {
 
 std::string FirmwareVersionText(const std::uint8_t version[4]) {
   const int major = version[0] * 256 + version[1];  // high byte first
-  return Format("Firmware Version %d.%d", major, int{version[2]}) + (version[3] != 0 ? "QM" : "QN");
+  return FormatText("Firmware Version %d.%d", major, int{version[2]}) + (version[3] != 0 ? "QM" : "QN");
 }
 
 }  // namespace vorel

@@ -6,13 +6,13 @@
 #include <QLineEdit>
 #include <QShortcut>
 #include <QStandardItemModel>
-#include <cstdio>
 
-#include "device/DeviceCatalogue.h"
 #include "devel/DevelDlg.h"
+#include "device/DeviceCatalogue.h"
 #include "hexfile/HexImageReader.h"
 #include "link/ProgrammerPort.h"
 #include "link/Startup.h"
+#include "link/TextFormat.h"
 #include "ui/DialogUnits.h"
 #include "ui/ProgOptionDlg.h"
 #include "ui/ProgressDlg.h"
@@ -20,13 +20,6 @@
 namespace vorel {
 
 namespace {
-
-template <typename... Args>
-std::string Format(const char* format, Args... args) {
-  char text[256];
-  std::snprintf(text, sizeof text, format, args...);
-  return text;
-}
 
 const char* const kHexFilter = "Hex Files (*.hex);;All Files (*.*)";
 
@@ -368,8 +361,8 @@ void CVorelView::OnCompare() {
       return;
     }
     if (!result.match) {
-      Show(std::string(texts.mismatchHeading) + Format("アドレス　　　\t%04XH\n", result.address) +
-               Format(texts.readLine, result.actual) + Format(texts.compareLine, result.expected),
+      Show(std::string(texts.mismatchHeading) + FormatText("アドレス　　　\t%04XH\n", result.address) +
+               FormatText(texts.readLine, result.actual) + FormatText(texts.compareLine, result.expected),
            MessageIcon::Warning);
       return;
     }
