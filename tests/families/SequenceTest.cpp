@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "device/DeviceCatalogue.h"
@@ -207,6 +208,120 @@ TEST(SequenceTest, AWordThatNeverReadsBackFailsAfterTenAttempts) {
         return CreateDevice(FindDevice("PIC12F675"), port, &options, nullptr)->WriteData(image.Data());
       },
       false);
+}
+
+// The erase of each class, byte for byte: the waits (erase, chip erase, repeated
+// waits) are only visible on the wire.
+TEST(SequenceTest, EraseSequencesByClass) {
+  struct Case {
+    const char* device;
+    std::uint8_t keepCalibration;
+    CommandScript expected;  // up to the power-down of Finish
+  };
+  std::vector<Case> cases;
+  {
+    CommandScript s;
+    s.EnterVddFirst().LoadWord(0x00, 0x3FFF).IcspWait(0x09, 60).PowerOffVddFirst();
+    cases.push_back({"PIC16F716", 1, s});  // chip erase only, no data memory
+  }
+  {
+    CommandScript s;
+    s.EnterVddFirst().LoadWord(0x00, 0x0000).IcspWait(0x09, 30);
+    for (int i = 0; i < 9; ++i) s.Wait(30);
+    s.PowerOffVddFirst();
+    cases.push_back({"PIC16F77", 1, s});
+  }
+  {
+    CommandScript s;
+    s.EnterVddFirst().LoadWord(0x00, 0x3FFF).LoadWord(0x02, 0xFFFF).IcspWait(0x09, 60).PowerOffVddFirst();
+    s.EnterVddFirst().IcspWait(0x0B, 60).PowerOffVddFirst();
+    cases.push_back({"PIC16F628A", 1, s});
+  }
+  for (const char* device : {"PIC16F877A", "PIC16F819"}) {
+    CommandScript s;
+    s.EnterVddFirst().IcspWait(0x1F, 80).PowerOffVddFirst();
+    cases.push_back({device, 1, s});
+  }
+  {
+    CommandScript s;
+    s.EnterVppFirst().LoadWord(0x00, 0x3FFF).IcspWait(0x09, 60).ExitEnhancedIcsp();
+    s.EnterVppFirst().IcspWait(0x0B, 60).ExitEnhancedIcsp();
+    cases.push_back({"PIC16F690", 1, s});
+  }
+  {
+    CommandScript s;
+    s.EnterVddFirst().Icsp(0x06).IcspRepeat(0x06, 255).IcspRepeat(0x06, 255).IcspRepeat(0x06, 2);
+    s.IcspWait(0x09, 100).PowerOffVddFirst();
+    cases.push_back({"PIC16F54", 1, s});
+  }
+  for (const std::uint8_t keep : {1, 0}) {
+    constexpr std::uint16_t backupOscCal = 0x0C24;
+    CommandScript s;
+    s.EnterVddFirst().Icsp(0x06);
+    for (int i = 0; i < 8; ++i) s.IcspRepeat(0x06, 64);
+    for (int i = 0; i < 4; ++i) s.Icsp(0x06);
+    s.ReadWords(0x04, {backupOscCal}).PowerOffVddFirst();
+    s.EnterVddFirst().IcspWait(0x09, 100).PowerOffVddFirst();  // at 0xFFF: the backup survives
+    if (keep) {
+      s.EnterVddFirst().Icsp(0x06);
+      for (int i = 0; i < 7; ++i) s.IcspRepeat(0x06, 64);
+      for (int i = 0; i < 63; ++i) s.Icsp(0x06);
+      s.LoadWord(0x02, backupOscCal).Timed(0x08, 0x0E, 20).ReadSingle(0x04, backupOscCal).Icsp(0x06);
+      s.PowerOffVddFirst();
+    }
+    cases.push_back({"PIC12F508", keep, s});
+  }
+  for (Case& c : cases) {
+    SCOPED_TRACE(std::string(c.device) + (c.keepCalibration ? "" : ", calibration not kept"));
+    ProgrammerOptions options;
+    options.keepCalibration = c.keepCalibration;
+    c.expected.PowerOffVddFirst();  // Finish
+    ExpectSequence(c.expected, [&](CProgrammerPort* port) {
+      return CreateDevice(FindDevice(c.device), port, &options, nullptr)->Erase();
+    });
+  }
+}
+
+// What each class hands the programmer's block engine before a blank program or data write.
+TEST(SequenceTest, BlockWritesStartWithTheClassesParameters) {
+  struct Case {
+    const char* device;
+    bool programMemory;
+    bool vppFirst;
+    bool baselineStart;  // one increment from 0xFFF to program address 0
+    std::uint8_t begin, wait, end;
+  };
+  const Case cases[] = {
+      {"PIC16F84A", true, false, false, 0x18, 100, 0xFF}, {"PIC16F84A", false, false, false, 0x18, 100, 0xFF},
+      {"PIC16F874", true, false, false, 0x18, 20, 0xFF},  {"PIC16F716", true, false, false, 0x18, 20, 0x0E},
+      {"PIC16F627A", true, false, false, 0x08, 25, 0xFF}, {"PIC16F627A", false, false, false, 0x08, 60, 0xFF},
+      {"PIC16F54", true, false, true, 0x08, 20, 0x0E},    {"PIC16F873A", false, false, false, 0x08, 80, 0xFF},
+      {"PIC16F917", false, true, false, 0x18, 30, 0x0A},  {"PIC16F818", false, false, false, 0x18, 10, 0x17},
+  };
+  ProgrammerOptions options;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.device) + (c.programMemory ? " program" : " data"));
+    const MemoryLayout layout = CatalogueLayout(Entry(c.device));
+    const MemoryImage blank(&layout);
+    CommandScript expected;
+    c.vppFirst ? expected.EnterVppFirst() : expected.EnterVddFirst();
+    if (c.baselineStart) expected.Icsp(0x06);
+    if (c.programMemory) {
+      expected.BlockParams(0x02, c.begin, c.wait, c.end, 0x04, 10, true);
+      const auto word = static_cast<std::uint16_t>(BlankValue(layout.programWordBits));
+      for (std::uint32_t offset = 0; offset < layout.programWords; offset += 16)
+        expected.ProgramWords(std::vector<std::uint16_t>(16, word));
+    } else {
+      expected.BlockParams(0x03, c.begin, c.wait, c.end, 0x05, 10, false);
+      for (std::uint32_t offset = 0; offset < layout.dataSize; offset += 16)
+        expected.ProgramBytes(std::vector<std::uint8_t>(16, 0xFF));
+    }
+    expected.PowerOffVddFirst();
+    ExpectSequence(expected, [&](CProgrammerPort* port) {
+      auto device = CreateDevice(FindDevice(c.device), port, &options, nullptr);
+      return c.programMemory ? device->WriteProgram(blank.Program()) : device->WriteData(blank.Data());
+    });
+  }
 }
 
 // Blank rows are skipped with one increment of a row each; the verify pass reads everything.
