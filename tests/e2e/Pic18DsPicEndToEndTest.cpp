@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -248,6 +250,49 @@ TEST(Pic18ProtectionTest, Pic18F2431EraseReachesAChipWithMclrOff) {
   CompareResult compare;
   ASSERT_TRUE(device.CompareProgram(image.Program(), &compare));
   EXPECT_EQ(compare.match, 1);
+}
+
+// Each operation names itself in the progress dialog; the PIC18F erase opens none.
+TEST(Pic18DsPicProgressTest, EveryOperationShowsItsOwnText) {
+  struct Step {
+    std::function<bool(CTargetDevice&, MemoryImage&, CompareResult&)> run;
+    const char* text;  // null: no dialog
+  };
+  const auto erase = [](CTargetDevice& d, MemoryImage&, CompareResult&) { return d.Erase(); };
+  const Step common[] = {
+      {[](CTargetDevice& d, MemoryImage& i, CompareResult&) { return d.WriteProgram(i.Program()); },
+       "プログラムメモリー書き込み中..."},
+      {[](CTargetDevice& d, MemoryImage& i, CompareResult&) { return d.ReadProgram(i.Program()); },
+       "プログラムメモリー読み出し中..."},
+      {[](CTargetDevice& d, MemoryImage& i, CompareResult& c) { return d.CompareProgram(i.Program(), &c); },
+       "プログラムメモリーコンペア中..."},
+      {[](CTargetDevice& d, MemoryImage& i, CompareResult&) { return d.WriteConfig(i.Config()); },
+       "コンフィグメモリー書き込み中..."},
+      {[](CTargetDevice& d, MemoryImage& i, CompareResult&) { return d.ReadConfig(i.Config()); },
+       "コンフィグメモリー読み出し中..."},
+      {[](CTargetDevice& d, MemoryImage& i, CompareResult& c) { return d.CompareConfig(i.Config(), &c); },
+       "コンフィグメモリー コンペア中..."},
+      {[](CTargetDevice& d, MemoryImage& i, CompareResult&) { return d.WriteData(i.Data()); },
+       "データメモリー書き込み中..."},
+      {[](CTargetDevice& d, MemoryImage& i, CompareResult&) { return d.ReadData(i.Data()); },
+       "データメモリー読み出し中..."},
+      {[](CTargetDevice& d, MemoryImage& i, CompareResult& c) { return d.CompareData(i.Data(), &c); },
+       "データメモリーコンペア中..."},
+  };
+  for (const char* name : {"PIC18F452", "PIC18F2550", "dsPIC30F4013"}) {
+    SCOPED_TRACE(name);
+    Bench bench(name);
+    ASSERT_TRUE(bench.sim.Ready());
+    MemoryImage image(&bench.sim.Layout());
+    std::vector<Step> steps(std::begin(common), std::end(common));
+    steps.push_back({erase, bench.sim.Layout().family == 1 ? nullptr : "イレース中..."});
+    for (const Step& step : steps) {
+      bench.sim.progress.Clear();
+      CompareResult compare;
+      ASSERT_TRUE(step.run(bench.sim.Device(), image, compare));
+      EXPECT_EQ(bench.sim.progress.Texts(), step.text ? std::vector<std::string>{step.text} : std::vector<std::string>{});
+    }
+  }
 }
 
 // ---- faults in the simulated programmer ----

@@ -1,0 +1,86 @@
+// The catalogue rows of the PIC18F and dsPIC30F devices, and the class each one is
+// built as: a device built as its sibling class would erase, write or compare with
+// the wrong sequence, masks or option, and nothing else would show it.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <typeinfo>
+
+#include "device/DeviceCatalogue.h"
+#include "families/DsPic30Devices.h"
+#include "families/Pic18Devices.h"
+
+namespace vorel {
+namespace {
+
+struct Row {
+  int index;
+  const char* name;
+  std::type_index built;
+  std::int32_t pins;
+  std::uint32_t programWords;
+  std::uint32_t dataSize;
+  std::uint16_t deviceId;
+};
+
+template <typename Device>
+std::type_index Built() {
+  return typeid(FinalDevice<Device>);
+}
+
+TEST(Pic18DsPicCatalogueTest, RowsAndTheClassesBuiltForThem) {
+  const Row rows[] = {
+      {44, "PIC18F242", Built<CPic18FXX2>(), 28, 8192, 256, 0x0480},
+      {45, "PIC18F248", Built<CPic18FXX2>(), 28, 8192, 256, 0x0800},
+      {46, "PIC18F252", Built<CPic18FXX2>(), 28, 16384, 256, 0x0400},
+      {47, "PIC18F258", Built<CPic18FXX2>(), 28, 16384, 256, 0x0840},
+      {48, "PIC18F442", Built<CPic18FXX2>(), 40, 8192, 256, 0x04A0},
+      {49, "PIC18F448", Built<CPic18FXX2>(), 40, 8192, 256, 0x0820},
+      {50, "PIC18F452", Built<CPic18FXX2>(), 40, 16384, 256, 0x0420},
+      {51, "PIC18F458", Built<CPic18FXX2>(), 40, 16384, 256, 0x0860},
+      {52, "PIC18F1220", Built<CPic18F1220>(), 18, 2048, 256, 0x07E0},
+      {53, "PIC18F1320", Built<CPic18F1220>(), 18, 4096, 256, 0x07C0},
+      {54, "PIC18F2220", Built<CPic18F1220>(), 28, 2048, 256, 0x0580},
+      {55, "PIC18F2320", Built<CPic18F1220>(), 28, 4096, 256, 0x0500},
+      {56, "PIC18F2431", Built<CPic18F2431>(), 28, 8192, 256, 0x08C0},
+      {57, "PIC18F2550", Built<CPic18F2550>(), 28, 16384, 256, 0x0000},  // no ID kept
+      {58, "PIC18F4220", Built<CPic18F1220>(), 40, 2048, 256, 0x05A0},
+      {59, "PIC18F4320", Built<CPic18F1220>(), 40, 4096, 256, 0x0520},
+      {60, "PIC18F4550", Built<CPic18F2550>(), 40, 16384, 256, 0x2400},
+      {61, "dsPIC30F2010", Built<CDsPic30F4012>(), 28, 4096, 1024, 0},
+      {62, "dsPIC30F2011", Built<CDsPic30F>(), 18, 4096, 0, 0},
+      {63, "dsPIC30F2012", Built<CDsPic30F>(), 28, 4096, 0, 0},
+      {64, "dsPIC30F3010", Built<CDsPic30F>(), 28, 8192, 1024, 0},
+      {65, "dsPIC30F3011", Built<CDsPic30F>(), 40, 8192, 1024, 0},
+      {66, "dsPIC30F3012", Built<CDsPic30F>(), 18, 8192, 1024, 0},
+      {67, "dsPIC30F3013", Built<CDsPic30F>(), 28, 8192, 1024, 0},
+      {68, "dsPIC30F3014", Built<CDsPic30F>(), 40, 8192, 1024, 0},
+      {69, "dsPIC30F4011", Built<CDsPic30F4012>(), 40, 16384, 1024, 0},
+      {70, "dsPIC30F4012", Built<CDsPic30F4012>(), 28, 16384, 1024, 0},
+      {71, "dsPIC30F4013", Built<CDsPic30F>(), 40, 16384, 1024, 0},
+  };
+  ProgrammerOptions options;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const DeviceEntry* entry = FindDeviceEntry(row.index);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->name, row.name);
+    const bool pic18 = row.index <= 60;
+    EXPECT_EQ(entry->family, pic18 ? 1 : 2);
+    EXPECT_EQ(entry->pinCount, row.pins);
+    EXPECT_EQ(entry->programWords, row.programWords);
+    EXPECT_EQ(entry->configWords, pic18 ? 14u : 7u);
+    EXPECT_EQ(entry->dataSize, row.dataSize);
+    EXPECT_EQ(entry->deviceId, row.deviceId);
+    const std::unique_ptr<CTargetDevice> device = CreateDevice(row.index, nullptr, &options, nullptr);
+    ASSERT_NE(device, nullptr);
+    const CTargetDevice& built = *device;
+    EXPECT_EQ(std::type_index(typeid(built)), row.built);
+  }
+}
+
+}  // namespace
+}  // namespace vorel
