@@ -62,7 +62,10 @@ void CPic16F54::DoCompareConfig() {
   std::uint16_t word = 0;
   const bool ok = EnterProgramMode() && PrepareConfigRead() && ReadProgramWords(&word, 1);
   if (ok) {
-    const std::uint16_t expected = WordAt(sourceConfig, 0);
+    // Compared on the 12 bits the word holds, as program words are.
+    const auto held = static_cast<std::uint16_t>(BlankValue(layout.configWordBits));
+    const std::uint16_t expected = WordAt(sourceConfig, 0) & held;
+    word &= held;
     if (word == expected)
       SetMatch();
     else

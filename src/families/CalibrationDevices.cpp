@@ -141,10 +141,12 @@ void CPic12F629::DoCompareConfig() {
   if (ok) {
     // The configuration word is compared on bits 0-8: never on the band-gap bits.
     const auto compared = static_cast<std::uint16_t>(~bandgapMask & configWriteMask);
+    // User IDs are compared on the 14 bits a word holds, not on an image value's upper bits.
+    const auto held = static_cast<std::uint16_t>(BlankValue(layout.configWordBits));
     SetMatch();
     for (std::uint32_t i = 0; i < layout.configWords; ++i) {
-      const std::uint16_t expected = WordAt(sourceConfig, i);
-      const std::uint16_t actual = WordAt(read.data(), i);
+      const std::uint16_t expected = WordAt(sourceConfig, i) & held;
+      const std::uint16_t actual = WordAt(read.data(), i) & held;
       const bool differs = i <= 3                  ? actual != expected
                            : i == configWordIndex ? ((actual ^ expected) & compared) != 0
                                                   : false;

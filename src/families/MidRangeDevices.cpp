@@ -170,11 +170,14 @@ void CPic16F84A::DoCompareConfig() {
   const bool ok = ReadConfigInto(read.data());
   // The verdict is complete before the operation ends, so the caller never races it.
   if (ok) {
+    // A word holds configWordBits bits: an image value wider than that (0xFFFF from a HEX file)
+    // is compared on the bits the chip can hold, as program words are.
+    const auto held = static_cast<std::uint16_t>(BlankValue(layout.configWordBits));
     SetMatch();
     for (std::uint32_t i = 0; i < layout.configWords; ++i) {
       if (!(i <= 3 || i == 7)) continue;
-      const std::uint16_t expected = WordAt(sourceConfig, i);
-      const std::uint16_t actual = WordAt(read.data(), i);
+      const std::uint16_t expected = WordAt(sourceConfig, i) & held;
+      const std::uint16_t actual = WordAt(read.data(), i) & held;
       if (actual != expected) {
         SetMismatch(layout.configBase + i, expected, actual);
         break;

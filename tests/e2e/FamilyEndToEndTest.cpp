@@ -224,6 +224,25 @@ TEST_P(FamilyEndToEndTest, EraseClearsCodeProtectionAndTheErasesOfOneAreaClearTh
   EXPECT_TRUE(programErased());
 }
 
+// A HEX file may hold configuration words with all 16 bits set; the chip keeps only its word's bits,
+// and the compare looks at those, as it does for program words.
+TEST_P(FamilyEndToEndTest, ConfigurationWiderThanTheWordStillMatches) {
+  SimBench bench(GetParam());
+  ASSERT_TRUE(bench.Ready());
+  const MemoryLayout& layout = bench.Layout();
+  MemoryImage image = VariedImage(layout);
+  // Element 0: the first user ID, or the configuration word of a 12-bit chip.
+  image.SetConfigAt(0, image.ConfigAt(0) | 0xF000);
+  if (layout.programWordBits != 12) image.SetConfigAt(1, 0xFFFF);
+
+  ASSERT_TRUE(bench.Device().Erase());
+  ASSERT_TRUE(bench.Device().WriteConfig(image.Config()));
+  CompareResult compare;
+  ASSERT_TRUE(bench.Device().CompareConfig(image.Config(), &compare));
+  EXPECT_EQ(compare.done, 1);
+  EXPECT_EQ(compare.match, 1) << "at " << compare.address << ": " << compare.expected << " vs " << compare.actual;
+}
+
 // ---- the programmer options on the chips with factory calibration ----
 
 class CalibrationOptionsTest : public testing::TestWithParam<std::string> {};
