@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+#include <QTest>
 #include <fstream>
 
 #include "devel/DevelDlg.h"
@@ -182,6 +184,31 @@ TEST(EveryFamilyTest, WriteAndCompareThroughTheForm) {
     view.OnRead();
     EXPECT_EQ(Cell(view, MemoryArea::Program, 0, 1).toUInt(nullptr, 16), 0x12u);
   }
+}
+
+// A toolbar button takes no focus, so a cell editor can still be open when Write or Compare runs.
+TEST_F(ViewTest, ACellStillBeingEditedIsWrittenAndComparedAsShown) {
+  bench.Frame().show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&bench.Frame()));
+  CHexListCtrl& list = View().List(MemoryArea::Program);
+  const auto typeIntoCell = [&list](int column, const char* text) {
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(list.Model().index(0, column)).center());
+    auto* editor = qobject_cast<QLineEdit*>(list.viewport()->focusWidget());
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_Delete);
+    QTest::keyClicks(editor, QString::fromUtf8(text));
+  };
+  CheckOnly(View(), AreaAction::Write, {MemoryArea::Program});
+  typeIntoCell(1, "12");
+  View().OnWrite();
+  EXPECT_EQ(bench.LastIcon(), MessageIcon::Information);
+  EXPECT_EQ(bench.Chip().Peek(Area::Program, 0), 0x0012u);
+
+  CheckOnly(View(), AreaAction::Compare, {MemoryArea::Program});
+  typeIntoCell(2, "34");
+  View().OnCompare();
+  EXPECT_EQ(bench.LastText(),
+            "コンペア結果：不一致\nプログラムメモリー\nアドレス　　　\t0001H\n読み出しデータ\t3FFFH\nコンペアデータ\t0034H\n");
 }
 
 TEST_F(ViewTest, MismatchReportsAddressReadAndCompareValues) {
