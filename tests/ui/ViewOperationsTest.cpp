@@ -219,6 +219,12 @@ TEST_F(ViewTest, MismatchReportsAddressReadAndCompareValues) {
             "コンペア結果：不一致\nプログラムメモリー\nアドレス　　　\t0012H\n読み出しデータ\t0345H\nコンペアデータ\t3FFFH\n");
   EXPECT_EQ(bench.LastIcon(), MessageIcon::Warning);
 
+  bench.Chip().Poke(Area::Config, 1, 0x0002);
+  CheckOnly(View(), AreaAction::Compare, {MemoryArea::Config, MemoryArea::Data});
+  View().OnCompare();
+  EXPECT_EQ(bench.LastText(), "コンペア結果：不一致\nコンフィグレーションメモリー\nアドレス　　　\t2001H\n読み出しデータ\t0002H\n"
+                              "コンペアデータ\t3FFFH\n");
+
   bench.Chip().Poke(Area::Data, 0x21, 0x07);
   CheckOnly(View(), AreaAction::Compare, {MemoryArea::Data});
   View().OnCompare();
@@ -265,6 +271,31 @@ TEST_F(ViewTest, FailuresLeaveTheImageAndStopTheSequence) {
   // No operation leaves its dialog open or the window disabled.
   EXPECT_FALSE(View().ProgressDlg()->isVisible());
   EXPECT_TRUE(bench.Frame().isEnabled());
+}
+
+TEST_F(ViewTest, AFailedDataWriteStillWritesTheConfiguration) {
+  zentrix::Programmer& programmer = *bench.App().Demo()->Seated();
+  ASSERT_EQ(programmer.Stats().hostBytes, 1u);  // only the presence check, with its one acknowledge
+  zentrix::Faults faults;
+  faults.nakAcknowledge = 2;  // the data write's first command
+  programmer.SetFaults(faults);
+  Edit(View(), MemoryArea::Config, 0, 8, "3FF1");
+  CheckOnly(View(), AreaAction::Write, {MemoryArea::Data, MemoryArea::Config});
+  View().OnWrite();
+  EXPECT_EQ(bench.LastText(), "書き込み結果\n\nデータメモリー : 失敗\nコンフィグレーションメモリー : 完了");
+  EXPECT_EQ(bench.LastIcon(), MessageIcon::Warning);
+  EXPECT_EQ(bench.Chip().Peek(Area::Config, 7), 0x3FF1u);
+
+  CheckOnly(View(), AreaAction::Write, {MemoryArea::Config});
+  bench.SilenceProgrammer();
+  View().OnWrite();
+  EXPECT_EQ(bench.LastText(), "書き込み結果\n\nコンフィグレーションメモリー : 失敗");
+  EXPECT_EQ(bench.LastIcon(), MessageIcon::Warning);
+
+  CheckOnly(View(), AreaAction::Compare, {MemoryArea::Config});
+  View().OnCompare();
+  EXPECT_EQ(bench.LastText(), "コンフィグメモリーをコンペアできませんでした。");
+  EXPECT_EQ(bench.LastIcon(), MessageIcon::Error);
 }
 
 TEST_F(ViewTest, AReadOfOneAreaKeepsEditsInTheOthers) {
