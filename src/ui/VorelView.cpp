@@ -290,8 +290,14 @@ void CVorelView::OnErase() {
     Show("イレース失敗", MessageIcon::Warning);
 }
 
+void CVorelView::CommitEdits() {
+  for (CHexListCtrl* list : lists) list->CommitEdit();
+}
+
 void CVorelView::OnWrite() {
   if (!ConfirmPlacement()) return;
+  // A cell still being edited (a toolbar click leaves it open) is written as it is shown.
+  CommitEdits();
   const bool program = Checked(MemoryArea::Program, AreaAction::Write);
   const bool config = Checked(MemoryArea::Config, AreaAction::Write);
   const bool data = Checked(MemoryArea::Data, AreaAction::Write);
@@ -330,6 +336,7 @@ void CVorelView::OnWrite() {
 
 void CVorelView::OnCompare() {
   if (!ConfirmPlacement()) return;
+  CommitEdits();
   const MemoryArea order[3] = {MemoryArea::Program, MemoryArea::Config, MemoryArea::Data};
   bool any = false;
   for (MemoryArea area : order) any = any || Checked(area, AreaAction::Compare);

@@ -89,6 +89,8 @@ class CVorelView : public QWidget {
   void BuildForm();
   void BuildDeviceMenu();
   void UpdateAreaBoxes();
+  // Ends a running cell edit in every list with its text, as leaving the cell does.
+  void CommitEdits();
   bool Checked(MemoryArea area, AreaAction action) { return AreaBox(area, action).isChecked(); }
   void Show(const std::string& text, MessageIcon icon);
   bool LoadProgramFile(const QString& path, MemoryImage& loaded);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+#include <QTest>
 #include <fstream>
 
 #include "devel/DevelDlg.h"
@@ -51,6 +53,12 @@ class ViewTest : public ::testing::Test {
 TEST_F(ViewTest, StartsWithABlankPic16F84A) {
   EXPECT_EQ(View().SelectMenu()->actions().size(), 71);
   EXPECT_EQ(View().SelectMenu()->title(), QString::fromUtf8("選択"));
+  // The device list takes the place of "選択(&S)" at the top of "デバイス(&D)".
+  const QList<QAction*> deviceItems = bench.Frame().DeviceMenu()->actions();
+  ASSERT_EQ(deviceItems.size(), 8);
+  EXPECT_EQ(deviceItems[0], View().SelectMenu()->menuAction());
+  EXPECT_TRUE(deviceItems[1]->isSeparator());
+  EXPECT_EQ(deviceItems[2], bench.Frame().Command(kCmdRead));
   EXPECT_EQ(CheckedDevices(View()), QStringList{QStringLiteral("PIC16F84A")});
   EXPECT_EQ(bench.Frame().DeviceSelector()->currentText(), QStringLiteral("PIC16F84A"));
   EXPECT_EQ(View().List(MemoryArea::Program).Model().ElementCount(), 1024);
@@ -184,6 +192,31 @@ TEST(EveryFamilyTest, WriteAndCompareThroughTheForm) {
   }
 }
 
+// A toolbar button takes no focus, so a cell editor can still be open when Write or Compare runs.
+TEST_F(ViewTest, ACellStillBeingEditedIsWrittenAndComparedAsShown) {
+  bench.Frame().show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&bench.Frame()));
+  CHexListCtrl& list = View().List(MemoryArea::Program);
+  const auto typeIntoCell = [&list](int column, const char* text) {
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(list.Model().index(0, column)).center());
+    auto* editor = qobject_cast<QLineEdit*>(list.viewport()->focusWidget());
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_Delete);
+    QTest::keyClicks(editor, QString::fromUtf8(text));
+  };
+  CheckOnly(View(), AreaAction::Write, {MemoryArea::Program});
+  typeIntoCell(1, "12");
+  View().OnWrite();
+  EXPECT_EQ(bench.LastIcon(), MessageIcon::Information);
+  EXPECT_EQ(bench.Chip().Peek(Area::Program, 0), 0x0012u);
+
+  CheckOnly(View(), AreaAction::Compare, {MemoryArea::Program});
+  typeIntoCell(2, "34");
+  View().OnCompare();
+  EXPECT_EQ(bench.LastText(),
+            "コンペア結果：不一致\nプログラムメモリー\nアドレス　　　\t0001H\n読み出しデータ\t3FFFH\nコンペアデータ\t0034H\n");
+}
+
 TEST_F(ViewTest, MismatchReportsAddressReadAndCompareValues) {
   View().OnWrite();
   bench.Chip().Poke(Area::Program, 0x12, 0x0345);
@@ -191,6 +224,12 @@ TEST_F(ViewTest, MismatchReportsAddressReadAndCompareValues) {
   EXPECT_EQ(bench.LastText(),
             "コンペア結果：不一致\nプログラムメモリー\nアドレス　　　\t0012H\n読み出しデータ\t0345H\nコンペアデータ\t3FFFH\n");
   EXPECT_EQ(bench.LastIcon(), MessageIcon::Warning);
+
+  bench.Chip().Poke(Area::Config, 1, 0x0002);
+  CheckOnly(View(), AreaAction::Compare, {MemoryArea::Config, MemoryArea::Data});
+  View().OnCompare();
+  EXPECT_EQ(bench.LastText(), "コンペア結果：不一致\nコンフィグレーションメモリー\nアドレス　　　\t2001H\n読み出しデータ\t0002H\n"
+                              "コンペアデータ\t3FFFH\n");
 
   bench.Chip().Poke(Area::Data, 0x21, 0x07);
   CheckOnly(View(), AreaAction::Compare, {MemoryArea::Data});
@@ -238,6 +277,31 @@ TEST_F(ViewTest, FailuresLeaveTheImageAndStopTheSequence) {
   // No operation leaves its dialog open or the window disabled.
   EXPECT_FALSE(View().ProgressDlg()->isVisible());
   EXPECT_TRUE(bench.Frame().isEnabled());
+}
+
+TEST_F(ViewTest, AFailedDataWriteStillWritesTheConfiguration) {
+  zentrix::Programmer& programmer = *bench.App().Demo()->Seated();
+  ASSERT_EQ(programmer.Stats().hostBytes, 1u);  // only the presence check, with its one acknowledge
+  zentrix::Faults faults;
+  faults.nakAcknowledge = 2;  // the data write's first command
+  programmer.SetFaults(faults);
+  Edit(View(), MemoryArea::Config, 0, 8, "3FF1");
+  CheckOnly(View(), AreaAction::Write, {MemoryArea::Data, MemoryArea::Config});
+  View().OnWrite();
+  EXPECT_EQ(bench.LastText(), "書き込み結果\n\nデータメモリー : 失敗\nコンフィグレーションメモリー : 完了");
+  EXPECT_EQ(bench.LastIcon(), MessageIcon::Warning);
+  EXPECT_EQ(bench.Chip().Peek(Area::Config, 7), 0x3FF1u);
+
+  CheckOnly(View(), AreaAction::Write, {MemoryArea::Config});
+  bench.SilenceProgrammer();
+  View().OnWrite();
+  EXPECT_EQ(bench.LastText(), "書き込み結果\n\nコンフィグレーションメモリー : 失敗");
+  EXPECT_EQ(bench.LastIcon(), MessageIcon::Warning);
+
+  CheckOnly(View(), AreaAction::Compare, {MemoryArea::Config});
+  View().OnCompare();
+  EXPECT_EQ(bench.LastText(), "コンフィグメモリーをコンペアできませんでした。");
+  EXPECT_EQ(bench.LastIcon(), MessageIcon::Error);
 }
 
 TEST_F(ViewTest, AReadOfOneAreaKeepsEditsInTheOthers) {
