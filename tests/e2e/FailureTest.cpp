@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "e2e/Operations.h"
 #include "e2e/SimBench.h"
 
 namespace vorel {
 namespace {
 
+using test::IsCompare;
+using test::Operation;
 using test::SimBench;
 using zentrix::Area;
-
-enum class Operation { Erase, WriteProgram, ReadProgram, CompareProgram, WriteConfig, ReadConfig, CompareConfig,
-                       WriteData, ReadData, CompareData };
 
 constexpr Operation kOperations[] = {Operation::Erase,         Operation::WriteProgram, Operation::ReadProgram,
                                      Operation::CompareProgram, Operation::WriteConfig, Operation::ReadConfig,
@@ -29,11 +29,6 @@ const char* NameOf(Operation operation) {
   return kNames[static_cast<int>(operation)];
 }
 
-bool IsCompare(Operation operation) {
-  return operation == Operation::CompareProgram || operation == Operation::CompareConfig ||
-         operation == Operation::CompareData;
-}
-
 bool TouchesData(Operation operation) {
   return operation == Operation::WriteData || operation == Operation::ReadData || operation == Operation::CompareData;
 }
@@ -41,20 +36,7 @@ bool TouchesData(Operation operation) {
 // Runs one operation on the bench with a blank image; fills `compare` for the compares.
 bool RunOperation(SimBench& bench, Operation operation, CompareResult& compare) {
   MemoryImage image(&bench.Layout());
-  CTargetDevice& d = bench.Device();
-  switch (operation) {
-    case Operation::Erase: return d.Erase();
-    case Operation::WriteProgram: return d.WriteProgram(image.Program());
-    case Operation::ReadProgram: return d.ReadProgram(image.Program());
-    case Operation::CompareProgram: return d.CompareProgram(image.Program(), &compare);
-    case Operation::WriteConfig: return d.WriteConfig(image.Config());
-    case Operation::ReadConfig: return d.ReadConfig(image.Config());
-    case Operation::CompareConfig: return d.CompareConfig(image.Config(), &compare);
-    case Operation::WriteData: return d.WriteData(image.Data());
-    case Operation::ReadData: return d.ReadData(image.Data());
-    case Operation::CompareData: return d.CompareData(image.Data(), &compare);
-  }
-  return false;
+  return test::RunOperation(bench.Device(), image, operation, compare);
 }
 
 struct Fault {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/Operations.h"
 #include "e2e/SimBench.h"
 #include "sim/DspicChipTable.h"
 #include "sim/Pic18ChipTable.h"
@@ -297,28 +298,9 @@ TEST(Pic18DsPicProgressTest, EveryOperationShowsItsOwnText) {
 
 // ---- faults in the simulated programmer ----
 
-enum class Operation { Erase, WriteProgram, ReadProgram, CompareProgram, WriteConfig, ReadConfig, CompareConfig,
-                       WriteData, ReadData, CompareData };
-
-bool IsCompare(Operation op) {
-  return op == Operation::CompareProgram || op == Operation::CompareConfig || op == Operation::CompareData;
-}
-
-bool RunOperation(CTargetDevice& d, MemoryImage& image, Operation op, CompareResult& compare) {
-  switch (op) {
-    case Operation::Erase: return d.Erase();
-    case Operation::WriteProgram: return d.WriteProgram(image.Program());
-    case Operation::ReadProgram: return d.ReadProgram(image.Program());
-    case Operation::CompareProgram: return d.CompareProgram(image.Program(), &compare);
-    case Operation::WriteConfig: return d.WriteConfig(image.Config());
-    case Operation::ReadConfig: return d.ReadConfig(image.Config());
-    case Operation::CompareConfig: return d.CompareConfig(image.Config(), &compare);
-    case Operation::WriteData: return d.WriteData(image.Data());
-    case Operation::ReadData: return d.ReadData(image.Data());
-    case Operation::CompareData: return d.CompareData(image.Data(), &compare);
-  }
-  return false;
-}
+using test::IsCompare;
+using test::Operation;
+using test::RunOperation;
 
 class Pic18DsPicFaultTest : public testing::TestWithParam<std::string> {};
 
