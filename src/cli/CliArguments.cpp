@@ -4,6 +4,8 @@
 #include <sstream>
 #include <string_view>
 
+#include "link/PortNames.h"
+
 namespace vorel {
 
 namespace {
@@ -15,6 +17,7 @@ constexpr unsigned kRead = Bit(CliCommand::Read);
 constexpr unsigned kErase = Bit(CliCommand::Erase);
 constexpr unsigned kWrite = Bit(CliCommand::Write);
 constexpr unsigned kVerify = Bit(CliCommand::Verify);
+constexpr unsigned kPorts = Bit(CliCommand::Ports);
 
 enum class Value { None, Required, OnlyAttached };  // OnlyAttached: --sim or --sim=FILE
 
@@ -41,7 +44,8 @@ constexpr std::array kOptions{
     OptionRow{"--no-keep-calibration", Value::None, kWrite | kErase},
     OptionRow{"--erase", Value::None, kWrite},
     OptionRow{"--verify", Value::None, kWrite},
-    OptionRow{"--force", Value::None, kWrite},
+    OptionRow{"--force", Value::None, kWrite | kPorts},
+    OptionRow{"--all", Value::None, kPorts},
     OptionRow{"--skip-calibration-compare", Value::None, kWrite | kVerify},
 };
 
@@ -54,6 +58,7 @@ constexpr std::array kCommands{
     CommandRow{"devices", CliCommand::Devices}, CommandRow{"version", CliCommand::Version},
     CommandRow{"read", CliCommand::Read},       CommandRow{"erase", CliCommand::Erase},
     CommandRow{"write", CliCommand::Write},     CommandRow{"verify", CliCommand::Verify},
+    CommandRow{"ports", CliCommand::Ports},
 };
 
 const OptionRow* FindOption(std::string_view name) {
@@ -106,6 +111,7 @@ bool Store(CliArguments& parsed, std::string_view name, const std::string& value
   if (name == "--erase") parsed.erase = true;
   if (name == "--verify") parsed.verify = true;
   if (name == "--force") parsed.force = true;
+  if (name == "--all") parsed.allPorts = true;
   if (name == "--skip-calibration-compare") parsed.skipCalibrationCompare = true;
   return true;
 }
@@ -139,6 +145,26 @@ bool CheckAreasAndFiles(CliArguments& parsed, std::string& error) {
     error = "PROGRAM.hex is given but --areas has neither program nor config";
     return false;
   }
+  return true;
+}
+
+// ports, or ports link COMn PATH.
+bool CheckPortsOperands(const std::vector<std::string>& positional, CliArguments& parsed, std::string& error) {
+  if (positional.size() == 1) return true;
+  if (positional[1] != "link") {
+    error = "unknown ports command '" + positional[1] + "' (ports, or ports link COMn PATH)";
+    return false;
+  }
+  if (positional.size() != 4) {
+    error = "ports link needs COMn and PATH";
+    return false;
+  }
+  parsed.linkPort = ComPortNumber(positional[2]);
+  if (parsed.linkPort < 1 || parsed.linkPort > 99) {
+    error = "ports link: '" + positional[2] + "' is not COM1 ... COM99";
+    return false;
+  }
+  parsed.linkTarget = positional[3];
   return true;
 }
 
@@ -215,6 +241,7 @@ bool ParseCliArguments(const std::vector<std::string>& args, CliArguments& parse
     }
   }
 
+  if (parsed.command == CliCommand::Ports) return CheckPortsOperands(positional, parsed, error);
   const bool takesProgramFile = parsed.command == CliCommand::Write || parsed.command == CliCommand::Verify;
   const std::size_t allowed = takesProgramFile ? 2 : 1;
   if (positional.size() > allowed) {
@@ -260,6 +287,12 @@ commands:
         [--ignore-hex-errors]  write program, data, then configuration memory
   verify PROGRAM.hex [--data DATA.hex] [--areas AREAS] [--skip-calibration-compare]
         [--ignore-hex-errors]  compare the chip with the files
+  ports [--all]                what COM1 ... COM99 resolve to and the serial devices
+                               present (no port, no --device); --all also lists COMn
+                               without a link and ttyS nodes without a UART
+  ports link COMn PATH [--force]
+                               make COMn the link to PATH in the ports folder; a live
+                               link is replaced only with --force
 
 options:
   --port COMn|PATH             the programmer's port (default COM5; COMn is the link
@@ -279,7 +312,8 @@ options:
                                to ones; write does not erase by itself)
   --verify                     compare the written areas: program and data before the
                                configuration is written (it may protect them), then it
-  --force                      write even when the chip's device ID is not the --device's
+  --force                      write even when the chip's device ID is not the --device's;
+                               ports link: replace a live link, or link a missing PATH
   --ignore-hex-errors          skip bad HEX lines and go on, instead of stopping
   --log FILE                   write the serial traffic as hex to FILE
   --quiet                      no progress bar (it is shown only when stderr is a terminal)

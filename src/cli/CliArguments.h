@@ -9,7 +9,7 @@
 
 namespace vorel {
 
-enum class CliCommand { None, Devices, Version, Read, Erase, Write, Verify };
+enum class CliCommand { None, Devices, Version, Read, Erase, Write, Verify, Ports };
 
 // The memory areas a command touches.
 struct AreaSet {
@@ -49,6 +49,11 @@ struct CliArguments {
   bool verify = false;
   bool erase = false;  // write: erase the chip first
   bool force = false;
+
+  // ports: every COMn and device (--all); 'ports link COMn PATH' sets linkPort and linkTarget.
+  bool allPorts = false;
+  int linkPort = 0;
+  std::string linkTarget;
 };
 
 // False with a one-line reason when the command line is not usable.

@@ -5,6 +5,7 @@
 
 #include "cli/CliArguments.h"
 #include "cli/CliSeams.h"
+#include "cli/PortsCommand.h"
 #include "device/DeviceCatalogue.h"
 #include "device/TargetDevice.h"
 #include "hexfile/HexFileWriter.h"
@@ -100,6 +101,7 @@ class CliRun {
 
 int CliRun::Run() {
   if (args.command == CliCommand::Devices) return ListDevices();
+  if (args.command == CliCommand::Ports) return RunPortsCommand(args, {PortsFolder()}, out, err);
   if (!args.device.empty()) {
     entry = FindDeviceEntry(FindDevice(args.device));
     if (!entry) {
@@ -115,6 +117,7 @@ int CliRun::Run() {
     case CliCommand::Write: return Finish(Write());
     case CliCommand::Verify: return Finish(Verify());
     case CliCommand::Devices:
+    case CliCommand::Ports:
     case CliCommand::None: break;
   }
   return Finish(kExitUsage);
