@@ -1,11 +1,46 @@
 #include "app/PortSelDlg.h"
 
+#include <QAbstractItemView>
+#include <QScrollBar>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 
+#include "link/PortNames.h"
+#include "link/PortSurvey.h"
 #include "ui/DialogUnits.h"
 
 namespace vorel {
+
+namespace {
+
+// "COM5  /dev/ttyUSB0 (FTDI FT232R USB UART)" in the list; the entry's text stays "COM5".
+class ResolvedPortDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    const QString target = index.data(CPortSelDlg::kResolvesToRole).toString();
+    if (!target.isEmpty()) option->text += QStringLiteral("   ") + target;
+  }
+};
+
+void NoteWhereEachPortLeads(QComboBox& ports) {
+  const PortSurvey survey = SurveyPorts({PortsFolder()});
+  for (const ComPortEntry& port : survey.comPorts) {
+    if (!port.listed || port.state == NodeState::Missing) continue;
+    QString note = QString::fromStdString(port.device);
+    if (const SerialDeviceEntry* device = DeviceOf(survey, port); device && !device->usbName.empty())
+      note += QStringLiteral(" (%1)").arg(QString::fromStdString(device->usbName));
+    ports.setItemData(port.number - 1, note, CPortSelDlg::kResolvesToRole);
+  }
+  ports.setItemDelegate(new ResolvedPortDelegate(&ports));
+  ports.view()->setMinimumWidth(ports.view()->sizeHintForColumn(0) + ports.view()->verticalScrollBar()->sizeHint().width());
+}
+
+}  // namespace
 
 CPortSelDlg::CPortSelDlg(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
@@ -20,6 +55,7 @@ CPortSelDlg::CPortSelDlg(QWidget* parent)
   ports->setEditable(true);
   ports->setMaxVisibleItems(12);
   for (int n = 1; n <= 99; ++n) ports->insertItem(n - 1, QStringLiteral("COM%1").arg(n));
+  NoteWhereEachPortLeads(*ports);
   units.Place(ports, 66, 7, 60, 14);
   ports->setCurrentIndex(portNumber - 1);
 

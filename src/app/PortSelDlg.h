@@ -1,6 +1,6 @@
 #pragma once
-// CPortSelDlg: the port dialog of the start-up, COM1 to COM99. CPortDialogChooser runs it for
-// the core's start-up loop.
+// CPortSelDlg: the port dialog of the start-up, COM1 to COM99, each entry that resolves with
+// the device it leads to. CPortDialogChooser runs it for the core's start-up loop.
 
 #include <QComboBox>
 #include <QDialog>
@@ -19,6 +19,8 @@ class CPortSelDlg : public QDialog {
   void SetPortNumber(int n);
   int GetPortNumber() const { return portNumber; }
   QComboBox* PortList() { return ports; }
+  // Beside each COMn that resolves, the list shows where it leads (item data of this role).
+  static constexpr int kResolvesToRole = Qt::UserRole + 1;
 
   // The selected entry + 1; 0 when the text names no entry.
   void accept() override;
