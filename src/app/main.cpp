@@ -25,6 +25,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   QApplication qt(argc, argv);
+  QGuiApplication::setDesktopFileName(QStringLiteral("org.vorel.Vorel"));  // the installed desktop entry
   options = {};
   if (!vorel::ParseLaunchOptions(qt.arguments().mid(1), options, error)) {
     std::cerr << "vorel: " << error << "\n" << vorel::UsageText();
