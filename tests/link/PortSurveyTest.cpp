@@ -108,6 +108,10 @@ TEST(PortSurveyTest, NoFoldersAtAllIsAnEmptyMachine) {
 TEST(PortSurveyTest, ATerminalOfAnotherUserIsNotPermittedWithItsGroup) {
   const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
   ASSERT_GE(master, 0);
+  const struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{master};
   ASSERT_EQ(::grantpt(master), 0);
   const std::string slave = ::ptsname(master);
   TempFolder ports;
@@ -134,10 +138,10 @@ TEST(PortSurveyTest, ATerminalOfAnotherUserIsNotPermittedWithItsGroup) {
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "3: could not become nobody, 4: not NotPermitted, 5: wrong group";
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "this machine does not let root become nobody";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "4: not NotPermitted, 5: wrong group";
   }
-  ::close(master);
 }
 
 }  // namespace
