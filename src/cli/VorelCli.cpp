@@ -21,8 +21,6 @@ namespace vorel {
 
 namespace {
 
-// The chips report the device ID in bits 13-5; bits 4-0 are the silicon revision.
-constexpr std::uint16_t kDeviceIdMask = 0x3FE0;
 constexpr std::size_t kDeviceIdIndex = 6;  // configuration element at 0x2006
 
 const char* FamilyName(std::int32_t family) {
@@ -399,14 +397,15 @@ int CliRun::CheckDeviceId() {
     Error("the device ID could not be read: 読み出し失敗");
     return kExitFailed;
   }
-  const std::uint16_t found = static_cast<std::uint16_t>(scratch.ConfigAt(kDeviceIdIndex) & kDeviceIdMask);
-  const std::uint16_t expected = layout.deviceId & kDeviceIdMask;
-  if (found == expected) return kExitOk;
-  std::string text = FormatText("device ID 0x%04X in the socket, %s is 0x%04X", found, layout.name.c_str(), expected);
+  // The low bits of the ID word are the silicon revision: any revision of the chip will do.
+  const auto word = static_cast<std::uint16_t>(scratch.ConfigAt(kDeviceIdIndex) & 0x3FFF);
+  if (OwnsDeviceId(*entry, word)) return kExitOk;
+  const auto found = static_cast<std::uint16_t>(word & ~layout.revisionMask);
+  std::string text = FormatText("device ID 0x%04X in the socket, %s is 0x%04X", found, layout.name.c_str(),
+                                layout.deviceId);
   std::string owners;
   for (const DeviceEntry& other : kDeviceCatalogue)
-    if (other.family == 0 && other.deviceId != 0 && (other.deviceId & kDeviceIdMask) == found)
-      owners += (owners.empty() ? "" : ", ") + std::string(other.name);
+    if (other.family == 0 && OwnsDeviceId(other, word)) owners += (owners.empty() ? "" : ", ") + std::string(other.name);
   if (!owners.empty()) text += " (0x" + FormatText("%04X", found) + " is " + owners + ")";
   if (args.force) {
     Error("warning: " + text + "; writing anyway (--force)");
