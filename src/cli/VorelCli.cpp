@@ -5,6 +5,7 @@
 
 #include "cli/CliArguments.h"
 #include "cli/CliSeams.h"
+#include "cli/IdentifyCommand.h"
 #include "device/DeviceCatalogue.h"
 #include "device/TargetDevice.h"
 #include "hexfile/HexFileWriter.h"
@@ -92,6 +93,7 @@ class CliRun {
   zentrix::Programmer* simulator = nullptr;
   bool saveSimulator = false;
   std::unique_ptr<CProgrammerPort> port;
+  CThreadSleeper ownSleeper;
   std::unique_ptr<CTargetDevice> device;
   std::optional<MemoryImage> image;
 };
@@ -112,6 +114,7 @@ int CliRun::Run() {
     case CliCommand::Erase: return Finish(Erase());
     case CliCommand::Write: return Finish(Write());
     case CliCommand::Verify: return Finish(Verify());
+    case CliCommand::Identify: return Finish(RunIdentify(*port, env.sleeper ? *env.sleeper : ownSleeper, out, err));
     case CliCommand::Devices:
     case CliCommand::None: break;
   }
@@ -157,7 +160,7 @@ int CliRun::Prepare() {
     port = std::make_unique<CProgrammerPort>(&linkMessages, std::make_unique<PosixSerialDevice>(env.serialTimeout));
   }
 
-  if (args.command != CliCommand::Version) {
+  if (args.command != CliCommand::Version && args.command != CliCommand::Identify) {
     device = CreateDevice(FindDevice(entry->name), port.get(), &options, progress ? &*progress : nullptr);
     if (!device) {
       Error("this build has no programming algorithm for " + DeviceName());
