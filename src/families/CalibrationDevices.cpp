@@ -8,12 +8,12 @@ namespace vorel {
 
 CPic12F629::CPic12F629(const DeviceEntry& entry, CProgrammerPort* port, ProgrammerOptions* options,
                        IProgressView* progress)
-    : CPic16F84A(entry, port, options, progress), oscCalAddress(entry.midRange.oscCalAddress) {}
+    : CPic16F84A(entry, port, options, progress),
+      configWriteMask(entry.midRange.configWord.held),
+      oscCalAddress(entry.midRange.oscCalAddress) {}
 
-bool CPic12F629::EnterProgramMode() {
-  // Vpp before Vdd: the chip may run its internal oscillator with MCLR disabled.
-  return port->PowerOffVddFirst() && port->SetOption(0x08) && port->PowerOnVppFirst();
-}
+// Vpp before Vdd: the chip may run its internal oscillator with MCLR disabled.
+bool CPic12F629::EnterProgramMode() { return EnterProgramModeVppFirst(); }
 
 bool CPic12F629::ProgramWordVerified(bool programMemory, std::uint16_t value) {
   // Only the implemented bits are compared: a 0xFFFF word from a HEX file
@@ -124,6 +124,8 @@ void CPic12F629::DoWriteConfig() {
       std::uint16_t value = WordAt(sourceConfig, i);
       if (i == configWordIndex && options->keepCalibration)
         value = static_cast<std::uint16_t>(((value & ~bandgapMask) | (bandgapWord & bandgapMask)) & configWriteMask);
+      // Bits 11-9 read 0 on the chip: a HEX file's ones there would never verify.
+      if (i == configWordIndex) value = ConfigWordAsHeld(value);
       ok = ProgramWordVerified(true, value);
     } else {
       ok = IncrementAddress(0);
