@@ -110,7 +110,9 @@ struct DeviceEntry {
   std::uint32_t programWords;
   std::uint32_t configWords;
   std::uint32_t dataSize;
-  std::uint16_t deviceId;  // 0 where the family does not use it
+  // The chip's ID with its revision bits clear: the word at 0x2006 (14-bit), DEVID2:DEVID1
+  // (PIC18F), DEVID (dsPIC30F); 0 where the chip has none (12-bit chips, PIC16F84).
+  std::uint16_t deviceId;
   MidRangeParameters midRange;
 };
 

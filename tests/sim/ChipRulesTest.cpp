@@ -45,7 +45,7 @@ TEST(CatalogueTest, Every12And14BitChipStartsFactoryFreshWithItsDeviceIdReadable
       EXPECT_EQ(d.Read(0x04), chip.Peek(Area::Config, 6));
     }
   }
-  EXPECT_EQ(CreateChip("PIC16F84A")->Peek(Area::Config, 6), 0x0540u);
+  EXPECT_EQ(CreateChip("PIC16F84A")->Peek(Area::Config, 6), 0x0560u);
   EXPECT_EQ(CreateChip("PIC16F877A")->Size(Area::Program), 8192u);
   EXPECT_EQ(CreateChip("PIC12F683")->Size(Area::Config), 9u);
   EXPECT_EQ(CreateChip("PIC16F648A")->Size(Area::Data), 256u);

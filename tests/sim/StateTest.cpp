@@ -91,7 +91,7 @@ TEST(StateTest, RefusesAnInconsistentState) {
       {"byte too wide", "PIC16F84A", [](Json& s) { s["data"][0] = 256; }},
       {"negative", "PIC16F84A", [](Json& s) { s["config"][0] = -1; }},
       {"not a number", "PIC16F84A", [](Json& s) { s["config"][0] = "0x3FFF"; }},
-      {"device ID changed", "PIC16F84A", [](Json& s) { s["config"][6] = 0x0560; }},
+      {"device ID of another chip", "PIC16F84A", [](Json& s) { s["config"][6] = 0x0E20; }},
       {"unknown extra", "PIC16F84A", [](Json& s) { s["extra"]["latches"] = Json::array(); }},
       {"protection contradicts", "PIC16F84A", [](Json& s) { s["extra"]["codeProtected"] = true; }},
       {"user IDs missing", "PIC12F508", [](Json& s) { s["extra"].erase("userIds"); }},
