@@ -52,7 +52,8 @@ bool CPic12F629::RestoreCalibration(const std::uint16_t* oscCal, const std::uint
     std::uint16_t current = 0;
     if (!(EnterProgramMode() && GoToConfigWord() && port->ReadDataWords(cmdReadProgram, &current, 0)))
       return false;
-    const auto merged = static_cast<std::uint16_t>((current & ~bandgapMask) | (*bandgapWord & bandgapMask));
+    const auto merged =
+        ConfigWordAsHeld(static_cast<std::uint16_t>((current & ~bandgapMask) | (*bandgapWord & bandgapMask)));
     if (!(ProgramWordVerified(true, merged) && ExitProgramMode())) return false;
   }
   return true;

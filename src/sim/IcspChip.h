@@ -41,6 +41,9 @@ class IcspChip : public Chip {
   const IcspChipRow& Row() const { return row; }
   std::uint32_t Address() const { return address; }
   bool DataProtected() const;
+  // Whether the programmer reaches the chip: false after a Vdd-first power-up of a chip whose
+  // configuration runs its own code (internal oscillator, MCLR off).
+  bool Reachable() const { return programMode && reachable; }
 
  protected:
   // Where a device address lands.
@@ -60,6 +63,13 @@ class IcspChip : public Chip {
 
   virtual void EraseUserIds() = 0;
   bool CheckDeviceId(std::string& error) const;
+  // The configuration word as the chip holds a programmed value: unimplemented bits read fixed.
+  std::uint16_t AsHeld(std::uint16_t value) const;
+  bool ProgramCellProtected(std::size_t index) const;
+  bool RunsOwnCodeAtPowerUp() const;
+  // A bulk erase that takes the configuration word with it: protected data goes too where the
+  // chip's document says so.
+  void EraseProtectingConfiguration();
   void EraseProgramMemory();
   void EraseConfigWord();
   void EraseDataMemory();
@@ -92,6 +102,7 @@ class IcspChip : public Chip {
   std::size_t DataIndex() const;
 
   bool programMode = false;
+  bool reachable = true;
   std::array<std::uint16_t, 8> latches{};
   std::uint8_t loadedLatches = 0;  // bit i: latch i loaded since the last cycle
   std::uint8_t dataLatch = 0xFF;
