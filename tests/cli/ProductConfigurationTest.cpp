@@ -47,10 +47,10 @@ bool RunsItsOwnCode(const DeviceEntry& entry) {
   }
 }
 
-class ProductTest : public testing::TestWithParam<std::string> {
+class ProductTest : public testing::Test {
  protected:
-  void SetUp() override {
-    device = GetParam();
+  void Use(const std::string& name) {
+    device = name;
     simulator = Simulator(device);
     layout = LayoutOf(device);
   }
@@ -89,7 +89,13 @@ class ProductTest : public testing::TestWithParam<std::string> {
   MemoryLayout layout;
 };
 
-using MclrOffTest = ProductTest;
+// One chip per test, the parameter.
+class EveryChipTest : public ProductTest, public testing::WithParamInterface<std::string> {
+ protected:
+  void SetUp() override { Use(GetParam()); }
+};
+
+using MclrOffTest = EveryChipTest;
 
 // Written with MCLR off and the internal oscillator, the chip runs its code when Vdd comes
 // up first; every later operation must enter Vpp first to reach it.
@@ -124,7 +130,7 @@ TEST_P(MclrOffTest, EveryOperationReachesTheChipAfterItsConfigurationTurnedMclrO
 
 INSTANTIATE_TEST_SUITE_P(EveryChipWithTheSetting, MclrOffTest, testing::ValuesIn(Devices(RunsItsOwnCode)));
 
-using CodeProtectionTest = ProductTest;
+using CodeProtectionTest = EveryChipTest;
 
 // A protected chip: its program memory reads zeros, so a compare of program memory reports
 // the mismatch (exit 3) while the configuration compares; an erase clears the protection.
@@ -157,7 +163,12 @@ TEST_P(CodeProtectionTest, AProtectedChipIsErasedWrittenComparedAndReadAsItsDocu
   // The factory OSCCAL word reads zeros too: kept calibration cannot be restored, so that erase
   // refuses and nothing is lost; without keeping it the chip erases.
   if (keepsOscCal) {
-    Expect(kExitFailed, {"erase"});
+    const CliOutcome refused = Run({"erase"});
+    EXPECT_EQ(refused.code, kExitFailed);
+    EXPECT_TRUE(Contains(refused.err, "イレース失敗\nvorel-cli: a code-protected " + device +
+                                          " hides its OSCCAL calibration word and is not erased while calibration "
+                                          "is kept; --no-keep-calibration erases it\n"))
+        << refused.err;
     EXPECT_TRUE(Chip().CodeProtected());
     Expect(kExitOk, {"erase", "--no-keep-calibration"});
   } else {
@@ -172,7 +183,41 @@ TEST_P(CodeProtectionTest, AProtectedChipIsErasedWrittenComparedAndReadAsItsDocu
 INSTANTIATE_TEST_SUITE_P(EveryFamilyZeroAndPic18Chip, CodeProtectionTest,
                          testing::ValuesIn(Devices(FamilyZeroOrPic18)));
 
-using GpasmConfigTest = ProductTest;
+// The PIC16F87x protects the top 256 words or the upper half and leaves the rest readable;
+// the PIC16F87xA's data protection also stops program writes until an erase.
+TEST_F(ProductTest, PartialProtectionAndDataProtectionAsThePic16F87xAndF87xaHaveThem) {
+  struct Case {
+    const char* device;
+    std::uint16_t config;
+    std::uint32_t firstProtected;  // program word; the data area reads zeros when data is protected
+  };
+  const Case cases[] = {{"PIC16F877", 0x2FEF, 0x1F00}, {"PIC16F877", 0x1FDF, 0x1000}, {"PIC16F873", 0x2FEF, 0x0F00},
+                        {"PIC16F873", 0x1FDF, 0x0800}, {"PIC16F877A", 0x3EFF, 0x2000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.device) + FormatText(" %04X", c.config));
+    Use(c.device);
+    MemoryImage image = SampleImage(layout);
+    image.SetConfigAt(7, c.config);
+    const std::vector<std::string> files = Files(image);
+    Expect(kExitOk, With({"write", "--erase", "--verify"}, files));
+    const CliOutcome compared = Run(With({"verify"}, files));
+    EXPECT_EQ(compared.code, kExitMismatch);
+    const bool programProtected = c.firstProtected < layout.programWords;
+    EXPECT_TRUE(Contains(compared.err, programProtected ? FormatText("アドレス　　　\t%04XH", c.firstProtected)
+                                                        : std::string("データメモリー")))
+        << compared.err;
+    Expect(kExitOk, {"read", "-o", File("back.hex")});
+    MemoryImage back(&layout);
+    ASSERT_TRUE(LoadHex(File("back.hex"), back));
+    for (std::uint32_t i = 0; i < layout.programWords; ++i)
+      ASSERT_EQ(back.ProgramAt(i), i < c.firstProtected ? image.ProgramAt(i) : 0u) << "program word " << i;
+    if (!programProtected) Expect(kExitFailed, With({"write"}, files));  // data protection stops program writes
+    Expect(kExitOk, {"erase"});
+    Expect(kExitOk, With({"write", "--verify"}, files));
+  }
+}
+
+using GpasmConfigTest = EveryChipTest;
 
 // gpasm fills what a __CONFIG leaves out with ones, and nothing stops a source from writing
 // bits the chip lacks: the host writes, verifies and compares what the chip can hold.
