@@ -41,7 +41,8 @@ HexListFormat Format(std::int32_t valueDigits, std::int32_t valueBits, std::uint
 
 }  // namespace
 
-// Columns: name, class, family, pins, program words, config words, data size, device ID, parameters.
+// Columns: name, class, family, pins, program words, config words, data size, device ID, parameters,
+// revision bits (the low bits of the ID word that are the silicon revision; 5 unless given).
 const std::array<DeviceEntry, kDeviceCount> kDeviceCatalogue{{
     {"PIC12F508", C::Pic12F508, 0, 8, 512, 1, 0, 0x0000, kPic12F508},
     {"PIC12F509", C::Pic12F508, 0, 8, 1024, 1, 0, 0x0000, kPic12F509},
@@ -72,21 +73,21 @@ const std::array<DeviceEntry, kDeviceCount> kDeviceCatalogue{{
     {"PIC16F689", C::Pic16F91x, 0, 20, 4096, 9, 256, 0x1340, kPic16F6xxRow4},
     {"PIC16F690", C::Pic16F91x, 0, 20, 4096, 9, 256, 0x1400, kPic16F6xxRow4},
     {"PIC16F716", C::Pic16F716, 0, 18, 2048, 8, 0, 0x1140, kPic16F716},
-    {"PIC16F818", C::Pic16F818, 0, 18, 1024, 8, 128, 0x04C0, kPic16F818},
-    {"PIC16F819", C::Pic16F818, 0, 18, 2048, 8, 256, 0x04E0, kPic16F818},
+    {"PIC16F818", C::Pic16F818, 0, 18, 1024, 8, 128, 0x04C0, kPic16F818, 4},
+    {"PIC16F819", C::Pic16F818, 0, 18, 2048, 8, 256, 0x04E0, kPic16F818, 4},
     {"PIC16F873", C::Pic16F84A, 0, 28, 4096, 8, 128, 0x0960, kPic16F87x},
-    {"PIC16F873A", C::Pic16F87xA, 0, 28, 4096, 8, 128, 0x0E40, kPic16F87xA},
+    {"PIC16F873A", C::Pic16F87xA, 0, 28, 4096, 8, 128, 0x0E40, kPic16F87xA, 4},
     {"PIC16F874", C::Pic16F84A, 0, 40, 4096, 8, 128, 0x0920, kPic16F87x},
-    {"PIC16F874A", C::Pic16F87xA, 0, 40, 4096, 8, 128, 0x0E60, kPic16F87xA},
+    {"PIC16F874A", C::Pic16F87xA, 0, 40, 4096, 8, 128, 0x0E60, kPic16F87xA, 4},
     {"PIC16F876", C::Pic16F84A, 0, 28, 8192, 8, 256, 0x09E0, kPic16F87x},
-    {"PIC16F876A", C::Pic16F87xA, 0, 28, 8192, 8, 256, 0x0E00, kPic16F87xA},
+    {"PIC16F876A", C::Pic16F87xA, 0, 28, 8192, 8, 256, 0x0E00, kPic16F87xA, 4},
     {"PIC16F877", C::Pic16F84A, 0, 40, 8192, 8, 256, 0x09A0, kPic16F87x},
-    {"PIC16F877A", C::Pic16F87xA, 0, 40, 8192, 8, 256, 0x0E20, kPic16F87xA},
-    {"PIC16F913", C::Pic16F91x, 0, 28, 4096, 10, 256, 0x13E0, kPic16F91xRow4},
-    {"PIC16F914", C::Pic16F91x, 0, 40, 4096, 10, 256, 0x13C0, kPic16F91xRow4},
-    {"PIC16F916", C::Pic16F91x, 0, 28, 8192, 10, 256, 0x13A0, kPic16F91xRow8},
-    {"PIC16F917", C::Pic16F91x, 0, 40, 8192, 10, 256, 0x1380, kPic16F91xRow8},
-    {"PIC16F946", C::Pic16F91x, 0, 64, 8192, 10, 256, 0x1460, kPic16F91xRow8},
+    {"PIC16F877A", C::Pic16F87xA, 0, 40, 8192, 8, 256, 0x0E20, kPic16F87xA, 4},
+    {"PIC16F913", C::Pic16F91x, 0, 28, 4096, 10, 256, 0x13E0, kPic16F91xRow4, 4},
+    {"PIC16F914", C::Pic16F91x, 0, 40, 4096, 10, 256, 0x13C0, kPic16F91xRow4, 4},
+    {"PIC16F916", C::Pic16F91x, 0, 28, 8192, 10, 256, 0x13A0, kPic16F91xRow8, 4},
+    {"PIC16F917", C::Pic16F91x, 0, 40, 8192, 10, 256, 0x1380, kPic16F91xRow8, 4},
+    {"PIC16F946", C::Pic16F91x, 0, 64, 8192, 10, 256, 0x1460, kPic16F91xRow8, 4},
     {"PIC18F242", C::Pic18FXX2, 1, 28, 8192, 14, 256, 0x0480, kOwnParameters},
     {"PIC18F248", C::Pic18FXX2, 1, 28, 8192, 14, 256, 0x0800, kOwnParameters},
     {"PIC18F252", C::Pic18FXX2, 1, 28, 16384, 14, 256, 0x0400, kOwnParameters},
@@ -104,17 +105,17 @@ const std::array<DeviceEntry, kDeviceCount> kDeviceCatalogue{{
     {"PIC18F4220", C::Pic18F1220, 1, 40, 2048, 14, 256, 0x05A0, kOwnParameters},
     {"PIC18F4320", C::Pic18F1220, 1, 40, 4096, 14, 256, 0x0520, kOwnParameters},
     {"PIC18F4550", C::Pic18F2550, 1, 40, 16384, 14, 256, 0x1200, kOwnParameters},
-    {"dsPIC30F2010", C::DsPic30F4012, 2, 28, 4096, 7, 1024, 0x0040, kOwnParameters},
-    {"dsPIC30F2011", C::DsPic30F, 2, 18, 4096, 7, 0, 0x0240, kOwnParameters},
-    {"dsPIC30F2012", C::DsPic30F, 2, 28, 4096, 7, 0, 0x0241, kOwnParameters},
-    {"dsPIC30F3010", C::DsPic30F, 2, 28, 8192, 7, 1024, 0x01C0, kOwnParameters},
-    {"dsPIC30F3011", C::DsPic30F, 2, 40, 8192, 7, 1024, 0x01C1, kOwnParameters},
-    {"dsPIC30F3012", C::DsPic30F, 2, 18, 8192, 7, 1024, 0x00C1, kOwnParameters},
-    {"dsPIC30F3013", C::DsPic30F, 2, 28, 8192, 7, 1024, 0x00C3, kOwnParameters},
-    {"dsPIC30F3014", C::DsPic30F, 2, 40, 8192, 7, 1024, 0x0160, kOwnParameters},
-    {"dsPIC30F4011", C::DsPic30F4012, 2, 40, 16384, 7, 1024, 0x0101, kOwnParameters},
-    {"dsPIC30F4012", C::DsPic30F4012, 2, 28, 16384, 7, 1024, 0x0100, kOwnParameters},
-    {"dsPIC30F4013", C::DsPic30F, 2, 40, 16384, 7, 1024, 0x0141, kOwnParameters},
+    {"dsPIC30F2010", C::DsPic30F4012, 2, 28, 4096, 7, 1024, 0x0040, kOwnParameters, 0},
+    {"dsPIC30F2011", C::DsPic30F, 2, 18, 4096, 7, 0, 0x0240, kOwnParameters, 0},
+    {"dsPIC30F2012", C::DsPic30F, 2, 28, 4096, 7, 0, 0x0241, kOwnParameters, 0},
+    {"dsPIC30F3010", C::DsPic30F, 2, 28, 8192, 7, 1024, 0x01C0, kOwnParameters, 0},
+    {"dsPIC30F3011", C::DsPic30F, 2, 40, 8192, 7, 1024, 0x01C1, kOwnParameters, 0},
+    {"dsPIC30F3012", C::DsPic30F, 2, 18, 8192, 7, 1024, 0x00C1, kOwnParameters, 0},
+    {"dsPIC30F3013", C::DsPic30F, 2, 28, 8192, 7, 1024, 0x00C3, kOwnParameters, 0},
+    {"dsPIC30F3014", C::DsPic30F, 2, 40, 8192, 7, 1024, 0x0160, kOwnParameters, 0},
+    {"dsPIC30F4011", C::DsPic30F4012, 2, 40, 16384, 7, 1024, 0x0101, kOwnParameters, 0},
+    {"dsPIC30F4012", C::DsPic30F4012, 2, 28, 16384, 7, 1024, 0x0100, kOwnParameters, 0},
+    {"dsPIC30F4013", C::DsPic30F, 2, 40, 16384, 7, 1024, 0x0141, kOwnParameters, 0},
 }};
 
 const DeviceEntry* FindDeviceEntry(int index) {
@@ -141,6 +142,7 @@ MemoryLayout CatalogueLayout(const DeviceEntry& entry) {
   layout.name = std::string(entry.name);
   layout.family = entry.family;
   layout.deviceId = entry.deviceId;
+  layout.revisionMask = RevisionMask(entry);
   layout.pinCount = entry.pinCount;
   layout.programWords = entry.programWords;
   layout.configWords = entry.configWords;

@@ -28,6 +28,8 @@ class IcspChip : public Chip {
   void Poke(Area area, std::size_t index, std::uint32_t value) override;
   std::optional<std::uint32_t> PeekAddress(std::uint32_t address) const override;
   bool CodeProtected() const override;
+  std::optional<std::uint32_t> Revision() const override;
+  bool SetRevision(std::uint32_t revision) override;
   bool SetStuckBits(std::uint32_t programAddress, std::uint32_t mask) override;
   void SaveExtra(nlohmann::json& extra) const override;
   bool LoadExtra(const nlohmann::json& extra, std::string& error) override;
@@ -70,6 +72,8 @@ class IcspChip : public Chip {
   // A bulk erase that takes the configuration word with it: protected data goes too where the
   // chip's document says so.
   void EraseProtectingConfiguration();
+  // The revision bits of the ID word at 0x2006; 0 on chips without an ID.
+  std::uint16_t RevisionMask() const;
   void EraseProgramMemory();
   void EraseConfigWord();
   void EraseDataMemory();

@@ -110,7 +110,8 @@ constexpr FactoryCalibration Words(std::uint16_t first, std::uint16_t second = 0
 
 // name, pins, program words, config words, data size, device ID, core, commands,
 // latch words, config latch words, erase-row words, erases at begin, configuration
-// word rules, factory calibration.
+// word rules, factory calibration, revision bits (5 unless given: bits 4:0 of the
+// ID word; bits 3:0 on the PIC16F87xA, PIC16F818/819 and PIC16F91x).
 // User IDs and the configuration word are programmed one word at a time, from
 // the last word loaded, on every chip but the PIC16F7x, whose word pairs reach
 // into configuration space.
@@ -144,21 +145,21 @@ constexpr IcspChipRow kRows[] = {
     {"PIC16F689", 20, 4096, 9, 256, 0x1340, M, &kF6xxCommands, 4, 1, 16, false, &kF6xxWord, Words(0x2C4A)},
     {"PIC16F690", 20, 4096, 9, 256, 0x1400, M, &kF6xxCommands, 4, 1, 16, false, &kF6xxWord, Words(0x2C5D)},
     {"PIC16F716", 18, 2048, 8, 0, 0x1140, M, &kF716Commands, 4, 1, 0, false, &kF716Word, kNoCalibration},
-    {"PIC16F818", 18, 1024, 8, 128, 0x04C0, M, &kF818Commands, 4, 1, 32, false, &kF818Word, kNoCalibration},
-    {"PIC16F819", 18, 2048, 8, 256, 0x04E0, M, &kF818Commands, 4, 1, 32, false, &kF818Word, kNoCalibration},
+    {"PIC16F818", 18, 1024, 8, 128, 0x04C0, M, &kF818Commands, 4, 1, 32, false, &kF818Word, kNoCalibration, 4},
+    {"PIC16F819", 18, 2048, 8, 256, 0x04E0, M, &kF818Commands, 4, 1, 32, false, &kF818Word, kNoCalibration, 4},
     {"PIC16F873", 28, 4096, 8, 128, 0x0960, M, &kF84aCommands, 1, 1, 0, true, &kF87xWord, kNoCalibration},
-    {"PIC16F873A", 28, 4096, 8, 128, 0x0E40, M, &kF87xaCommands, 8, 1, 0, true, &kF87xaWord, kNoCalibration},
+    {"PIC16F873A", 28, 4096, 8, 128, 0x0E40, M, &kF87xaCommands, 8, 1, 0, true, &kF87xaWord, kNoCalibration, 4},
     {"PIC16F874", 40, 4096, 8, 128, 0x0920, M, &kF84aCommands, 1, 1, 0, true, &kF87xWord, kNoCalibration},
-    {"PIC16F874A", 40, 4096, 8, 128, 0x0E60, M, &kF87xaCommands, 8, 1, 0, true, &kF87xaWord, kNoCalibration},
+    {"PIC16F874A", 40, 4096, 8, 128, 0x0E60, M, &kF87xaCommands, 8, 1, 0, true, &kF87xaWord, kNoCalibration, 4},
     {"PIC16F876", 28, 8192, 8, 256, 0x09E0, M, &kF84aCommands, 1, 1, 0, true, &kF87xWord, kNoCalibration},
-    {"PIC16F876A", 28, 8192, 8, 256, 0x0E00, M, &kF87xaCommands, 8, 1, 0, true, &kF87xaWord, kNoCalibration},
+    {"PIC16F876A", 28, 8192, 8, 256, 0x0E00, M, &kF87xaCommands, 8, 1, 0, true, &kF87xaWord, kNoCalibration, 4},
     {"PIC16F877", 40, 8192, 8, 256, 0x09A0, M, &kF84aCommands, 1, 1, 0, true, &kF87xWord, kNoCalibration},
-    {"PIC16F877A", 40, 8192, 8, 256, 0x0E20, M, &kF87xaCommands, 8, 1, 0, true, &kF87xaWord, kNoCalibration},
-    {"PIC16F913", 28, 4096, 10, 256, 0x13E0, M, &kF6xxCommands, 4, 1, 16, false, &kF91xWord, Words(0x1E7C, 0x2A70)},
-    {"PIC16F914", 40, 4096, 10, 256, 0x13C0, M, &kF6xxCommands, 4, 1, 16, false, &kF91xWord, Words(0x1E80, 0x2A6C)},
-    {"PIC16F916", 28, 8192, 10, 256, 0x13A0, M, &kF6xxCommands, 8, 1, 16, false, &kF91xWord, Words(0x1E76, 0x2A73)},
-    {"PIC16F917", 40, 8192, 10, 256, 0x1380, M, &kF6xxCommands, 8, 1, 16, false, &kF91xWord, Words(0x1E79, 0x2A69)},
-    {"PIC16F946", 64, 8192, 10, 256, 0x1460, M, &kF6xxCommands, 8, 1, 16, false, &kF91xWord, Words(0x1E83, 0x2A6E)},
+    {"PIC16F877A", 40, 8192, 8, 256, 0x0E20, M, &kF87xaCommands, 8, 1, 0, true, &kF87xaWord, kNoCalibration, 4},
+    {"PIC16F913", 28, 4096, 10, 256, 0x13E0, M, &kF6xxCommands, 4, 1, 16, false, &kF91xWord, Words(0x1E7C, 0x2A70), 4},
+    {"PIC16F914", 40, 4096, 10, 256, 0x13C0, M, &kF6xxCommands, 4, 1, 16, false, &kF91xWord, Words(0x1E80, 0x2A6C), 4},
+    {"PIC16F916", 28, 8192, 10, 256, 0x13A0, M, &kF6xxCommands, 8, 1, 16, false, &kF91xWord, Words(0x1E76, 0x2A73), 4},
+    {"PIC16F917", 40, 8192, 10, 256, 0x1380, M, &kF6xxCommands, 8, 1, 16, false, &kF91xWord, Words(0x1E79, 0x2A69), 4},
+    {"PIC16F946", 64, 8192, 10, 256, 0x1460, M, &kF6xxCommands, 8, 1, 16, false, &kF91xWord, Words(0x1E83, 0x2A6E), 4},
 };
 
 }  // namespace

@@ -66,8 +66,40 @@ TEST(DeviceIdTest, EveryChipReportsTheIdOfItsDocument) {
     const auto chip = CreateChip(row.chip);
     ASSERT_NE(chip, nullptr);
     EXPECT_EQ(IdWord(*chip) & ~RevisionMask(row.chip), row.id);
+    // A new chip carries a revision, as silicon does.
+    ASSERT_TRUE(chip->Revision().has_value());
+    EXPECT_NE(*chip->Revision(), 0u);
+    if (RevisionMask(row.chip) != 0) {
+      EXPECT_EQ(*chip->Revision(), IdWord(*chip) & RevisionMask(row.chip));
+    }
   }
   EXPECT_EQ(std::size(kDocumentedIds), 72u - 3u - 1u);  // all but the 12-bit chips and the PIC16F84
+}
+
+TEST(DeviceIdTest, ARevisionFitsTheRevisionBitsAndLeavesTheIdAlone) {
+  const struct {
+    const char* chip;
+    std::uint32_t highest;  // 0: the chip has no ID
+  } cases[] = {{"PIC16F84A", 31}, {"PIC16F877A", 15}, {"PIC16F917", 15}, {"PIC12F629", 31}, {"PIC18F4550", 31},
+               {"dsPIC30F4013", 0xFFFF}, {"PIC16F84", 0}, {"PIC12F508", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chip);
+    const auto chip = CreateChip(c.chip);
+    const std::uint32_t id = IdWord(*chip) & ~RevisionMask(c.chip);
+    if (c.highest == 0) {
+      EXPECT_FALSE(chip->Revision().has_value());
+      EXPECT_FALSE(chip->SetRevision(1));
+      continue;
+    }
+    EXPECT_TRUE(chip->SetRevision(c.highest));
+    EXPECT_EQ(chip->Revision(), c.highest);
+    EXPECT_FALSE(chip->SetRevision(c.highest + 1));
+    EXPECT_EQ(chip->Revision(), c.highest);
+    EXPECT_TRUE(chip->SetRevision(0));
+    EXPECT_EQ(chip->Revision(), 0u);
+    EXPECT_EQ(IdWord(*chip), id);
+  }
+  EXPECT_EQ(CreateChip("dsPIC30F4013")->PeekAddress(0xFF0002), 0x1041u);  // DEVREV: PROC 1, silicon B1
 }
 
 }  // namespace
