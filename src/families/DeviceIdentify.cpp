@@ -28,21 +28,23 @@
 //    reads decode on a PIC18F into NOPs, data-RAM instructions and reserved commands only.
 // 2. PIC18F next: it uses the same option byte (0x08) and supplies as the 12/14-bit read.
 //    A PIC18F whose ID reads 0 is told from an empty socket by its configuration bytes.
-// 3. dsPIC30F last: its option bytes (0x0F for 28 pins, 0x07 otherwise) change how the
-//    programmer powers the socket, so they are used only when no PIC chip answered. The
+// 3. dsPIC30F last: its option bytes (0x0F for 28 pins, 0x07 otherwise) set the programmer
+//    up for another family's programming supply, so they are sent only when no PIC chip
+//    answered. The
 //    PIC18F reads, clocked into a dsPIC30F, decode as moves, NOPs and reserved commands:
 //    no NVMKEY unlock, so no write.
-// Each PIC family is entered Vdd-first, then Vpp-first: a chip whose configuration selects
-// the internal oscillator with MCLR disabled runs its code after a Vdd-first entry and
-// answers only a Vpp-first one. Left open: a 12-bit chip or a PIC16F84 whose configuration
-// word and user IDs all read 0 looks like an empty socket to step 1.
+// Each PIC family is entered Vdd-first, then Vpp-first unless the first read found a
+// catalogue chip: a chip whose configuration selects the internal oscillator with MCLR
+// disabled runs its code after a Vdd-first entry and answers reliably only a Vpp-first one.
+// Left open: a 12-bit chip or a PIC16F84 whose configuration word and user IDs all read 0
+// looks like an empty socket to step 1.
 
 namespace vorel {
 
 namespace {
 
 constexpr std::uint8_t kPicOption = 0x08;
-constexpr std::uint8_t kDspicOptions[] = {0x0F, 0x07};  // 28-pin chips, then the 18- and 40-pin ones
+constexpr std::array<std::uint8_t, 2> kDspicOptions{0x0F, 0x07};  // 28-pin chips, then the 18- and 40-pin ones
 constexpr std::chrono::milliseconds kPowerDownPause{500};  // unpowered before the next entry counts
 
 constexpr std::uint16_t kWord14 = 0x3FFF;
@@ -137,27 +139,36 @@ void Classify(std::int32_t family, const Reading& reading, DeviceIdentity& ident
 
 bool IdentifyDevice(CProgrammerPort& port, ISleeper& sleeper, DeviceIdentity& identity) {
   identity = {};
-  // One read: false when a command failed, true when a chip answered (identity filled),
-  // nullopt when nothing answered and the next read is due. Each read ends powered down;
-  // another family is entered only after the unpowered pause.
-  const auto attempt = [&](std::int32_t family, auto read) -> std::optional<bool> {
-    Reading reading;
-    if (!read(reading)) return false;
-    if (!reading.answered) return std::nullopt;
-    Classify(family, reading, identity);
+  // The reads of one family, each with its own entry. An ID a catalogue device owns ends the
+  // search at once; otherwise the first reading in which a chip answered is taken once the
+  // family's other entries have had their turn, and no later family is tried.
+  const auto tryFamily = [&](std::int32_t number, auto entries, auto read) -> std::optional<bool> {
+    std::optional<Reading> answered;
+    for (const auto entry : entries) {
+      Reading reading;
+      if (!read(entry, reading)) return false;
+      if (!reading.answered) continue;
+      Classify(number, reading, identity);
+      if (identity.outcome == IdentifyOutcome::Identified) return true;
+      if (!answered) answered = reading;
+    }
+    if (!answered) return std::nullopt;
+    Classify(number, *answered, identity);
     return true;
   };
-  for (const bool vppFirst : {false, true}) {
-    if (const auto done = attempt(0, [&](Reading& r) { return Read14Bit(port, vppFirst, r); })) return *done;
-  }
-  for (const bool vppFirst : {false, true}) {
+  constexpr std::array kEntries{false, true};  // Vdd first, then Vpp first
+  const auto read14Bit = [&](bool vppFirst, Reading& r) { return Read14Bit(port, vppFirst, r); };
+  const auto readPic18 = [&](bool vppFirst, Reading& r) {
     sleeper.Sleep(kPowerDownPause);
-    if (const auto done = attempt(1, [&](Reading& r) { return ReadPic18(port, vppFirst, r); })) return *done;
-  }
-  for (const std::uint8_t option : kDspicOptions) {
+    return ReadPic18(port, vppFirst, r);
+  };
+  const auto readDspic = [&](std::uint8_t option, Reading& r) {
     sleeper.Sleep(kPowerDownPause);
-    if (const auto done = attempt(2, [&](Reading& r) { return ReadDspic(port, option, r); })) return *done;
-  }
+    return ReadDspic(port, option, r);
+  };
+  if (const auto done = tryFamily(0, kEntries, read14Bit)) return *done;
+  if (const auto done = tryFamily(1, kEntries, readPic18)) return *done;
+  if (const auto done = tryFamily(2, kDspicOptions, readDspic)) return *done;
   return true;
 }
 

@@ -97,23 +97,43 @@ TEST(DeviceIdentifyTest, TheFirstFamilyThatAnswersIsTakenAndNothingIsSentAfterIt
        IdentifyOutcome::Identified, 0, 0x0E23, "PIC16F877A", "3"},
       {"a shared ID", [](CommandScript& s) { Read14Bit(s, false, 0x10BF, {}); },
        IdentifyOutcome::Identified, 0, 0x10BF, "PIC16F636/PIC16F639", "31"},
-      {"a 4-bit revision: bit 4 is part of the ID", [](CommandScript& s) { Read14Bit(s, false, 0x0E30, {}); },
+      {"a 4-bit revision: bit 4 is part of the ID",
+       [](CommandScript& s) { Read14Bit(s, false, 0x0E30, {}); Read14Bit(s, true, 0x0E30, {}); },
        IdentifyOutcome::UnknownId, 0, 0x0E30, "", "0"},
       {"14-bit, only Vpp first (MCLR off)",
        [](CommandScript& s) { Read14Bit(s, false, 0, kZeros); Read14Bit(s, true, 0x1061, {}); },
        IdentifyOutcome::Identified, 0, 0x1061, "PIC16F628A", "1"},
       {"ID 0 but a chip drives the line (PIC16F84, 12-bit)",
-       [](CommandScript& s) { Read14Bit(s, false, 0, {0x3FFF, 0x3FFF, 0x3FFF, 0x3FFF, 0, 0, 0, 0x3FF1}); },
+       [](CommandScript& s) {
+         Read14Bit(s, false, 0, {0x3FFF, 0x3FFF, 0x3FFF, 0x3FFF, 0, 0, 0, 0x3FF1});
+         Read14Bit(s, true, 0, {0x3FFF, 0x3FFF, 0x3FFF, 0x3FFF, 0, 0, 0, 0x3FF1});
+       },
        IdentifyOutcome::NoId, 0, 0x0000, "", "0"},
-      {"all ones", [](CommandScript& s) { Read14Bit(s, false, 0x3FFF, {}); }, IdentifyOutcome::NoId, 0, 0x3FFF, "",
-       "0"},
+      {"all ones", [](CommandScript& s) { Read14Bit(s, false, 0x3FFF, {}); Read14Bit(s, true, 0x3FFF, {}); },
+       IdentifyOutcome::NoId, 0, 0x3FFF, "", "0"},
+      {"garbage Vdd first, the chip Vpp first (MCLR off)",
+       [](CommandScript& s) { Read14Bit(s, false, 0x2A55, {}); Read14Bit(s, true, 0x0F85, {}); },
+       IdentifyOutcome::Identified, 0, 0x0F85, "PIC12F629", "5"},
+      {"the first answer stands when neither entry finds a catalogue chip",
+       [](CommandScript& s) { Read14Bit(s, false, 0x2A55, {}); Read14Bit(s, true, 0x3FFF, {}); },
+       IdentifyOutcome::UnknownId, 0, 0x2A55, "", "0"},
       {"PIC18F", [](CommandScript& s) { Read14Bit(s, false, 0, kZeros); Read14Bit(s, true, 0, kZeros); ReadPic18(s, false, 0x1203); },
        IdentifyOutcome::Identified, 1, 0x1203, "PIC18F4550", "3"},
       {"PIC18F unknown",
-       [](CommandScript& s) { Read14Bit(s, false, 0, kZeros); Read14Bit(s, true, 0, kZeros); ReadPic18(s, false, 0x5501); },
+       [](CommandScript& s) {
+         Read14Bit(s, false, 0, kZeros);
+         Read14Bit(s, true, 0, kZeros);
+         ReadPic18(s, false, 0x5501);
+         ReadPic18(s, true, 0x5501);
+       },
        IdentifyOutcome::UnknownId, 1, 0x5501, "", "0"},
       {"PIC18F ID 0, configuration there",
-       [](CommandScript& s) { Read14Bit(s, false, 0, kZeros); Read14Bit(s, true, 0, kZeros); ReadPic18(s, false, 0, 0x0F); },
+       [](CommandScript& s) {
+         Read14Bit(s, false, 0, kZeros);
+         Read14Bit(s, true, 0, kZeros);
+         ReadPic18(s, false, 0, 0x0F);
+         ReadPic18(s, true, 0, 0x0F);
+       },
        IdentifyOutcome::UnknownId, 1, 0x0000, "", "0"},
       {"dsPIC30F 18/40-pin option",
        [](CommandScript& s) {
