@@ -7,6 +7,9 @@
 // the latched word into the cell; an erase/program cycle erases the cell
 // first; a cycle writes the latches loaded since the last cycle into the row
 // of the current address; data EEPROM bytes are erased by their own write.
+// The configuration word keeps only the bits it implements (ConfigWordRules); set to the
+// internal oscillator with MCLR off, the chip runs its own code after a Vdd-first power-up
+// and ignores the programmer until the next, Vpp-first, one.
 
 #include <array>
 #include <cstdint>
