@@ -71,6 +71,7 @@ class CliRun {
   int Version();
   int Read();
   int Erase();
+  int EraseFailed();
   int Write();
   int CheckDeviceId();
   int Verify();
@@ -326,12 +327,20 @@ int CliRun::Read() {
 }
 
 int CliRun::Erase() {
-  if (!device->Erase()) {
-    Error("イレース失敗");
-    return kExitFailed;
-  }
+  if (!device->Erase()) return EraseFailed();
   out << "イレース完了\n";
   return kExitOk;
+}
+
+int CliRun::EraseFailed() {
+  Error("イレース失敗");
+  // The one refusal a user can act on: protected program memory reads 0, so the factory
+  // OSCCAL word cannot be read and kept, and the chip is left as it was.
+  if (options.keepCalibration && entry->deviceClass == DeviceClass::Pic12F629)
+    Error("a code-protected " + DeviceName() +
+          " hides its OSCCAL calibration word and is not erased while calibration is kept; "
+          "--no-keep-calibration erases it");
+  return kExitFailed;
 }
 
 // As the window writes: program, data, configuration. A failed program or configuration
@@ -340,10 +349,7 @@ int CliRun::Erase() {
 // word that protects the code would hide them from any later compare.
 int CliRun::Write() {
   if (const int code = CheckDeviceId(); code != kExitOk) return code;
-  if (args.erase && !device->Erase()) {
-    Error("イレース失敗");
-    return kExitFailed;
-  }
+  if (args.erase && !device->Erase()) return EraseFailed();
   // A kept calibration word is the chip's own, not the file's: it is not compared.
   if (options.keepCalibration) options.skipCalibrationCompare = 1;
   const AreaSet& areas = args.areas;

@@ -6,21 +6,27 @@ namespace {
 
 using C = DeviceClass;
 
-// Programming parameters by class: programWait, eraseWait, command table, class wait, rowWords, OSCCAL addresses.
-constexpr MidRangeParameters kPic16F84A{100, 100, &kMidRangeCommands};
-constexpr MidRangeParameters kPic16F87x{20, 100, &kMidRangeCommands};
-constexpr MidRangeParameters kPic16F84{100, 100, &kMidRangeCommands};
-constexpr MidRangeParameters kPic16F716{20, 60, &kEnd0EChipErase09Commands};
-constexpr MidRangeParameters kPic16F7x{10, 100, &kEnd0EChipErase09Commands, 30};
-constexpr MidRangeParameters kPic16F62xA{25, 60, &kBegin08Commands, 60};
-constexpr MidRangeParameters kPic16F87xA{80, 80, &kMidRangeCommands, 0, 8};
-constexpr MidRangeParameters kPic16F91xRow4{30, 60, &kEnd0ACommands, 0, 4};
-constexpr MidRangeParameters kPic16F91xRow8{30, 60, &kEnd0ACommands, 0, 8};
-constexpr MidRangeParameters kPic16F818{10, 80, &kMidRangeCommands, 10, 4};
-constexpr MidRangeParameters kPic12F629{20, 80, &kEnd0ACommands, 0, 0, 0x3FF};
-constexpr MidRangeParameters kPic16F54{20, 100, &kEnd0ECommands};
-constexpr MidRangeParameters kPic12F508{20, 100, &kEnd0ECommands, 0, 0, 0x1FF, 0x204};
-constexpr MidRangeParameters kPic12F509{20, 100, &kEnd0ECommands, 0, 0, 0x3FF, 0x404};
+// Programming parameters by class: programWait, eraseWait, command table, class wait, rowWords,
+// OSCCAL addresses, and the configuration word's held bits and the unimplemented bits that read 1
+// (each group's datasheet configuration word register; gputils' headers name the same bits).
+constexpr MidRangeParameters kPic16F84A{100, 100, &kMidRangeCommands, 0, 0, 0, 0, {0x3FFF, 0}};
+constexpr MidRangeParameters kPic16F87x{20, 100, &kMidRangeCommands, 0, 0, 0, 0, {0x3BFF, 0x0400}};
+constexpr MidRangeParameters kPic16F84{100, 100, &kMidRangeCommands, 0, 0, 0, 0, {0x3FFF, 0}};
+constexpr MidRangeParameters kPic16F716{20, 60, &kEnd0EChipErase09Commands, 0, 0, 0, 0, {0x20CF, 0x1F30}};
+constexpr MidRangeParameters kPic16F7x{10, 100, &kEnd0EChipErase09Commands, 30, 0, 0, 0, {0x005F, 0x3FA0}};
+constexpr MidRangeParameters kPic16F62xA{25, 60, &kBegin08Commands, 60, 0, 0, 0, {0x21FF, 0x1E00}};
+constexpr MidRangeParameters kPic16F87xA{80, 80, &kMidRangeCommands, 0, 8, 0, 0, {0x2FCF, 0x1030}};
+// PIC12F683, PIC16F631/677/684/685/687/688/689/690: bits 13-12 unimplemented.
+constexpr MidRangeParameters kPic16F6xxRow4{30, 60, &kEnd0ACommands, 0, 4, 0, 0, {0x0FFF, 0x3000}};
+// PIC12F635, PIC16F636/639 and the PIC16F91x: bit 12 is WURE or DEBUG, bit 13 unimplemented.
+constexpr MidRangeParameters kPic16F91xRow4{30, 60, &kEnd0ACommands, 0, 4, 0, 0, {0x1FFF, 0x2000}};
+constexpr MidRangeParameters kPic16F91xRow8{30, 60, &kEnd0ACommands, 0, 8, 0, 0, {0x1FFF, 0x2000}};
+constexpr MidRangeParameters kPic16F818{10, 80, &kMidRangeCommands, 10, 4, 0, 0, {0x3FFF, 0}};
+// Bits 11-9 unimplemented and read 0; bits 13-12 are the band-gap calibration.
+constexpr MidRangeParameters kPic12F629{20, 80, &kEnd0ACommands, 0, 0, 0x3FF, 0, {0x31FF, 0}};
+constexpr MidRangeParameters kPic16F54{20, 100, &kEnd0ECommands, 0, 0, 0, 0, {0x000F, 0x0FF0}};
+constexpr MidRangeParameters kPic12F508{20, 100, &kEnd0ECommands, 0, 0, 0x1FF, 0x204, {0x001F, 0x0FE0}};
+constexpr MidRangeParameters kPic12F509{20, 100, &kEnd0ECommands, 0, 0, 0x3FF, 0x404, {0x001F, 0x0FE0}};
 // The PIC18F and dsPIC30F classes carry their own parameters.
 constexpr MidRangeParameters kOwnParameters{};
 
@@ -43,7 +49,7 @@ const std::array<DeviceEntry, kDeviceCount> kDeviceCatalogue{{
     {"PIC12F629", C::Pic12F629, 0, 8, 1024, 8, 128, 0x0F80, kPic12F629},
     {"PIC12F635", C::Pic16F91x, 0, 8, 1024, 10, 128, 0x0FA0, kPic16F91xRow4},
     {"PIC12F675", C::Pic12F629, 0, 8, 1024, 8, 128, 0x0FC0, kPic12F629},
-    {"PIC12F683", C::Pic16F91x, 0, 8, 2048, 9, 256, 0x0460, kPic16F91xRow4},
+    {"PIC12F683", C::Pic16F91x, 0, 8, 2048, 9, 256, 0x0460, kPic16F6xxRow4},
     {"PIC16F54", C::Pic16F54, 0, 18, 512, 1, 0, 0x0000, kPic16F54},
     {"PIC16F73", C::Pic16F7x, 0, 28, 4096, 8, 0, 0x0600, kPic16F7x},
     {"PIC16F74", C::Pic16F7x, 0, 40, 4096, 8, 0, 0x0620, kPic16F7x},
@@ -54,18 +60,18 @@ const std::array<DeviceEntry, kDeviceCount> kDeviceCatalogue{{
     {"PIC16F627A", C::Pic16F62xA, 0, 18, 1024, 8, 128, 0x1040, kPic16F62xA},
     {"PIC16F628A", C::Pic16F62xA, 0, 18, 2048, 8, 128, 0x1060, kPic16F62xA},
     {"PIC16F630", C::Pic12F629, 0, 14, 1024, 8, 128, 0x10C0, kPic12F629},
-    {"PIC16F631", C::Pic16F91x, 0, 20, 1024, 9, 128, 0x1420, kPic16F91xRow4},
+    {"PIC16F631", C::Pic16F91x, 0, 20, 1024, 9, 128, 0x1420, kPic16F6xxRow4},
     {"PIC16F636", C::Pic16F91x, 0, 14, 2048, 10, 256, 0x10A0, kPic16F91xRow4},
     {"PIC16F639", C::Pic16F91x, 0, 20, 2048, 10, 256, 0x10A0, kPic16F91xRow4},
     {"PIC16F648A", C::Pic16F62xA, 0, 18, 4096, 8, 256, 0x1100, kPic16F62xA},
     {"PIC16F676", C::Pic12F629, 0, 14, 1024, 8, 128, 0x10E0, kPic12F629},
-    {"PIC16F677", C::Pic16F91x, 0, 20, 2048, 9, 256, 0x1440, kPic16F91xRow4},
-    {"PIC16F684", C::Pic16F91x, 0, 14, 2048, 9, 256, 0x1080, kPic16F91xRow4},
-    {"PIC16F685", C::Pic16F91x, 0, 20, 4096, 9, 256, 0x04A0, kPic16F91xRow4},
-    {"PIC16F687", C::Pic16F91x, 0, 20, 2048, 9, 256, 0x1320, kPic16F91xRow4},
-    {"PIC16F688", C::Pic16F91x, 0, 14, 4096, 9, 256, 0x1180, kPic16F91xRow4},
-    {"PIC16F689", C::Pic16F91x, 0, 20, 4096, 9, 256, 0x1340, kPic16F91xRow4},
-    {"PIC16F690", C::Pic16F91x, 0, 20, 4096, 9, 256, 0x1400, kPic16F91xRow4},
+    {"PIC16F677", C::Pic16F91x, 0, 20, 2048, 9, 256, 0x1440, kPic16F6xxRow4},
+    {"PIC16F684", C::Pic16F91x, 0, 14, 2048, 9, 256, 0x1080, kPic16F6xxRow4},
+    {"PIC16F685", C::Pic16F91x, 0, 20, 4096, 9, 256, 0x04A0, kPic16F6xxRow4},
+    {"PIC16F687", C::Pic16F91x, 0, 20, 2048, 9, 256, 0x1320, kPic16F6xxRow4},
+    {"PIC16F688", C::Pic16F91x, 0, 14, 4096, 9, 256, 0x1180, kPic16F6xxRow4},
+    {"PIC16F689", C::Pic16F91x, 0, 20, 4096, 9, 256, 0x1340, kPic16F6xxRow4},
+    {"PIC16F690", C::Pic16F91x, 0, 20, 4096, 9, 256, 0x1400, kPic16F6xxRow4},
     {"PIC16F716", C::Pic16F716, 0, 18, 2048, 8, 0, 0x1140, kPic16F716},
     {"PIC16F818", C::Pic16F818, 0, 18, 1024, 8, 128, 0x04C0, kPic16F818, 4},
     {"PIC16F819", C::Pic16F818, 0, 18, 2048, 8, 256, 0x04E0, kPic16F818, 4},

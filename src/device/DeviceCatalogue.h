@@ -82,6 +82,13 @@ inline constexpr IcspCommandTable kBegin08Commands = [] {
   return table;
 }();
 
+// The configuration word as a chip holds it (the datasheet's configuration word register):
+// `held` are the bits that keep what is programmed; the others read as `readAsOne` gives.
+struct ConfigWordBits {
+  std::uint16_t held = 0x3FFF;
+  std::uint16_t readAsOne = 0;
+};
+
 // Programming parameters of a 12-bit or 14-bit device; zero where a class has no use for them.
 struct MidRangeParameters {
   std::uint8_t programWait = 0;  // programmer time units
@@ -92,6 +99,7 @@ struct MidRangeParameters {
   std::uint8_t rowWords = 0;  // row-programming classes
   std::uint16_t oscCalAddress = 0;        // calibration classes
   std::uint16_t backupOscCalAddress = 0;  // CPic12F508
+  ConfigWordBits configWord;
 };
 
 struct DeviceEntry {

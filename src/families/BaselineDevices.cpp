@@ -53,8 +53,8 @@ bool CPic16F54::PrepareConfigRead() { return true; }
 
 void CPic16F54::DoWriteConfig() {
   BeginProgress("コンフィギュレーション・メモリー書き込み中...");
-  Finish(EnterProgramMode() && PrepareConfigWrite() && ProgramBaselineWord(WordAt(sourceConfig, 0)) &&
-         ExitProgramMode());
+  Finish(EnterProgramMode() && PrepareConfigWrite() &&
+         ProgramBaselineWord(ConfigWordAsHeld(WordAt(sourceConfig, 0))) && ExitProgramMode());
 }
 
 void CPic16F54::DoCompareConfig() {
@@ -62,11 +62,11 @@ void CPic16F54::DoCompareConfig() {
   std::uint16_t word = 0;
   const bool ok = EnterProgramMode() && PrepareConfigRead() && ReadProgramWords(&word, 1);
   if (ok) {
-    // Compared on the 12 bits the word holds, as program words are.
+    // Compared on the bits the configuration word implements.
     const auto held = static_cast<std::uint16_t>(BlankValue(layout.configWordBits));
     const std::uint16_t expected = WordAt(sourceConfig, 0) & held;
     word &= held;
-    if (word == expected)
+    if (!ConfigWordsDiffer(word, expected))
       SetMatch();
     else
       SetMismatch(layout.configBase, expected, word);

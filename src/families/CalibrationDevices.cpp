@@ -8,12 +8,12 @@ namespace vorel {
 
 CPic12F629::CPic12F629(const DeviceEntry& entry, CProgrammerPort* port, ProgrammerOptions* options,
                        IProgressView* progress)
-    : CPic16F84A(entry, port, options, progress), oscCalAddress(entry.midRange.oscCalAddress) {}
+    : CPic16F84A(entry, port, options, progress),
+      configWriteMask(entry.midRange.configWord.held),
+      oscCalAddress(entry.midRange.oscCalAddress) {}
 
-bool CPic12F629::EnterProgramMode() {
-  // Vpp before Vdd: the chip may run its internal oscillator with MCLR disabled.
-  return port->PowerOffVddFirst() && port->SetOption(0x08) && port->PowerOnVppFirst();
-}
+// Vpp before Vdd: the chip may run its internal oscillator with MCLR disabled.
+bool CPic12F629::EnterProgramMode() { return EnterProgramModeVppFirst(); }
 
 bool CPic12F629::ProgramWordVerified(bool programMemory, std::uint16_t value) {
   // Only the implemented bits are compared: a 0xFFFF word from a HEX file
@@ -52,7 +52,8 @@ bool CPic12F629::RestoreCalibration(const std::uint16_t* oscCal, const std::uint
     std::uint16_t current = 0;
     if (!(EnterProgramMode() && GoToConfigWord() && port->ReadDataWords(cmdReadProgram, &current, 0)))
       return false;
-    const auto merged = static_cast<std::uint16_t>((current & ~bandgapMask) | (*bandgapWord & bandgapMask));
+    const auto merged =
+        ConfigWordAsHeld(static_cast<std::uint16_t>((current & ~bandgapMask) | (*bandgapWord & bandgapMask)));
     if (!(ProgramWordVerified(true, merged) && ExitProgramMode())) return false;
   }
   return true;
@@ -124,6 +125,8 @@ void CPic12F629::DoWriteConfig() {
       std::uint16_t value = WordAt(sourceConfig, i);
       if (i == configWordIndex && options->keepCalibration)
         value = static_cast<std::uint16_t>(((value & ~bandgapMask) | (bandgapWord & bandgapMask)) & configWriteMask);
+      // Bits 11-9 read 0 on the chip: a HEX file's ones there would never verify.
+      if (i == configWordIndex) value = ConfigWordAsHeld(value);
       ok = ProgramWordVerified(true, value);
     } else {
       ok = IncrementAddress(0);

@@ -27,7 +27,7 @@ class CPic12F629 : public CPic16F84A {
   virtual bool RestoreCalibration(const std::uint16_t* oscCal, const std::uint16_t* bandgapWord);
 
   std::uint16_t bandgapMask = 0x3000;
-  std::uint16_t configWriteMask = 0x31FF;
+  std::uint16_t configWriteMask;  // the configuration word's held bits: 0x31FF
   std::uint16_t oscCalAddress;
   std::uint16_t configWordIndex = 7;
   // CP bit of the configuration word: at 0 program memory is protected and reads as

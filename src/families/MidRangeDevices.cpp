@@ -14,7 +14,8 @@ CMidRangeDevice::CMidRangeDevice(const DeviceEntry& entry, CProgrammerPort* port
     : CTargetDevice(port, options, progress),
       IcspCommandTable(*entry.midRange.commands),
       programWait(entry.midRange.programWait),
-      eraseWait(entry.midRange.eraseWait) {
+      eraseWait(entry.midRange.eraseWait),
+      configWordBits(entry.midRange.configWord) {
   layout = CatalogueLayout(entry);
 }
 
@@ -49,7 +50,19 @@ bool CMidRangeDevice::EnterProgramMode() {
   return port->PowerOffVddFirst() && port->SetOption(0x08) && port->PowerOnVddFirst();
 }
 
+bool CMidRangeDevice::EnterProgramModeVppFirst() {
+  return port->PowerOffVddFirst() && port->SetOption(0x08) && port->PowerOnVppFirst();
+}
+
 bool CMidRangeDevice::ExitProgramMode() { return port->PowerOffVddFirst(); }
+
+std::uint16_t CMidRangeDevice::ConfigWordAsHeld(std::uint16_t value) const {
+  return static_cast<std::uint16_t>((value & configWordBits.held) | configWordBits.readAsOne);
+}
+
+bool CMidRangeDevice::ConfigWordsDiffer(std::uint16_t a, std::uint16_t b) const {
+  return ((a ^ b) & configWordBits.held) != 0;
+}
 
 bool CMidRangeDevice::LoadConfiguration(std::uint16_t value) { return port->LoadDataWord(cmdLoadConfig, value); }
 
@@ -126,7 +139,7 @@ void CPic16F84A::DoWriteConfig() {
     // User IDs (0-3) and the configuration word (7); the device ID and the rest are passed over.
     bool ok;
     if (i <= 3 || i == 7) {
-      const std::uint16_t word = WordAt(sourceConfig, i);
+      const std::uint16_t word = i == 7 ? ConfigWordAsHeld(WordAt(sourceConfig, i)) : WordAt(sourceConfig, i);
       ok = ProgramConfigWords(&word, 1);
     } else {
       ok = IncrementAddress(0);
@@ -171,14 +184,15 @@ void CPic16F84A::DoCompareConfig() {
   // The verdict is complete before the operation ends, so the caller never races it.
   if (ok) {
     // A word holds configWordBits bits: an image value wider than that (0xFFFF from a HEX file)
-    // is compared on the bits the chip can hold, as program words are.
+    // is compared on the bits the chip can hold, as program words are; the configuration word
+    // on the bits it implements.
     const auto held = static_cast<std::uint16_t>(BlankValue(layout.configWordBits));
     SetMatch();
     for (std::uint32_t i = 0; i < layout.configWords; ++i) {
       if (!(i <= 3 || i == 7)) continue;
       const std::uint16_t expected = WordAt(sourceConfig, i) & held;
       const std::uint16_t actual = WordAt(read.data(), i) & held;
-      if (actual != expected) {
+      if (i == 7 ? ConfigWordsDiffer(actual, expected) : actual != expected) {
         SetMismatch(layout.configBase + i, expected, actual);
         break;
       }
@@ -362,7 +376,9 @@ void CPic16F7x::DoWriteProgram() {
 void CPic16F7x::DoWriteConfig() {
   if (!(EnterProgramMode() && LoadConfiguration(0))) return Finish(false);
   BeginProgress("コンフィギュレーション・メモリー書き込み中...");
-  const auto config = [this](std::uint32_t i) { return WordAt(sourceConfig, i); };
+  const auto config = [this](std::uint32_t i) {
+    return i == 7 ? ConfigWordAsHeld(WordAt(sourceConfig, i)) : WordAt(sourceConfig, i);
+  };
   if (!(ProgramWordPair(config(0), config(1)) && ProgramWordPair(config(2), config(3)) && IncrementAddress(3) &&
         port->LoadDataWord(cmdLoadProgram, config(7)) &&
         port->SendTimedCommands(cmdBeginEraseProgram, cmdEndProgram, programWait)))
@@ -391,6 +407,9 @@ bool CPic16F7x::EraseProgram() {
 CPic16F62xA::CPic16F62xA(const DeviceEntry& entry, CProgrammerPort* port, ProgrammerOptions* options,
                          IProgressView* progress)
     : CPic16F84A(entry, port, options, progress), dataWriteWait(entry.midRange.classWait) {}
+
+// Their configuration word can select the internal oscillator with MCLR off.
+bool CPic16F62xA::EnterProgramMode() { return EnterProgramModeVppFirst(); }
 
 bool CPic16F62xA::EraseProgram() {
   return EnterProgramMode() && LoadConfiguration(0x3FFF) && port->LoadDataWord(cmdLoadProgram, 0xFFFF) &&

@@ -30,6 +30,16 @@ class CMidRangeDevice : public CTargetDevice, protected IcspCommandTable {
   virtual bool LoadConfiguration(std::uint16_t value);
   virtual void Finish(bool ok);
 
+  // The entry of the chips whose configuration can select the internal oscillator with
+  // MCLR off: raised Vdd first, such a chip starts its own code and ignores the programmer.
+  bool EnterProgramModeVppFirst();
+
+  // The configuration word as the chip will read it back: what it cannot hold replaced by
+  // what its unimplemented bits read. Programmed so, the programmer's read-back check holds.
+  std::uint16_t ConfigWordAsHeld(std::uint16_t value) const;
+  // Whether two configuration words differ in a bit the chip holds.
+  bool ConfigWordsDiffer(std::uint16_t a, std::uint16_t b) const;
+
   // Element access on the 16-bit word buffers of the image.
   static std::uint16_t WordAt(const std::uint8_t* buffer, std::uint32_t index);
   static void StoreWord(std::uint8_t* buffer, std::uint32_t index, std::uint16_t value);
@@ -37,6 +47,7 @@ class CMidRangeDevice : public CTargetDevice, protected IcspCommandTable {
   std::uint8_t programWait;
   std::uint32_t programRetries = 10;
   std::uint8_t eraseWait;
+  ConfigWordBits configWordBits;
 };
 
 class CPic16F84A : public CMidRangeDevice {
@@ -133,6 +144,7 @@ class CPic16F62xA : public CPic16F84A {
               IProgressView* progress);
 
  protected:
+  bool EnterProgramMode() override;
   bool EraseProgram() override;
   bool EraseData() override;
   bool PrepareProgramWrite() override;

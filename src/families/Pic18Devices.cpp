@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string_view>
 #include <vector>
 
 #include "link/ProgrammerPort.h"
@@ -10,13 +11,37 @@ namespace vorel {
 
 namespace {
 
-// AND masks of the 14 configuration bytes 0x300000-0x30000D: the bits each chip implements.
-constexpr Pic18ConfigMasks kMasks242{0x00, 0x27, 0x0F, 0x0F, 0x00, 0x01, 0x85, 0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40};
-constexpr Pic18ConfigMasks kMasks2431{0x00, 0xCF, 0x0F, 0x3F, 0x3C, 0x9D, 0x85, 0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40};
+// AND masks of the 14 configuration bytes 0x300000-0x30000D: the bits each chip implements
+// (its configuration registers; the rest read 0). The 16 KB parts have code blocks 0-1 only,
+// the CAN parts (PIC18FXX8) no CCP2MX bit, and only the 44-pin PIC18F4550 has ICPRT.
+constexpr Pic18ConfigMasks kMasks242{0x00, 0x27, 0x0F, 0x0F, 0x00, 0x01, 0x85, 0x00, 0x03, 0xC0, 0x03, 0xE0, 0x03, 0x40};
+constexpr Pic18ConfigMasks kMasks248{0x00, 0x27, 0x0F, 0x0F, 0x00, 0x00, 0x85, 0x00, 0x03, 0xC0, 0x03, 0xE0, 0x03, 0x40};
+constexpr Pic18ConfigMasks kMasks252{0x00, 0x27, 0x0F, 0x0F, 0x00, 0x01, 0x85, 0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40};
+constexpr Pic18ConfigMasks kMasks258{0x00, 0x27, 0x0F, 0x0F, 0x00, 0x00, 0x85, 0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40};
+constexpr Pic18ConfigMasks kMasks2431{0x00, 0xCF, 0x0F, 0x3F, 0x3C, 0x80, 0x85, 0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40};
 constexpr Pic18ConfigMasks kMasks1220{0x00, 0xCF, 0x0F, 0x1F, 0x00, 0x80, 0x85, 0x00, 0x03, 0xC0, 0x03, 0xE0, 0x03, 0x40};
 constexpr Pic18ConfigMasks kMasks2220{0x00, 0xCF, 0x0F, 0x1F, 0x00, 0x83, 0x85, 0x00, 0x03, 0xC0, 0x03, 0xE0, 0x03, 0x40};
 constexpr Pic18ConfigMasks kMasks2320{0x00, 0xCF, 0x0F, 0x1F, 0x00, 0x83, 0x85, 0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40};
-constexpr Pic18ConfigMasks kMasks2550{0x3F, 0xCF, 0x3F, 0x1F, 0x00, 0x87, 0xE5, 0x00, 0x3F, 0xC0, 0x3F, 0xE0, 0x3F, 0x40};
+constexpr Pic18ConfigMasks kMasks2550{0x3F, 0xCF, 0x3F, 0x1F, 0x00, 0x87, 0xC5, 0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40};
+constexpr Pic18ConfigMasks kMasks4550{0x3F, 0xCF, 0x3F, 0x1F, 0x00, 0x87, 0xE5, 0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40};
+
+// The mask set of each chip of the classes that do not choose theirs through a slot.
+struct NamedMasks {
+  std::string_view name;
+  const Pic18ConfigMasks* masks;
+};
+constexpr NamedMasks kMaskSets[] = {
+    {"PIC18F242", &kMasks242},   {"PIC18F442", &kMasks242},   {"PIC18F248", &kMasks248},
+    {"PIC18F448", &kMasks248},   {"PIC18F252", &kMasks252},   {"PIC18F452", &kMasks252},
+    {"PIC18F258", &kMasks258},   {"PIC18F458", &kMasks258},   {"PIC18F2431", &kMasks2431},
+    {"PIC18F2550", &kMasks2550}, {"PIC18F4550", &kMasks4550},
+};
+
+const Pic18ConfigMasks& MasksOf(std::string_view name, const Pic18ConfigMasks& fallback) {
+  for (const NamedMasks& set : kMaskSets)
+    if (set.name == name) return *set.masks;
+  return fallback;
+}
 
 // PIC18 core instructions, sent as operands of the core-instruction command.
 constexpr std::uint16_t kBsfEepgd = 0x8EA6;      // BSF EECON1, EEPGD
@@ -302,7 +327,11 @@ bool CPic18Device::EraseThroughControlRegister() {
 }
 
 bool CPic18Device::EnterProgramMode() {
-  return port->PowerOffVddFirst() && port->SetOption(0x08) && port->PowerOnVddFirst();
+  // A chip that can turn MCLR off (CONFIG3H bit 7) may run its own code on the internal
+  // oscillator once Vdd is up: Vpp comes first, before the code can start.
+  const bool mclrCanBeOff = (configMask[kConfig3H] & kMclre) != 0;
+  return port->PowerOffVddFirst() && port->SetOption(0x08) &&
+         (mclrCanBeOff ? port->PowerOnVppFirst() : port->PowerOnVddFirst());
 }
 
 bool CPic18Device::ExitProgramMode() {
@@ -322,7 +351,7 @@ void CPic18Device::Finish(bool ok) {
 CPic18FXX2::CPic18FXX2(const DeviceEntry& entry, CProgrammerPort* port, ProgrammerOptions* options,
                        IProgressView* progress)
     : CPic18Device(entry, port, options, progress) {
-  configMask = kMasks242;
+  configMask = MasksOf(entry.name, kMasks252);
 }
 
 // ---- CPic18F2431 ----
@@ -330,7 +359,7 @@ CPic18FXX2::CPic18FXX2(const DeviceEntry& entry, CProgrammerPort* port, Programm
 CPic18F2431::CPic18F2431(const DeviceEntry& entry, CProgrammerPort* port, ProgrammerOptions* options,
                          IProgressView* progress)
     : CPic18FXX2(entry, port, options, progress) {
-  configMask = kMasks2431;
+  configMask = MasksOf(entry.name, kMasks2431);
 }
 
 bool CPic18F2431::BulkErase() {
@@ -380,7 +409,7 @@ bool CPic18F1220::WriteDataByte(std::uint16_t address, std::uint8_t value) {
 CPic18F2550::CPic18F2550(const DeviceEntry& entry, CProgrammerPort* port, ProgrammerOptions* options,
                          IProgressView* progress)
     : CPic18Device(entry, port, options, progress) {
-  configMask = kMasks2550;
+  configMask = MasksOf(entry.name, kMasks2550);
 }
 
 void CPic18F2550::DoWriteProgram() {

@@ -86,6 +86,8 @@ class CPic18Device : public CTargetDevice, protected Pic18CommandTable {
   static constexpr std::uint32_t kMaxPanelBytes = 8192;
   static constexpr int kWriteStatusReads = 10;
   static constexpr std::uint32_t kConfigLockPair = 10;  // CONFIG6L/6H at 0x30000A: WRTC in bit 5 of 6H
+  static constexpr std::uint32_t kConfig3H = 5;
+  static constexpr std::uint8_t kMclre = 0x80;  // CONFIG3H bit 7, where the chip has it
 
   std::uint8_t eraseWait = 60;
   std::uint8_t programWait = 10;

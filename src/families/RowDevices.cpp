@@ -40,7 +40,8 @@ void CPic16F87xA::DoWriteConfig() {
   std::uint16_t userIds[4];
   for (std::uint32_t i = 0; i < 4; ++i) userIds[i] = WordAt(sourceConfig, i);
   // User IDs at 0x2000-0x2003, then past 0x2004-0x2006 to the configuration word.
-  Finish(ProgramConfigRow(userIds, 4) && IncrementAddress(3) && ProgramWordChecked(WordAt(sourceConfig, 7)));
+  Finish(ProgramConfigRow(userIds, 4) && IncrementAddress(3) &&
+         ProgramWordChecked(ConfigWordAsHeld(WordAt(sourceConfig, 7))));
 }
 
 bool CPic16F87xA::EraseAll() {
@@ -113,10 +114,8 @@ bool CPic16F87xA::ProgramTimedBlock(const std::uint16_t* words, std::uint8_t cou
 
 bool CPic16F91x::BeginProgramCycle() { return TimedProgramCycle(); }
 
-bool CPic16F91x::EnterProgramMode() {
-  // Vpp before Vdd: the chip may run its internal oscillator with MCLR disabled.
-  return port->PowerOffVddFirst() && port->SetOption(0x08) && port->PowerOnVppFirst();
-}
+// Vpp before Vdd: the chip may run its internal oscillator with MCLR disabled.
+bool CPic16F91x::EnterProgramMode() { return EnterProgramModeVppFirst(); }
 
 bool CPic16F91x::EraseAll() { return EraseProgram() && EraseData(); }
 
@@ -142,6 +141,9 @@ bool CPic16F91x::PrepareDataWrite() { return PrepareTimedWrite(false); }
 CPic16F818::CPic16F818(const DeviceEntry& entry, CProgrammerPort* port, ProgrammerOptions* options,
                        IProgressView* progress)
     : CPic16F87xA(entry, port, options, progress), rowEraseWait(entry.midRange.classWait) {}
+
+// Their configuration word can select the internal oscillator with MCLR off.
+bool CPic16F818::EnterProgramMode() { return EnterProgramModeVppFirst(); }
 
 bool CPic16F818::PrepareProgramWrite() { return PrepareTimedWrite(true); }
 

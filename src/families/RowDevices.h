@@ -58,6 +58,7 @@ class CPic16F818 : public CPic16F87xA {
   CPic16F818(const DeviceEntry& entry, CProgrammerPort* port, ProgrammerOptions* options, IProgressView* progress);
 
  protected:
+  bool EnterProgramMode() override;
   bool PrepareProgramWrite() override;
   bool ProgramBlock(const std::uint16_t* words, std::uint8_t count) override;
   bool PrepareDataWrite() override;

@@ -59,7 +59,7 @@ void IcspChip::Initialise() {
   // for part of the ID sees another chip.
   if (config.size() > 6)
     config[6] = row.deviceId != 0 ? static_cast<std::uint16_t>(row.deviceId | 1u << (row.revisionBits - 1) | 1u) : 0;
-  config[ConfigWordIndex()] = static_cast<std::uint16_t>((Erased() & ~cal.bandgapMask) | cal.bandgapBits);
+  config[ConfigWordIndex()] = AsHeld(static_cast<std::uint16_t>((Erased() & ~cal.bandgapMask) | cal.bandgapBits));
   for (std::size_t i = 8; i < config.size(); ++i) config[i] = cal.calibrationWords[i - 8];
   data.assign(row.dataSize, 0xFF);
   userIds.fill(Erased());
@@ -96,7 +96,10 @@ void IcspChip::Poke(Area area, std::size_t index, std::uint32_t value) {
       if (index < program.size()) program[index] = static_cast<std::uint16_t>((value & WordMask()) | stuck[index]);
       break;
     case Area::Config:
-      if (index < config.size()) config[index] = static_cast<std::uint16_t>(value & WordMask());
+      if (index < config.size()) {
+        const auto word = static_cast<std::uint16_t>(value & WordMask());
+        config[index] = index == ConfigWordIndex() ? AsHeld(word) : word;
+      }
       break;
     case Area::Data:
       if (index < data.size()) data[index] = static_cast<std::uint8_t>(value);
@@ -117,12 +120,35 @@ std::optional<std::uint32_t> IcspChip::PeekAddress(std::uint32_t cellAddress) co
   return std::nullopt;
 }
 
+std::uint16_t IcspChip::AsHeld(std::uint16_t value) const {
+  return static_cast<std::uint16_t>((value & row.configWord->held) | row.configWord->readAsOne);
+}
+
 bool IcspChip::CodeProtected() const {
-  return (config[ConfigWordIndex()] & row.cpMask) != row.cpMask;
+  const std::uint16_t cp = row.configWord->cp;
+  return (config[ConfigWordIndex()] & cp) != cp;
 }
 
 bool IcspChip::DataProtected() const {
-  return (config[ConfigWordIndex()] & row.cpdMask) != row.cpdMask;
+  const std::uint16_t cpd = row.configWord->cpd;
+  return (config[ConfigWordIndex()] & cpd) != cpd;
+}
+
+bool IcspChip::ProgramCellProtected(std::size_t index) const {
+  if (!CodeProtected()) return false;
+  if (row.configWord->cpScheme == CodeProtectScheme::Whole) return true;
+  // Either copy of CP1:CP0 at 0 protects: the stricter of the two settings holds.
+  const std::uint16_t word = config[ConfigWordIndex()];
+  const unsigned setting = (word >> 12) & (word >> 4) & 3u;
+  const std::size_t words = program.size();
+  const std::size_t firstProtected = setting == 2 ? words - 256 : setting == 1 ? words / 2 : 0;
+  return index >= firstProtected;
+}
+
+bool IcspChip::RunsOwnCodeAtPowerUp() const {
+  const ConfigWordRules& rules = *row.configWord;
+  const std::uint16_t word = config[ConfigWordIndex()];
+  return rules.mclre != 0 && (word & rules.mclre) == 0 && (word & rules.oscMask) == rules.oscInternal;
 }
 
 bool IcspChip::SetStuckBits(std::uint32_t programAddress, std::uint32_t mask) {
@@ -169,8 +195,10 @@ bool IcspChip::LoadExtra(const Json& extra, std::string& error) {
          CheckFlag(extra, "dataProtected", DataProtected(), error);
 }
 
-void IcspChip::EnterProgramMode(bool /*vppFirst*/) {
+void IcspChip::EnterProgramMode(bool vppFirst) {
   programMode = true;
+  // Vpp first holds the chip in reset before it can start; Vdd first lets its code run.
+  reachable = vppFirst || !RunsOwnCodeAtPowerUp();
   address = ResetAddress();
   ClearLatches();
   pendingErase = PendingErase::None;
@@ -184,15 +212,15 @@ void IcspChip::ExitProgramMode() {
 }
 
 void IcspChip::IcspCommand(std::uint8_t code) {
-  if (programMode) Execute((*row.commands)[code & 0x3F], 0);
+  if (Reachable()) Execute((*row.commands)[code & 0x3F], 0);
 }
 
 void IcspChip::IcspLoad(std::uint8_t code, std::uint16_t word) {
-  if (programMode) Execute((*row.commands)[code & 0x3F], word);
+  if (Reachable()) Execute((*row.commands)[code & 0x3F], word);
 }
 
 std::uint16_t IcspChip::IcspRead(std::uint8_t code) {
-  if (!programMode) return 0;
+  if (!Reachable()) return 0;
   const IcspOp op = (*row.commands)[code & 0x3F];
   Execute(op, 0);
   if (op == IcspOp::ReadProgram) return ReadCell(address);
@@ -266,11 +294,13 @@ void IcspChip::Begin(IcspOp op, bool protectArmed) {
     else EraseDataMemory();
     pendingErase = PendingErase::None;
   } else if (protectArmed && Locate(address).kind == CellKind::Config && Locate(address).index == 7) {
-    // Clears code protection the only way it can be cleared: by erasing everything.
+    // Clears code protection the only way it can be cleared: with program memory, the
+    // configuration word and the user IDs; data memory only when something was protected.
+    const bool wasProtected = CodeProtected() || DataProtected();
     EraseProgramMemory();
     EraseConfigWord();
     EraseUserIds();
-    EraseDataMemory();
+    if (wasProtected) EraseDataMemory();
   } else if (loadTarget == LoadTarget::Data) {
     if (!data.empty() && !DataProtected()) data[DataIndex()] = op == IcspOp::BeginRowErase ? 0xFF : dataLatch;
   } else if (loadTarget == LoadTarget::Program) {
@@ -296,8 +326,8 @@ void IcspChip::EraseRow(std::size_t rowWords) {
   if (rowWords == 0) return;
   const Cell cell = Locate(address);
   if (cell.kind == CellKind::Program) {
-    if (CodeProtected()) return;
     const std::size_t base = cell.index - cell.index % rowWords;
+    if (ProgramCellProtected(base)) return;
     for (std::size_t i = base; i < base + rowWords && i < program.size(); ++i) program[i] = Erased();
   } else if (cell.kind != CellKind::None) {
     EraseUserIds();  // a row erase in configuration space reaches the user IDs only
@@ -315,7 +345,13 @@ std::size_t IcspChip::DataIndex() const { return address % data.size(); }
 
 void IcspChip::EraseProgramMemory() { program.assign(program.size(), Erased()); }
 
-void IcspChip::EraseConfigWord() { config[ConfigWordIndex()] = Erased(); }
+void IcspChip::EraseConfigWord() { config[ConfigWordIndex()] = AsHeld(Erased()); }
+
+void IcspChip::EraseProtectingConfiguration() {
+  if (row.configWord->protectedEraseTakesData && (CodeProtected() || DataProtected())) EraseDataMemory();
+  EraseConfigWord();
+  EraseUserIds();
+}
 
 void IcspChip::EraseDataMemory() { data.assign(data.size(), 0xFF); }
 
@@ -326,11 +362,14 @@ void IcspChip::WriteCell(std::uint32_t cellAddress, std::uint16_t value, bool er
   };
   switch (cell.kind) {
     case CellKind::Program:
-      if (CodeProtected()) return;
+      if (ProgramCellProtected(cell.index) || (row.configWord->cpdBlocksProgramWrites && DataProtected())) return;
       write(program[cell.index]);
       program[cell.index] |= stuck[cell.index];
       break;
-    case CellKind::Config: write(config[cell.index]); break;
+    case CellKind::Config:
+      write(config[cell.index]);
+      if (cell.index == ConfigWordIndex()) config[cell.index] = AsHeld(config[cell.index]);
+      break;
     case CellKind::UserId: write(userIds[cell.index]); break;
     case CellKind::BackupOscCal: write(backupOscCal); break;
     case CellKind::ReadOnlyConfig:
@@ -340,7 +379,7 @@ void IcspChip::WriteCell(std::uint32_t cellAddress, std::uint16_t value, bool er
 
 std::uint16_t IcspChip::ReadCell(std::uint32_t cellAddress) const {
   const Cell cell = Locate(cellAddress);
-  if (cell.kind == CellKind::Program && CodeProtected()) return 0;
+  if (cell.kind == CellKind::Program && ProgramCellProtected(cell.index)) return 0;
   return static_cast<std::uint16_t>(PeekAddress(cellAddress).value_or(0));
 }
 
@@ -365,11 +404,8 @@ std::uint32_t MidrangeChip::NextAddress(std::uint32_t current) const {
 }
 
 void MidrangeChip::BulkEraseProgram() {
+  if (address >= 0x2000) EraseProtectingConfiguration();
   EraseProgramMemory();
-  if (address >= 0x2000) {
-    EraseConfigWord();
-    EraseUserIds();
-  }
 }
 
 void MidrangeChip::EraseUserIds() {

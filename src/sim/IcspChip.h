@@ -7,6 +7,9 @@
 // the latched word into the cell; an erase/program cycle erases the cell
 // first; a cycle writes the latches loaded since the last cycle into the row
 // of the current address; data EEPROM bytes are erased by their own write.
+// The configuration word keeps only the bits it implements (ConfigWordRules); set to the
+// internal oscillator with MCLR off, the chip runs its own code after a Vdd-first power-up
+// and ignores the programmer until the next, Vpp-first, one.
 
 #include <array>
 #include <cstdint>
@@ -43,6 +46,9 @@ class IcspChip : public Chip {
   const IcspChipRow& Row() const { return row; }
   std::uint32_t Address() const { return address; }
   bool DataProtected() const;
+  // Whether the programmer reaches the chip: false after a Vdd-first power-up of a chip whose
+  // configuration runs its own code (internal oscillator, MCLR off).
+  bool Reachable() const { return programMode && reachable; }
 
  protected:
   // Where a device address lands.
@@ -62,6 +68,13 @@ class IcspChip : public Chip {
 
   virtual void EraseUserIds() = 0;
   bool CheckDeviceId(std::string& error) const;
+  // The configuration word as the chip holds a programmed value: unimplemented bits read fixed.
+  std::uint16_t AsHeld(std::uint16_t value) const;
+  bool ProgramCellProtected(std::size_t index) const;
+  bool RunsOwnCodeAtPowerUp() const;
+  // A bulk erase that takes the configuration word with it: protected data goes too where the
+  // chip's document says so.
+  void EraseProtectingConfiguration();
   // The revision bits of the ID word at 0x2006; 0 on chips without an ID.
   std::uint16_t RevisionMask() const;
   void EraseProgramMemory();
@@ -96,6 +109,7 @@ class IcspChip : public Chip {
   std::size_t DataIndex() const;
 
   bool programMode = false;
+  bool reachable = true;
   std::array<std::uint16_t, 8> latches{};
   std::uint8_t loadedLatches = 0;  // bit i: latch i loaded since the last cycle
   std::uint8_t dataLatch = 0xFF;

@@ -69,6 +69,31 @@ constexpr IcspCommandTable kBaselineCommands = MakeCommandTable({
     {0x02, LoadProgram}, {0x04, ReadProgram}, {0x06, Increment}, {0x08, BeginProgram},
     {0x0E, EndProgram}, {0x09, BulkEraseProgram}});
 
+using enum CodeProtectScheme;
+
+// held, read as one, CP, CPD, CP scheme, CPD blocks program writes, protected erase takes data,
+// MCLRE, oscillator mask, internal oscillator. The held bits are those gputils' headers define.
+// The 12-bit chips are entered Vdd first: their device reset timer holds their code back
+// until Vpp is up, MCLR off or not.
+constexpr ConfigWordRules kF508Word{0x001F, 0x0FE0, 0x0008, 0, Whole, false, false, 0, 0, 0};
+constexpr ConfigWordRules kF54Word{0x000F, 0x0FF0, 0x0008, 0, Whole, false, false, 0, 0, 0};
+// Bits 11-9 read 0; bits 13-12 are the band-gap calibration.
+constexpr ConfigWordRules kF629Word{0x31FF, 0x0000, 0x0080, 0x0100, Whole, false, true, 0x0020, 0x0006, 0x0004};
+// PIC12F683, PIC16F631/677/684-690: bits 13-12 read 1.
+constexpr ConfigWordRules kF6xxWord{0x0FFF, 0x3000, 0x0040, 0x0080, Whole, false, true, 0x0020, 0x0006, 0x0004};
+// PIC12F635, PIC16F636/639, PIC16F91x: bit 12 is WURE or DEBUG, bit 13 reads 1.
+constexpr ConfigWordRules kF91xWord{0x1FFF, 0x2000, 0x0040, 0x0080, Whole, false, true, 0x0020, 0x0006, 0x0004};
+// FOSC2 is bit 4: the internal oscillator is FOSC 10x.
+constexpr ConfigWordRules kF62xaWord{0x21FF, 0x1E00, 0x2000, 0x0100, Whole, false, true, 0x0020, 0x0012, 0x0010};
+constexpr ConfigWordRules kF818Word{0x3FFF, 0x0000, 0x2000, 0x0100, Whole, false, false, 0x0020, 0x0012, 0x0010};
+constexpr ConfigWordRules kF7xWord{0x005F, 0x3FA0, 0x0010, 0, Whole, false, false, 0, 0, 0};
+constexpr ConfigWordRules kF716Word{0x20CF, 0x1F30, 0x2000, 0, Whole, false, false, 0, 0, 0};
+constexpr ConfigWordRules kF84Word{0x3FFF, 0x0000, 0x3FF0, 0, Whole, false, false, 0, 0, 0};
+// Bit 10 reads 1.
+constexpr ConfigWordRules kF87xWord{0x3BFF, 0x0400, 0x3030, 0x0100, Pic16F87xTop, false, false, 0, 0, 0};
+// Bits 12 and 5-4 read 1.
+constexpr ConfigWordRules kF87xaWord{0x2FCF, 0x1030, 0x2000, 0x0100, Whole, true, false, 0, 0, 0};
+
 constexpr auto M = IcspCore::Midrange;
 constexpr auto B = IcspCore::Baseline;
 
@@ -84,57 +109,57 @@ constexpr FactoryCalibration Words(std::uint16_t first, std::uint16_t second = 0
 }
 
 // name, pins, program words, config words, data size, device ID, core, commands,
-// latch words, config latch words, erase-row words, erases at begin, CP mask,
-// CPD mask, factory calibration, revision bits (5 unless given: bits 4:0 of the
+// latch words, config latch words, erase-row words, erases at begin, configuration
+// word rules, factory calibration, revision bits (5 unless given: bits 4:0 of the
 // ID word; bits 3:0 on the PIC16F87xA, PIC16F818/819 and PIC16F91x).
 // User IDs and the configuration word are programmed one word at a time, from
 // the last word loaded, on every chip but the PIC16F7x, whose word pairs reach
 // into configuration space.
 constexpr IcspChipRow kRows[] = {
-    {"PIC12F508", 8, 512, 1, 0, 0x0000, B, &kBaselineCommands, 1, 1, 0, false, 0x0008, 0, Osc12(0x1FF, 0x0C24, 0x204)},
-    {"PIC12F509", 8, 1024, 1, 0, 0x0000, B, &kBaselineCommands, 1, 1, 0, false, 0x0008, 0, Osc12(0x3FF, 0x0C1A, 0x404)},
-    {"PIC12F629", 8, 1024, 8, 128, 0x0F80, M, &kF629Commands, 1, 1, 0, false, 0x0080, 0x0100, Osc14(0x3474, 0x2000)},
-    {"PIC12F635", 8, 1024, 10, 128, 0x0FA0, M, &kF6xxCommands, 4, 1, 16, false, 0x0040, 0x0080, Words(0x23C8, 0x2A55)},
-    {"PIC12F675", 8, 1024, 8, 128, 0x0FC0, M, &kF629Commands, 1, 1, 0, false, 0x0080, 0x0100, Osc14(0x3468, 0x1000)},
-    {"PIC12F683", 8, 2048, 9, 256, 0x0460, M, &kF6xxCommands, 4, 1, 16, false, 0x0040, 0x0080, Words(0x2E5A)},
-    {"PIC16F54", 18, 512, 1, 0, 0x0000, B, &kBaselineCommands, 1, 1, 0, false, 0x0008, 0, kNoCalibration},
-    {"PIC16F73", 28, 4096, 8, 0, 0x0600, M, &kF7xCommands, 2, 2, 0, false, 0x0010, 0, kNoCalibration},
-    {"PIC16F74", 40, 4096, 8, 0, 0x0620, M, &kF7xCommands, 2, 2, 0, false, 0x0010, 0, kNoCalibration},
-    {"PIC16F76", 28, 8192, 8, 0, 0x0640, M, &kF7xCommands, 2, 2, 0, false, 0x0010, 0, kNoCalibration},
-    {"PIC16F77", 40, 8192, 8, 0, 0x0660, M, &kF7xCommands, 2, 2, 0, false, 0x0010, 0, kNoCalibration},
-    {"PIC16F84", 18, 1024, 8, 64, 0x0000, M, &kF84Commands, 1, 1, 0, true, 0x3FF0, 0, kNoCalibration},
-    {"PIC16F84A", 18, 1024, 8, 64, 0x0560, M, &kF84aCommands, 1, 1, 0, true, 0x3FF0, 0, kNoCalibration},
-    {"PIC16F627A", 18, 1024, 8, 128, 0x1040, M, &kF62xaCommands, 1, 1, 0, false, 0x2000, 0x0100, kNoCalibration},
-    {"PIC16F628A", 18, 2048, 8, 128, 0x1060, M, &kF62xaCommands, 1, 1, 0, false, 0x2000, 0x0100, kNoCalibration},
-    {"PIC16F630", 14, 1024, 8, 128, 0x10C0, M, &kF629Commands, 1, 1, 0, false, 0x0080, 0x0100, Osc14(0x347C, 0x1000)},
-    {"PIC16F631", 20, 1024, 9, 128, 0x1420, M, &kF6xxCommands, 4, 1, 16, false, 0x0040, 0x0080, Words(0x2C4F)},
-    {"PIC16F636", 14, 2048, 10, 256, 0x10A0, M, &kF6xxCommands, 4, 1, 16, false, 0x0040, 0x0080, Words(0x23D1, 0x2A61)},
-    {"PIC16F639", 20, 2048, 10, 256, 0x10A0, M, &kF6xxCommands, 4, 1, 16, false, 0x0040, 0x0080, Words(0x23C3, 0x2A5D)},
-    {"PIC16F648A", 18, 4096, 8, 256, 0x1100, M, &kF62xaCommands, 1, 1, 0, false, 0x2000, 0x0100, kNoCalibration},
-    {"PIC16F676", 14, 1024, 8, 128, 0x10E0, M, &kF629Commands, 1, 1, 0, false, 0x0080, 0x0100, Osc14(0x3460, 0x2000)},
-    {"PIC16F677", 20, 2048, 9, 256, 0x1440, M, &kF6xxCommands, 4, 1, 16, false, 0x0040, 0x0080, Words(0x2C51)},
-    {"PIC16F684", 14, 2048, 9, 256, 0x1080, M, &kF6xxCommands, 4, 1, 16, false, 0x0040, 0x0080, Words(0x2E48)},
-    {"PIC16F685", 20, 4096, 9, 256, 0x04A0, M, &kF6xxCommands, 4, 1, 16, false, 0x0040, 0x0080, Words(0x2C46)},
-    {"PIC16F687", 20, 2048, 9, 256, 0x1320, M, &kF6xxCommands, 4, 1, 16, false, 0x0040, 0x0080, Words(0x2C58)},
-    {"PIC16F688", 14, 4096, 9, 256, 0x1180, M, &kF6xxCommands, 4, 1, 16, false, 0x0040, 0x0080, Words(0x2E53)},
-    {"PIC16F689", 20, 4096, 9, 256, 0x1340, M, &kF6xxCommands, 4, 1, 16, false, 0x0040, 0x0080, Words(0x2C4A)},
-    {"PIC16F690", 20, 4096, 9, 256, 0x1400, M, &kF6xxCommands, 4, 1, 16, false, 0x0040, 0x0080, Words(0x2C5D)},
-    {"PIC16F716", 18, 2048, 8, 0, 0x1140, M, &kF716Commands, 4, 1, 0, false, 0x2000, 0, kNoCalibration},
-    {"PIC16F818", 18, 1024, 8, 128, 0x04C0, M, &kF818Commands, 4, 1, 32, false, 0x2000, 0x0100, kNoCalibration, 4},
-    {"PIC16F819", 18, 2048, 8, 256, 0x04E0, M, &kF818Commands, 4, 1, 32, false, 0x2000, 0x0100, kNoCalibration, 4},
-    {"PIC16F873", 28, 4096, 8, 128, 0x0960, M, &kF84aCommands, 1, 1, 0, true, 0x3030, 0x0100, kNoCalibration},
-    {"PIC16F873A", 28, 4096, 8, 128, 0x0E40, M, &kF87xaCommands, 8, 1, 0, true, 0x2000, 0x0100, kNoCalibration, 4},
-    {"PIC16F874", 40, 4096, 8, 128, 0x0920, M, &kF84aCommands, 1, 1, 0, true, 0x3030, 0x0100, kNoCalibration},
-    {"PIC16F874A", 40, 4096, 8, 128, 0x0E60, M, &kF87xaCommands, 8, 1, 0, true, 0x2000, 0x0100, kNoCalibration, 4},
-    {"PIC16F876", 28, 8192, 8, 256, 0x09E0, M, &kF84aCommands, 1, 1, 0, true, 0x3030, 0x0100, kNoCalibration},
-    {"PIC16F876A", 28, 8192, 8, 256, 0x0E00, M, &kF87xaCommands, 8, 1, 0, true, 0x2000, 0x0100, kNoCalibration, 4},
-    {"PIC16F877", 40, 8192, 8, 256, 0x09A0, M, &kF84aCommands, 1, 1, 0, true, 0x3030, 0x0100, kNoCalibration},
-    {"PIC16F877A", 40, 8192, 8, 256, 0x0E20, M, &kF87xaCommands, 8, 1, 0, true, 0x2000, 0x0100, kNoCalibration, 4},
-    {"PIC16F913", 28, 4096, 10, 256, 0x13E0, M, &kF6xxCommands, 4, 1, 16, false, 0x0040, 0x0080, Words(0x1E7C, 0x2A70), 4},
-    {"PIC16F914", 40, 4096, 10, 256, 0x13C0, M, &kF6xxCommands, 4, 1, 16, false, 0x0040, 0x0080, Words(0x1E80, 0x2A6C), 4},
-    {"PIC16F916", 28, 8192, 10, 256, 0x13A0, M, &kF6xxCommands, 8, 1, 16, false, 0x0040, 0x0080, Words(0x1E76, 0x2A73), 4},
-    {"PIC16F917", 40, 8192, 10, 256, 0x1380, M, &kF6xxCommands, 8, 1, 16, false, 0x0040, 0x0080, Words(0x1E79, 0x2A69), 4},
-    {"PIC16F946", 64, 8192, 10, 256, 0x1460, M, &kF6xxCommands, 8, 1, 16, false, 0x0040, 0x0080, Words(0x1E83, 0x2A6E), 4},
+    {"PIC12F508", 8, 512, 1, 0, 0x0000, B, &kBaselineCommands, 1, 1, 0, false, &kF508Word, Osc12(0x1FF, 0x0C24, 0x204)},
+    {"PIC12F509", 8, 1024, 1, 0, 0x0000, B, &kBaselineCommands, 1, 1, 0, false, &kF508Word, Osc12(0x3FF, 0x0C1A, 0x404)},
+    {"PIC12F629", 8, 1024, 8, 128, 0x0F80, M, &kF629Commands, 1, 1, 0, false, &kF629Word, Osc14(0x3474, 0x2000)},
+    {"PIC12F635", 8, 1024, 10, 128, 0x0FA0, M, &kF6xxCommands, 4, 1, 16, false, &kF91xWord, Words(0x23C8, 0x2A55)},
+    {"PIC12F675", 8, 1024, 8, 128, 0x0FC0, M, &kF629Commands, 1, 1, 0, false, &kF629Word, Osc14(0x3468, 0x1000)},
+    {"PIC12F683", 8, 2048, 9, 256, 0x0460, M, &kF6xxCommands, 4, 1, 16, false, &kF6xxWord, Words(0x2E5A)},
+    {"PIC16F54", 18, 512, 1, 0, 0x0000, B, &kBaselineCommands, 1, 1, 0, false, &kF54Word, kNoCalibration},
+    {"PIC16F73", 28, 4096, 8, 0, 0x0600, M, &kF7xCommands, 2, 2, 0, false, &kF7xWord, kNoCalibration},
+    {"PIC16F74", 40, 4096, 8, 0, 0x0620, M, &kF7xCommands, 2, 2, 0, false, &kF7xWord, kNoCalibration},
+    {"PIC16F76", 28, 8192, 8, 0, 0x0640, M, &kF7xCommands, 2, 2, 0, false, &kF7xWord, kNoCalibration},
+    {"PIC16F77", 40, 8192, 8, 0, 0x0660, M, &kF7xCommands, 2, 2, 0, false, &kF7xWord, kNoCalibration},
+    {"PIC16F84", 18, 1024, 8, 64, 0x0000, M, &kF84Commands, 1, 1, 0, true, &kF84Word, kNoCalibration},
+    {"PIC16F84A", 18, 1024, 8, 64, 0x0560, M, &kF84aCommands, 1, 1, 0, true, &kF84Word, kNoCalibration},
+    {"PIC16F627A", 18, 1024, 8, 128, 0x1040, M, &kF62xaCommands, 1, 1, 0, false, &kF62xaWord, kNoCalibration},
+    {"PIC16F628A", 18, 2048, 8, 128, 0x1060, M, &kF62xaCommands, 1, 1, 0, false, &kF62xaWord, kNoCalibration},
+    {"PIC16F630", 14, 1024, 8, 128, 0x10C0, M, &kF629Commands, 1, 1, 0, false, &kF629Word, Osc14(0x347C, 0x1000)},
+    {"PIC16F631", 20, 1024, 9, 128, 0x1420, M, &kF6xxCommands, 4, 1, 16, false, &kF6xxWord, Words(0x2C4F)},
+    {"PIC16F636", 14, 2048, 10, 256, 0x10A0, M, &kF6xxCommands, 4, 1, 16, false, &kF91xWord, Words(0x23D1, 0x2A61)},
+    {"PIC16F639", 20, 2048, 10, 256, 0x10A0, M, &kF6xxCommands, 4, 1, 16, false, &kF91xWord, Words(0x23C3, 0x2A5D)},
+    {"PIC16F648A", 18, 4096, 8, 256, 0x1100, M, &kF62xaCommands, 1, 1, 0, false, &kF62xaWord, kNoCalibration},
+    {"PIC16F676", 14, 1024, 8, 128, 0x10E0, M, &kF629Commands, 1, 1, 0, false, &kF629Word, Osc14(0x3460, 0x2000)},
+    {"PIC16F677", 20, 2048, 9, 256, 0x1440, M, &kF6xxCommands, 4, 1, 16, false, &kF6xxWord, Words(0x2C51)},
+    {"PIC16F684", 14, 2048, 9, 256, 0x1080, M, &kF6xxCommands, 4, 1, 16, false, &kF6xxWord, Words(0x2E48)},
+    {"PIC16F685", 20, 4096, 9, 256, 0x04A0, M, &kF6xxCommands, 4, 1, 16, false, &kF6xxWord, Words(0x2C46)},
+    {"PIC16F687", 20, 2048, 9, 256, 0x1320, M, &kF6xxCommands, 4, 1, 16, false, &kF6xxWord, Words(0x2C58)},
+    {"PIC16F688", 14, 4096, 9, 256, 0x1180, M, &kF6xxCommands, 4, 1, 16, false, &kF6xxWord, Words(0x2E53)},
+    {"PIC16F689", 20, 4096, 9, 256, 0x1340, M, &kF6xxCommands, 4, 1, 16, false, &kF6xxWord, Words(0x2C4A)},
+    {"PIC16F690", 20, 4096, 9, 256, 0x1400, M, &kF6xxCommands, 4, 1, 16, false, &kF6xxWord, Words(0x2C5D)},
+    {"PIC16F716", 18, 2048, 8, 0, 0x1140, M, &kF716Commands, 4, 1, 0, false, &kF716Word, kNoCalibration},
+    {"PIC16F818", 18, 1024, 8, 128, 0x04C0, M, &kF818Commands, 4, 1, 32, false, &kF818Word, kNoCalibration, 4},
+    {"PIC16F819", 18, 2048, 8, 256, 0x04E0, M, &kF818Commands, 4, 1, 32, false, &kF818Word, kNoCalibration, 4},
+    {"PIC16F873", 28, 4096, 8, 128, 0x0960, M, &kF84aCommands, 1, 1, 0, true, &kF87xWord, kNoCalibration},
+    {"PIC16F873A", 28, 4096, 8, 128, 0x0E40, M, &kF87xaCommands, 8, 1, 0, true, &kF87xaWord, kNoCalibration, 4},
+    {"PIC16F874", 40, 4096, 8, 128, 0x0920, M, &kF84aCommands, 1, 1, 0, true, &kF87xWord, kNoCalibration},
+    {"PIC16F874A", 40, 4096, 8, 128, 0x0E60, M, &kF87xaCommands, 8, 1, 0, true, &kF87xaWord, kNoCalibration, 4},
+    {"PIC16F876", 28, 8192, 8, 256, 0x09E0, M, &kF84aCommands, 1, 1, 0, true, &kF87xWord, kNoCalibration},
+    {"PIC16F876A", 28, 8192, 8, 256, 0x0E00, M, &kF87xaCommands, 8, 1, 0, true, &kF87xaWord, kNoCalibration, 4},
+    {"PIC16F877", 40, 8192, 8, 256, 0x09A0, M, &kF84aCommands, 1, 1, 0, true, &kF87xWord, kNoCalibration},
+    {"PIC16F877A", 40, 8192, 8, 256, 0x0E20, M, &kF87xaCommands, 8, 1, 0, true, &kF87xaWord, kNoCalibration, 4},
+    {"PIC16F913", 28, 4096, 10, 256, 0x13E0, M, &kF6xxCommands, 4, 1, 16, false, &kF91xWord, Words(0x1E7C, 0x2A70), 4},
+    {"PIC16F914", 40, 4096, 10, 256, 0x13C0, M, &kF6xxCommands, 4, 1, 16, false, &kF91xWord, Words(0x1E80, 0x2A6C), 4},
+    {"PIC16F916", 28, 8192, 10, 256, 0x13A0, M, &kF6xxCommands, 8, 1, 16, false, &kF91xWord, Words(0x1E76, 0x2A73), 4},
+    {"PIC16F917", 40, 8192, 10, 256, 0x1380, M, &kF6xxCommands, 8, 1, 16, false, &kF91xWord, Words(0x1E79, 0x2A69), 4},
+    {"PIC16F946", 64, 8192, 10, 256, 0x1460, M, &kF6xxCommands, 8, 1, 16, false, &kF91xWord, Words(0x1E83, 0x2A6E), 4},
 };
 
 }  // namespace

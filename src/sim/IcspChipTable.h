@@ -57,6 +57,30 @@ struct FactoryCalibration {
   std::array<std::uint16_t, 2> calibrationWords{};  // read-only words from 0x2008, if configWords > 8
 };
 
+// How much of program memory the code-protect bits protect.
+enum class CodeProtectScheme : std::uint8_t {
+  Whole,         // any code-protect bit at 0 protects all of it
+  Pic16F87xTop,  // CP1:CP0 (bits 13:12, repeated in 5:4): 11 none, 10 the top 256 words, 01 the upper half, 00 all
+};
+
+// The configuration word as a chip holds it, and what its settings do in programming mode.
+// Taken from each chip's datasheet configuration word register and programming document.
+struct ConfigWordRules {
+  std::uint16_t held;       // bits that keep what is programmed
+  std::uint16_t readAsOne;  // unimplemented bits that read 1; the others read 0
+  std::uint16_t cp;         // code-protect bits (protecting at 0)
+  std::uint16_t cpd;        // data-protect bits
+  CodeProtectScheme cpScheme;
+  bool cpdBlocksProgramWrites;    // CPD also stops external writes to program memory (PIC16F87xA)
+  bool protectedEraseTakesData;   // erasing a protecting configuration word erases data EEPROM too
+  // With MCLR off (mclre bit at 0) and the internal oscillator selected ((word & oscMask) ==
+  // oscInternal), a chip powered Vdd first runs its own code and no longer listens to the
+  // programmer. mclre 0: the chip has no such setting.
+  std::uint16_t mclre;
+  std::uint16_t oscMask;
+  std::uint16_t oscInternal;
+};
+
 struct IcspChipRow {
   std::string_view name;
   std::uint8_t pins;
@@ -70,8 +94,7 @@ struct IcspChipRow {
   std::uint8_t configLatchWords;  // the same in configuration space (1: the last word loaded, at the address)
   std::uint8_t eraseRowWords;  // words one row erase clears (0: no row erase)
   bool erasesAtBegin;          // bulk erase commands only arm; the next begin command erases
-  std::uint16_t cpMask;        // code-protect bits of the configuration word (any at 0 protects)
-  std::uint16_t cpdMask;       // data-protect bits
+  const ConfigWordRules* configWord;
   FactoryCalibration calibration;
   std::uint8_t revisionBits = 5;  // low bits of the ID word that are the silicon revision
 };

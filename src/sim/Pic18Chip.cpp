@@ -151,9 +151,10 @@ bool Pic18Chip::LoadExtra(const Json& extra, std::string& error) {
 
 void Pic18Chip::EnterProgramMode(bool vppFirst) {
   programMode = true;
-  // With MCLR off the chip starts running its code before a Vdd-first entry
-  // can hold it; only raising Vpp first catches it.
-  reachable = !(row.vppFirstWhenMclrOff && MclrOff() && !vppFirst);
+  // With MCLR off and the internal oscillator the chip starts running its code before a
+  // Vdd-first entry can hold it; only raising Vpp first catches it.
+  const bool internalOscillator = row.oscMask != 0 && (config[1] & row.oscMask) == row.oscInternal;
+  reachable = vppFirst || !(MclrOff() && internalOscillator);
   tablePointer = 0;
   tablat = w = eecon1 = eedata = 0;
   eeadr = 0;

@@ -44,7 +44,11 @@ struct Pic18ChipRow {
   std::uint16_t blockBytes;  // code blocks 0..3 (CPn, WRTn), the boot block carved out of block 0
   bool alternateDataWrite;   // the data EEPROM write starts by the alternate sequence (firmware 0x28)
   bool configWriteNeedsPcOutside;  // table writes stop while the PC sits in a code-protected block
-  bool vppFirstWhenMclrOff;  // with MCLRE (CONFIG3H bit 7) off only a Vpp-first entry reaches the chip
+  // With MCLRE (CONFIG3H bit 7) off and the internal oscillator selected in CONFIG1H
+  // ((CONFIG1H & oscMask) == oscInternal), a Vdd-first power-up lets the chip run its own
+  // code: only a Vpp-first entry reaches it. oscMask 0: no internal oscillator.
+  std::uint8_t oscMask;
+  std::uint8_t oscInternal;
 };
 
 std::span<const Pic18ChipRow> Pic18ChipRows();

@@ -231,12 +231,14 @@ TEST(Pic18ProtectionTest, AProtectingConfigurationIsWrittenWholeAndErasedAgain) 
   }
 }
 
-// With MCLR off only a Vpp-first entry reaches the PIC18F2431; its erase starts that way.
+// With the internal oscillator and MCLR off only a Vpp-first entry reaches the PIC18F2431;
+// its erase starts that way.
 TEST(Pic18ProtectionTest, Pic18F2431EraseReachesAChipWithMclrOff) {
   Bench bench("PIC18F2431");
   ASSERT_TRUE(bench.sim.Ready());
   CTargetDevice& device = bench.sim.Device();
   MemoryImage image = VariedImage(bench.sim.Layout());
+  image.SetConfigAt(1, 0xF8);  // internal oscillator, RA6 and RA7 as ports
   image.SetConfigAt(5, image.ConfigAt(5) & 0x7F);
   ASSERT_TRUE(device.Erase());
   ASSERT_TRUE(device.WriteProgram(image.Program()));

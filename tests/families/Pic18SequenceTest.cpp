@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "device/DeviceCatalogue.h"
@@ -67,6 +68,14 @@ std::size_t HostBytes(const CommandScript& script) {
   return test::ScriptedSerialDevice(script.Text()).ExpectedHostBytes().size();
 }
 
+// Entering programming mode: Vpp first on the chips that can turn MCLR off (CONFIG3H bit 7).
+CommandScript& Enter(CommandScript& s, std::string_view device) {
+  const bool mclrBit = device != "PIC18F242" && device != "PIC18F252" && device != "PIC18F442" &&
+                       device != "PIC18F452" && device != "PIC18F248" && device != "PIC18F258" &&
+                       device != "PIC18F448" && device != "PIC18F458";
+  return mclrBit ? s.EnterVppFirst() : s.EnterVddFirst();
+}
+
 CommandScript& SetupMultiPanelWrite(CommandScript& s) {
   s.EnterVddFirst();
   return test::Pic18Payloads(s, kCore, {0x8EA6, 0x8CA6, 0x86A6});
@@ -114,7 +123,7 @@ TEST(Pic18SequenceTest, AnAllBlankWriteOnlyPowersUpSetsUpAndPowersDown) {
     if (c.multiPanel) {
       SetupMultiPanelWrite(expected);
     } else {
-      expected.EnterVddFirst();
+      Enter(expected, c.device);
       test::Pic18Commands(expected, {{kCore, 0x8EA6}, {kCore, 0x9CA6}});
     }
     expected.PowerOffVddFirst();
@@ -131,7 +140,7 @@ TEST(Pic18SequenceTest, SinglePanelChunksAndRowsProgramOnTheirOwn) {
     MemoryImage image(&layout);
     image.SetProgramAt(0x7FC, 0x0102);  // the last chunk of the 4 KB panel
     CommandScript expected;
-    expected.EnterVddFirst();
+    expected.EnterVppFirst();
     test::Pic18Commands(expected, {{kCore, 0x8EA6}, {kCore, 0x9CA6}});
     test::TablePointer(expected, 0xFF8);
     test::Pic18Commands(expected, {{kWriteInc2, 0x0102}, {kWriteInc2, 0xFFFF}, {kWriteInc2, 0xFFFF}, {kWriteStart, 0xFFFF}});
@@ -148,7 +157,7 @@ TEST(Pic18SequenceTest, SinglePanelChunksAndRowsProgramOnTheirOwn) {
     constexpr std::uint32_t kRowWord = 0x1230;  // byte address 0x2460
     for (std::uint32_t i = 0; i < 16; ++i) image.SetProgramAt(kRowWord + i, 0x0100 + i);
     CommandScript expected;
-    expected.EnterVddFirst();
+    expected.EnterVppFirst();
     test::Pic18Commands(expected, {{kCore, 0x8EA6}, {kCore, 0x9CA6}});
     test::TablePointer(expected, 2 * kRowWord);
     std::vector<test::Pic18Item> row;
@@ -170,7 +179,11 @@ TEST(Pic18SequenceTest, ConfigurationPairsAreMaskedAndProgrammedByteByByte) {
   };
   const Case cases[] = {
       {"PIC18F452", {0x00, 0x27, 0x0F, 0x0F, 0x00, 0x01, 0x85, 0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40}, true},
-      {"PIC18F2550", {0x3F, 0xCF, 0x3F, 0x1F, 0x00, 0x87, 0xE5, 0x00, 0x3F, 0xC0, 0x3F, 0xE0, 0x3F, 0x40}, false},
+      {"PIC18F2550", {0x3F, 0xCF, 0x3F, 0x1F, 0x00, 0x87, 0xC5, 0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40}, false},
+      {"PIC18F4550", {0x3F, 0xCF, 0x3F, 0x1F, 0x00, 0x87, 0xE5, 0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40}, false},
+      {"PIC18F242", {0x00, 0x27, 0x0F, 0x0F, 0x00, 0x01, 0x85, 0x00, 0x03, 0xC0, 0x03, 0xE0, 0x03, 0x40}, true},
+      {"PIC18F458", {0x00, 0x27, 0x0F, 0x0F, 0x00, 0x00, 0x85, 0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40}, true},
+      {"PIC18F2431", {0x00, 0xCF, 0x0F, 0x3F, 0x3C, 0x80, 0x85, 0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.device);
@@ -183,7 +196,7 @@ TEST(Pic18SequenceTest, ConfigurationPairsAreMaskedAndProgrammedByteByByte) {
       written.push_back(source & c.masks[i]);
     }
     CommandScript expected;
-    expected.EnterVddFirst();
+    Enter(expected, c.device);
     for (std::uint32_t i : {0, 2, 4, 6, 8, 12, 10}) {  // the pair with WRTC last
       if (c.gotoBootBlock)
         test::Pic18Payloads(expected, kCore, {0x8EA6, 0x8CA6, 0xEF00, 0xF800});
@@ -232,7 +245,7 @@ TEST(Pic18SequenceTest, DataEepromBytesUseTheFamilysWriteForm) {
   for (const Case c : {Case{"PIC18F452", 0x29, false}, Case{"PIC18F2550", 0x28, false}, Case{"PIC18F1320", 0x29, true}}) {
     SCOPED_TRACE(c.device);
     CommandScript expected;
-    expected.EnterVddFirst();
+    Enter(expected, c.device);
     for (std::uint32_t i = 0; i < 256; ++i) {
       const auto value = static_cast<std::uint8_t>(255 - i);
       if (c.timed) {
@@ -282,7 +295,7 @@ TEST(Pic18SequenceTest, Pic18F2431EraseRunsTwoPassesEachAfterAPoweredDownSecond)
     test::Pic18Commands(expected, {{kWrite, 0x0080}, {kCore, 0x0000}, {kCore, 0x0000}});
     expected.Wait(60);
   };
-  expected.EnterVddFirst();
+  expected.EnterVppFirst();
   expected.PowerOffVddFirst();
   pause(1000ms);
   expected.PowerOnVppFirst();

@@ -38,9 +38,10 @@ struct Operation {
   bool compare = false;
 };
 
-CommandScript EnterPic18() {
+// Vpp first on the chips that can turn MCLR off (CONFIG3H bit 7).
+CommandScript EnterPic18(bool mclrBit = false) {
   CommandScript s;
-  s.EnterVddFirst();
+  mclrBit ? s.EnterVppFirst() : s.EnterVddFirst();
   return s;
 }
 
@@ -91,8 +92,8 @@ std::vector<Operation> Operations() {
   }
   {
     auto source = std::make_shared<Source>("PIC18F2550");
-    CommandScript s = EnterPic18();
-    const std::uint8_t masks[] = {0x3F, 0xCF, 0x3F, 0x1F, 0x00, 0x87, 0xE5, 0x00, 0x3F, 0xC0, 0x3F, 0xE0, 0x3F, 0x40};
+    CommandScript s = EnterPic18(true);
+    const std::uint8_t masks[] = {0x3F, 0xCF, 0x3F, 0x1F, 0x00, 0x87, 0xC5, 0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40};
     for (std::uint32_t i : {0, 2, 4, 6, 8, 12, 10}) {  // the pair with WRTC last
       test::Pic18Payloads(s, kCore, {0x8EA6, 0x8CA6});
       test::TablePointer(s, 0x300000 + i);
@@ -104,14 +105,14 @@ std::vector<Operation> Operations() {
     operations.push_back({"configuration write", "PIC18F2550", s, source, writeConfig});
   }
   {
-    CommandScript s = EnterPic18();
+    CommandScript s = EnterPic18(true);
     test::TablePointer(s, 0x300000);
     test::Pic18Read(s, 0x9, std::vector<std::uint8_t>(16, 0xFF));
     operations.push_back(
         {"configuration compare", "PIC18F2320", s, std::make_shared<Source>("PIC18F2320"), compareConfig, true});
   }
   {
-    CommandScript s = EnterPic18();
+    CommandScript s = EnterPic18(true);
     for (std::uint32_t i = 0; i < 256; ++i) {
       s.Command(0x26).Host({static_cast<std::uint8_t>(i), 0xFF}).Programmer({kAck});
       s.Command(0x29);
@@ -121,13 +122,13 @@ std::vector<Operation> Operations() {
     operations.push_back({"timed data write", "PIC18F1220", s, std::make_shared<Source>("PIC18F1220"), writeData});
   }
   {
-    CommandScript s = EnterPic18();
+    CommandScript s = EnterPic18(true);
     for (std::uint32_t i = 0; i < 256; ++i)
       s.Command(0x2B).Host({test::LowByte(i), test::MidByte(i)}).Programmer({0xFF});  // no acknowledge after the address
     operations.push_back({"data compare", "PIC18F4550", s, std::make_shared<Source>("PIC18F4550"), compareData, true});
   }
   {
-    CommandScript s = EnterPic18();
+    CommandScript s = EnterPic18(true);
     for (int pass = 0; pass < 2; ++pass) {
       s.PowerOffVddFirst();
       pass == 0 ? s.PowerOnVppFirst() : s.PowerOnVddFirst();

@@ -109,7 +109,8 @@ TEST(SequenceTest, ConfigurationWritesPassOverTheUnwrittenWordsWithIncrements) {
     CommandScript expected;
     expected.EnterVddFirst().LoadWord(0x00, 0x0000).BlockParams(0x02, 0x18, 20, 0xFF, 0x04, 10, true);
     for (std::uint16_t i = 0; i < 4; ++i) expected.ProgramWords({static_cast<std::uint16_t>(0x1230 + i)});
-    expected.Icsp(0x06).Icsp(0x06).Icsp(0x06).ProgramWords({0x1237}).PowerOffVddFirst();
+    // Bit 10 of the configuration word is not implemented and reads 1: it is programmed so.
+    expected.Icsp(0x06).Icsp(0x06).Icsp(0x06).ProgramWords({0x1637}).PowerOffVddFirst();
     ExpectSequence(expected, [&](CProgrammerPort* port) {
       return CreateDevice(FindDevice("PIC16F877"), port, &options, nullptr)->WriteConfig(config.data());
     });
@@ -124,7 +125,8 @@ TEST(SequenceTest, ConfigurationWritesPassOverTheUnwrittenWordsWithIncrements) {
       expected.LoadWord(0x02, 0x0AB0 + i).IcspWait(0x08, 80);
     }
     expected.LoadWord(0x00, 0x0000).ReadWords(0x04, {0x0AB0, 0x0AB1, 0x0AB2, 0x0AB3});
-    expected.IcspRepeat(0x06, 3).LoadWord(0x02, 0x0AB7).IcspWait(0x08, 80).ReadWords(0x04, {0x0AB7});
+    // Bits 12 and 5-4 read 1.
+    expected.IcspRepeat(0x06, 3).LoadWord(0x02, 0x1AB7).IcspWait(0x08, 80).ReadWords(0x04, {0x1AB7});
     expected.PowerOffVddFirst();
     ExpectSequence(expected, [&](CProgrammerPort* port) {
       return CreateDevice(FindDevice("PIC16F876A"), port, &options, nullptr)->WriteConfig(config.data());
@@ -141,9 +143,10 @@ TEST(SequenceTest, ConfigurationWritesPassOverTheUnwrittenWordsWithIncrements) {
           .LoadWord(0x02, 0x0101 + 2 * pair)
           .Timed(0x08, 0x0E, 10)
           .Icsp(0x06);
-    expected.IcspRepeat(0x06, 3).LoadWord(0x02, 0x0107).Timed(0x08, 0x0E, 10);
+    // Bits 13-7 and 5 of the configuration word read 1.
+    expected.IcspRepeat(0x06, 3).LoadWord(0x02, 0x3FA7).Timed(0x08, 0x0E, 10);
     // No read-back in the cycle: the words are read back afterwards.
-    expected.LoadWord(0x00, 0x0000).ReadWords(0x04, {0x0100, 0x0101, 0x0102, 0x0103, 0x3FFF, 0x3FFF, 0x0620, 0x0107});
+    expected.LoadWord(0x00, 0x0000).ReadWords(0x04, {0x0100, 0x0101, 0x0102, 0x0103, 0x3FFF, 0x3FFF, 0x0620, 0x3FA7});
     expected.PowerOffVddFirst();
     ExpectSequence(expected, [&](CProgrammerPort* port) {
       return CreateDevice(FindDevice("PIC16F74"), port, &options, nullptr)->WriteConfig(config.data());
@@ -169,9 +172,9 @@ TEST(SequenceTest, Pic12F629EraseReadsAndRestoresBothCalibrationValues) {
   ToOscCal(expected.EnterVppFirst());
   expected.LoadWord(0x02, oscCal).Timed(0x18, 0x0A, 20).ReadSingle(0x04, 0x0000);
   expected.LoadWord(0x02, oscCal).Timed(0x18, 0x0A, 20).ReadSingle(0x04, oscCal).Icsp(0x06).PowerOffVddFirst();
-  // The band-gap bits merged into the erased configuration word.
-  expected.EnterVppFirst().LoadWord(0x00, 0).IcspRepeat(0x06, 7).ReadSingle(0x04, 0x3FFF);
-  expected.LoadWord(0x02, 0x2FFF).Timed(0x18, 0x0A, 20).ReadSingle(0x04, 0x2FFF).Icsp(0x06).PowerOffVddFirst();
+  // The band-gap bits merged into the erased configuration word (bits 11-9 read 0).
+  expected.EnterVppFirst().LoadWord(0x00, 0).IcspRepeat(0x06, 7).ReadSingle(0x04, 0x31FF);
+  expected.LoadWord(0x02, 0x21FF).Timed(0x18, 0x0A, 20).ReadSingle(0x04, 0x21FF).Icsp(0x06).PowerOffVddFirst();
   expected.PowerOffVddFirst();
   expected.EnterVppFirst().IcspWait(0x0B, 80).PowerOffVddFirst();  // data
   expected.PowerOffVddFirst();                                     // Finish
@@ -233,14 +236,19 @@ TEST(SequenceTest, EraseSequencesByClass) {
   }
   {
     CommandScript s;
-    s.EnterVddFirst().LoadWord(0x00, 0x3FFF).LoadWord(0x02, 0xFFFF).IcspWait(0x09, 60).PowerOffVddFirst();
-    s.EnterVddFirst().IcspWait(0x0B, 60).PowerOffVddFirst();
+    s.EnterVppFirst().LoadWord(0x00, 0x3FFF).LoadWord(0x02, 0xFFFF).IcspWait(0x09, 60).PowerOffVddFirst();
+    s.EnterVppFirst().IcspWait(0x0B, 60).PowerOffVddFirst();
     cases.push_back({"PIC16F628A", 1, s});
   }
-  for (const char* device : {"PIC16F877A", "PIC16F819"}) {
+  {
     CommandScript s;
     s.EnterVddFirst().IcspWait(0x1F, 80).PowerOffVddFirst();
-    cases.push_back({device, 1, s});
+    cases.push_back({"PIC16F877A", 1, s});
+  }
+  {
+    CommandScript s;
+    s.EnterVppFirst().IcspWait(0x1F, 80).PowerOffVddFirst();
+    cases.push_back({"PIC16F819", 1, s});
   }
   {
     CommandScript s;
@@ -294,9 +302,9 @@ TEST(SequenceTest, BlockWritesStartWithTheClassesParameters) {
   const Case cases[] = {
       {"PIC16F84A", true, false, false, 0x18, 100, 0xFF}, {"PIC16F84A", false, false, false, 0x18, 100, 0xFF},
       {"PIC16F874", true, false, false, 0x18, 20, 0xFF},  {"PIC16F716", true, false, false, 0x18, 20, 0x0E},
-      {"PIC16F627A", true, false, false, 0x08, 25, 0xFF}, {"PIC16F627A", false, false, false, 0x08, 60, 0xFF},
+      {"PIC16F627A", true, true, false, 0x08, 25, 0xFF},  {"PIC16F627A", false, true, false, 0x08, 60, 0xFF},
       {"PIC16F54", true, false, true, 0x08, 20, 0x0E},    {"PIC16F873A", false, false, false, 0x08, 80, 0xFF},
-      {"PIC16F917", false, true, false, 0x18, 30, 0x0A},  {"PIC16F818", false, false, false, 0x18, 10, 0x17},
+      {"PIC16F917", false, true, false, 0x18, 30, 0x0A},  {"PIC16F818", false, true, false, 0x18, 10, 0x17},
   };
   ProgrammerOptions options;
   for (const Case& c : cases) {

@@ -207,7 +207,7 @@ TEST(CalibrationTest, BulkEraseFromConfigurationSpaceLosesOscCalAndBandGap) {
   EXPECT_EQ(chip.Peek(Area::Config, 7) & 0x3000, 0x2000u);
   d.Load(0x00, 0x0000);
   d.Command(0x09);
-  EXPECT_EQ(chip.Peek(Area::Config, 7), 0x3FFFu);
+  EXPECT_EQ(chip.Peek(Area::Config, 7), 0x31FFu) << "erased; bits 11-9 are not implemented and read 0";
 }
 
 TEST(CalibrationTest, CalibrationWordsOfThe16F6xxGroupSurviveEveryErase) {
@@ -240,7 +240,7 @@ TEST(CalibrationTest, BaselineBulkEraseKeepsTheBackupOscCalOnlyFromTheConfigurat
 TEST(AddressTest, TwelveBitChipsStartAtTheConfigurationWordAndWrapToZero) {
   IcspDriver d("PIC12F509");
   d.Program(0x0EA, 0x08, 0x0E);
-  EXPECT_EQ(d.chip->Peek(Area::Config, 0), 0x0EAu);
+  EXPECT_EQ(d.chip->Peek(Area::Config, 0), 0xFEAu) << "bits 11-5 are not implemented and read 1";
   d.Increment();
   EXPECT_EQ(d.Read(0x04), 0xFFFu);
   d.Program(0x123, 0x08, 0x0E);
@@ -250,7 +250,7 @@ TEST(AddressTest, TwelveBitChipsStartAtTheConfigurationWordAndWrapToZero) {
   d.Increment(5);
   EXPECT_EQ(d.Read(0x04), 0x0C1Au) << "backup OSCCAL at 0x404";
   d.Restart();
-  EXPECT_EQ(d.Read(0x04), 0x0EAu);
+  EXPECT_EQ(d.Read(0x04), 0xFEAu);
 }
 
 TEST(AddressTest, FourteenBitChipsStartAtZeroAndLoadConfigurationMovesTo0x2000) {

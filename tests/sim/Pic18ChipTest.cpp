@@ -204,7 +204,8 @@ TEST(Pic18Test, Pic18F2550ErasesThroughBothEraseRegisters) {
 
 TEST(Pic18Test, Pic18F2431WithMclrOffIsReachedOnlyByAVppFirstEntry) {
   Pic18Host host("PIC18F2431");
-  host.Chip().Poke(Area::Config, 5, 0x1D);  // MCLRE off
+  host.Chip().Poke(Area::Config, 1, 0xC8);  // internal oscillator, RA6 and RA7 as ports
+  host.Chip().Poke(Area::Config, 5, 0x00);  // MCLRE off
   host.Chip().Poke(Area::Program, 0, 0x0000);
   host.PowerUp();  // Vdd first: the chip runs its code
   host.BulkErase();
@@ -216,7 +217,7 @@ TEST(Pic18Test, Pic18F2431WithMclrOffIsReachedOnlyByAVppFirstEntry) {
   host.PowerUp(/*vppFirst=*/true);
   host.BulkErase();
   EXPECT_EQ(host.Chip().Peek(Area::Program, 0), 0xFFFFu);
-  EXPECT_EQ(host.Chip().Peek(Area::Config, 5), 0x9Du);
+  EXPECT_EQ(host.Chip().Peek(Area::Config, 5), 0x80u);
   host.PowerDown();
   host.PowerUp();
   EXPECT_TRUE(host.Chip().Reachable());

@@ -298,7 +298,7 @@ TEST(PublishedSequences, Pic12F629KeepsItsCalibrationThroughEraseAndWrite) {
   host.Icsp(0x09, 80);
   host.Expect({0x06}, {A5});
   EXPECT_EQ(host.Target().Peek(Area::Program, 0x3FF), 0x3FFFu) << "the erase took the OSCCAL word";
-  EXPECT_EQ(host.Target().Peek(Area::Config, 7), 0x3FFFu) << "and the band-gap bits";
+  EXPECT_EQ(host.Target().Peek(Area::Config, 7), 0x31FFu) << "and the band-gap bits (bits 11-9 read 0)";
   host.Enter(true);
   host.Increment(0x3FF);
   EXPECT_TRUE(host.ProgramVerified(0x02, 0x18, 0x0A, 0x04, 20, oscCal, 0x3FFF));
