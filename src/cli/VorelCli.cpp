@@ -301,6 +301,12 @@ bool CliJobSetup::DropMissingAreas() {
     // blank-check looks at every area the chip has unless told otherwise.
     if (args.command != CliCommand::BlankCheck || args.areasGiven) Error(DeviceName() + " has no data memory: data skipped");
   }
+  // The dsPIC30F erase writes the default oscillator, watchdog, brown-out and debugger
+  // settings: its configuration registers never hold the erased value.
+  if (args.command == CliCommand::BlankCheck && args.areas.config && layout.family == 2) {
+    args.areas.config = false;
+    if (args.areasGiven) Error(DeviceName() + ": configuration registers are never erased: config skipped");
+  }
   if (args.areas.Any()) return true;
   switch (args.command) {
     case CliCommand::Write: Error("書き込み対象のメモリーを選択してください。"); break;
