@@ -141,9 +141,8 @@ bool StoreSerial(SerialArguments& serial, std::string_view name, const std::stri
     return true;
   }
   if (name == "--serial-width") {
-    if (!ParseNumber(name, value, 8, number, error)) return false;
-    if (number == 0) {
-      error = "--serial-width takes 1 to 8 bytes";
+    if (!ParseNumber(name, value, 8, number, error) || number == 0) {
+      error = "--serial-width takes 1 to 8 (bytes), not '" + value + "'";
       return false;
     }
     serial.width = static_cast<int>(number);

@@ -31,7 +31,7 @@ struct SerialArguments {
   std::uint32_t address = 0; // --serial-at: program word address, or data byte address for bytes
   SerialFormat format = SerialFormat::Retlw;
   int width = 4;             // bytes of the number
-  std::string file;          // --serial-file: the counter shared by every run; empty = this run only
+  std::string file{};        // --serial-file: the counter shared by every run; empty = this run only
   bool addressGiven = false;
   bool detailsGiven = false;  // any --serial-... option
 };

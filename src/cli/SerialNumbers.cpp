@@ -22,8 +22,6 @@ constexpr std::uint32_t kRetlw12Bit = 0x800;
 constexpr std::uint32_t kRetlw14Bit = 0x3400;
 constexpr std::uint32_t kRetlwPic18 = 0x0C00;
 
-// Another vorel-cli holds the counter only for a read and a write of a few bytes.
-constexpr std::chrono::seconds kLockTimeout{10};
 constexpr std::size_t kCounterFileLimit = 64;
 
 // Bytes of the number one program word holds in `word` form.
@@ -166,7 +164,7 @@ bool CSerialSource::TakeFromFile(std::uint64_t& number, int& code, std::string& 
     ::close(fd);
     return false;
   };
-  if (!LockWithin(fd, kLockTimeout)) return fail("the serial number file " + path + " stays locked by another program");
+  if (!LockWithin(fd, lockTimeout)) return fail("the serial number file " + path + " stays locked by another program");
   char buffer[kCounterFileLimit + 1];
   ssize_t got;
   do {

@@ -4,6 +4,7 @@
 // first), and where the next number comes from (a counter file shared under a lock
 // by every port and every process, or a counter of this run alone).
 
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -33,8 +34,12 @@ bool SerialFits(std::uint64_t number, int width);
 // handed out again, whatever becomes of that chip: a chip that failed may still hold it.
 class CSerialSource {
  public:
+  // Another vorel-cli holds the counter only for a read and a write of a few bytes.
+  static constexpr std::chrono::milliseconds kLockTimeout{10000};
+
   // Without a file the numbers run from `start` for this run only.
-  explicit CSerialSource(const SerialArguments& serial) : serial(serial), next(serial.start) {}
+  explicit CSerialSource(const SerialArguments& serial, std::chrono::milliseconds lockTimeout = kLockTimeout)
+      : serial(serial), lockTimeout(lockTimeout), next(serial.start) {}
 
   // The next number; false with a reason and an exit code (4: the counter file, 2: the
   // number no longer fits the width) when there is none, and then nothing is taken.
@@ -44,6 +49,7 @@ class CSerialSource {
   bool TakeFromFile(std::uint64_t& number, int& code, std::string& error);
 
   const SerialArguments serial;
+  const std::chrono::milliseconds lockTimeout;
   std::mutex mutex;  // ports of this process; the file lock covers other processes
   std::uint64_t next;
 };
