@@ -13,6 +13,7 @@
 #include "cli/ResultsLog.h"
 #include "cli/SerialNumbers.h"
 #include "cli/Sha256.h"
+#include "cli/IdentifyCommand.h"
 #include "device/DeviceCatalogue.h"
 #include "device/TargetDevice.h"
 #include "hexfile/HexFileWriter.h"
@@ -29,9 +30,6 @@ namespace vorel {
 
 namespace {
 
-// The chips report the device ID in bits 13-5; bits 4-0 are the silicon revision.
-constexpr std::uint16_t kDeviceIdMask = 0x3FE0;
-constexpr std::uint16_t kRevisionMask = 0x001F;
 constexpr std::size_t kDeviceIdIndex = 6;  // configuration element at 0x2006
 
 const char* FamilyName(std::int32_t family) {
@@ -94,10 +92,9 @@ class CRunMessages : public IMessageSink {
   std::function<void(const std::string&)> report;
 };
 
-// The chip's ID and revision from configuration element 0x2006 of a 14-bit chip.
-SiliconId SiliconIdOf(const MemoryImage& config) {
-  const std::uint32_t word = config.ConfigAt(kDeviceIdIndex);
-  return {static_cast<std::uint16_t>(word & kDeviceIdMask), static_cast<std::uint16_t>(word & kRevisionMask)};
+// The chip's ID and silicon revision in an ID word as read, by the device's revision bits.
+SiliconId SiliconIdOf(const MemoryLayout& layout, std::uint16_t word) {
+  return {static_cast<std::uint16_t>(word & ~layout.revisionMask), static_cast<std::uint16_t>(word & layout.revisionMask)};
 }
 
 // One command on one port, from opening the port to closing it.
@@ -167,6 +164,7 @@ class CliRun {
   zentrix::Programmer* simulator = nullptr;
   bool saveSimulator = false;
   std::unique_ptr<CProgrammerPort> port;
+  CThreadSleeper ownSleeper;
   std::unique_ptr<CTargetDevice> device;
   std::optional<MemoryImage> image;
 
@@ -209,6 +207,7 @@ int CliRun::Run() {
     case CliCommand::Write: return Finish(Write());
     case CliCommand::Verify: return Finish(Verify());
     case CliCommand::BlankCheck: return Finish(BlankCheck());
+    case CliCommand::Identify: return Finish(RunIdentify(*port, env.sleeper ? *env.sleeper : ownSleeper, out, err));
     case CliCommand::Devices:
     case CliCommand::None: break;
   }
@@ -253,7 +252,7 @@ int CliRun::Prepare() {
     port = std::make_unique<CProgrammerPort>(&linkMessages, std::make_unique<PosixSerialDevice>(env.serialTimeout));
   }
 
-  if (args.command != CliCommand::Version) {
+  if (args.command != CliCommand::Version && args.command != CliCommand::Identify) {
     device = CreateDevice(FindDevice(entry->name), port.get(), &options, progress);
     if (!device) {
       Error("this build has no programming algorithm for " + DeviceName());
@@ -284,7 +283,7 @@ int CliRun::Prepare() {
 }
 
 int CliJobSetup::Prepare() {
-  if (!job.entry || args.command == CliCommand::Version) return kExitOk;
+  if (!job.entry || args.command == CliCommand::Version || args.command == CliCommand::Identify) return kExitOk;
   job.layout = CatalogueLayout(*job.entry);
   if (!DropMissingAreas()) return kExitUsage;
   if (const int code = LoadFiles(); code != kExitOk) return code;
@@ -562,15 +561,16 @@ int CliRun::CheckDeviceId() {
     Error("the device ID could not be read: 読み出し失敗");
     return kExitFailed;
   }
-  siliconId = SiliconIdOf(scratch);
+  // The low bits of the ID word are the silicon revision: any revision of the chip will do.
+  const auto word = static_cast<std::uint16_t>(scratch.ConfigAt(kDeviceIdIndex) & 0x3FFF);
+  siliconId = SiliconIdOf(layout, word);
+  if (OwnsDeviceId(*entry, word)) return kExitOk;
   const std::uint16_t found = siliconId->id;
-  const std::uint16_t expected = layout.deviceId & kDeviceIdMask;
-  if (found == expected) return kExitOk;
-  std::string text = FormatText("device ID 0x%04X in the socket, %s is 0x%04X", found, layout.name.c_str(), expected);
+  std::string text = FormatText("device ID 0x%04X in the socket, %s is 0x%04X", found, layout.name.c_str(),
+                                layout.deviceId);
   std::string owners;
   for (const DeviceEntry& other : kDeviceCatalogue)
-    if (other.family == 0 && other.deviceId != 0 && (other.deviceId & kDeviceIdMask) == found)
-      owners += (owners.empty() ? "" : ", ") + std::string(other.name);
+    if (other.family == 0 && OwnsDeviceId(other, word)) owners += (owners.empty() ? "" : ", ") + std::string(other.name);
   if (!owners.empty()) text += " (0x" + FormatText("%04X", found) + " is " + owners + ")";
   if (args.force) {
     Error("warning: " + text + "; writing anyway (--force)");
