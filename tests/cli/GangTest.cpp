@@ -141,6 +141,7 @@ TEST_F(GangTest, EachChipGetsTheNextSerialNumberAndTheFileKeepsTheOneAfter) {
 }
 
 TEST_F(GangTest, TheResultsLogHasOneCsvLinePerChipWithTheHeaderOnce) {
+  for (std::size_t i = 0; i < chips.size(); ++i) ASSERT_TRUE(chips[i]->Target().SetRevision(static_cast<std::uint32_t>(i + 2)));
   ASSERT_EQ(Run(WriteWithSerials()).code, kExitOk);
   Seat(4, /*stuck=*/1);
   chips[3]->Target().Poke(Area::Config, 6, 0x0E20);
@@ -170,7 +171,9 @@ TEST_F(GangTest, TheResultsLogHasOneCsvLinePerChipWithTheHeaderOnce) {
     if (f[9] == "ok") {
       EXPECT_EQ(f[10], "0");
       EXPECT_EQ(f[3], "0x1060");
-      EXPECT_TRUE(std::regex_match(f[4], std::regex("\\d+")));
+      if (r < 5) {
+        EXPECT_EQ(f[4], std::to_string(f[1][3] - '1' + 2)) << "the revision of that port's chip";
+      }
       EXPECT_EQ(f[12], "");
     } else {
       EXPECT_EQ(f[10], "1");
