@@ -397,6 +397,10 @@ commands:
   blank-check [--areas AREAS]  check that the areas (default: all the chip has) hold only
                                the erased value; calibration words and the device ID
                                are left out, as a compare leaves them out
+  identify                     name the chip in the socket from its device ID and print
+                               it as in PIC16F877A (revision 3); needs no --device (with
+                               --sim, --device names the simulated chip). Reads only.
+                               12-bit chips and the PIC16F84 have no device ID: exit 1
 
 production (see the README):
   --port may be given several times, or --ports COM3,COM4,COM5: the command runs on
@@ -412,10 +416,6 @@ production (see the README):
                                FILE holds the next number (made with START) and is
                                shared under a lock by every port and every process
   --log-results FILE           append one CSV line per chip to FILE
-  identify                     name the chip in the socket from its device ID and print
-                               it as in PIC16F877A (revision 3); needs no --device (with
-                               --sim, --device names the simulated chip). Reads only.
-                               12-bit chips and the PIC16F84 have no device ID: exit 1
 
 options:
   --port COMn|PATH             the programmer's port (default COM5; COMn is the link
