@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <sstream>
 
 #include "cli/BlankCheck.h"
 #include "cli/CliArguments.h"
@@ -127,6 +128,7 @@ class CliRun {
   int Finish(int code);
 
   int Version();
+  int Identify();
   int Read();
   int Erase();
   int Write();
@@ -207,7 +209,7 @@ int CliRun::Run() {
     case CliCommand::Write: return Finish(Write());
     case CliCommand::Verify: return Finish(Verify());
     case CliCommand::BlankCheck: return Finish(BlankCheck());
-    case CliCommand::Identify: return Finish(RunIdentify(*port, env.sleeper ? *env.sleeper : ownSleeper, out, err));
+    case CliCommand::Identify: return Finish(Identify());
     case CliCommand::Devices:
     case CliCommand::None: break;
   }
@@ -434,6 +436,15 @@ int CliRun::Version() {
   note = FirmwareVersionText(version);
   out << note << "\n";
   return kExitOk;
+}
+
+// The chip's name also goes to the port's line of a gang.
+int CliRun::Identify() {
+  std::ostringstream named;
+  const int code = RunIdentify(*port, env.sleeper ? *env.sleeper : ownSleeper, named, err);
+  note = named.str().substr(0, named.str().find('\n'));
+  out << named.str();
+  return code;
 }
 
 int CliRun::Read() {
