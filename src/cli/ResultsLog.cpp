@@ -1,7 +1,6 @@
 #include "cli/ResultsLog.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "cli/FileLock.h"
 #include "cli/VorelCli.h"
 #include "link/TextFormat.h"
 
@@ -95,19 +95,21 @@ std::string ResultsLogLine(const ChipRecord& record) {
 }
 
 bool ResultsLog::Append(const ChipRecord& record, std::string& error) const {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) {
+  const auto failed = [&] {
     error = "cannot write the results log " + path + ": " + std::strerror(errno);
     return false;
-  }
+  };
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return failed();
+  // Under the lock, "empty, so the header goes first" and the write are one step for every writer.
   std::string text = ResultsLogLine(record);
-  // The lock makes "empty, so the header goes first" and the write one step for every writer.
-  bool ok = ::flock(fd, LOCK_EX) == 0;
   struct stat status {};
-  ok = ok && ::fstat(fd, &status) == 0;
-  if (ok && status.st_size == 0) text = ResultsLogHeader() + text;
-  ok = ok && WriteAll(fd, text);
-  if (!ok) error = "cannot write the results log " + path + ": " + std::strerror(errno);
+  bool ok = LockFileWithin(fd, lockTimeout);
+  if (!ok) {
+    error = "the results log " + path + " stays locked by another program";
+  } else if (::fstat(fd, &status) != 0 || !WriteAll(fd, status.st_size == 0 ? ResultsLogHeader() + text : text)) {
+    ok = failed();
+  }
   ::close(fd);  // also releases the lock
   return ok;
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/FileLock.h"
+
 namespace vorel {
 
 // The chip's device ID and silicon revision, as read from it.
@@ -44,7 +46,8 @@ const char* ResultName(int exitCode);
 
 class ResultsLog {
  public:
-  explicit ResultsLog(std::string path) : path(std::move(path)) {}
+  explicit ResultsLog(std::string path, std::chrono::milliseconds lockTimeout = kFileLockTimeout)
+      : path(std::move(path)), lockTimeout(lockTimeout) {}
   // Appends one line with a single write; a file that is new or empty gets the header
   // first, under a lock, so that two writers never both write it. False with a reason.
   bool Append(const ChipRecord& record, std::string& error) const;
@@ -52,6 +55,7 @@ class ResultsLog {
 
  private:
   std::string path;
+  std::chrono::milliseconds lockTimeout;
 };
 
 }  // namespace vorel

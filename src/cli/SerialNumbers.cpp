@@ -1,15 +1,13 @@
 #include "cli/SerialNumbers.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
-#include <chrono>
 #include <cstring>
-#include <thread>
 
+#include "cli/FileLock.h"
 #include "cli/VorelCli.h"
 #include "link/TextFormat.h"
 
@@ -34,16 +32,6 @@ std::uint8_t ByteOf(std::uint64_t number, int width, int index) {  // index 0 = 
 }
 
 std::string Hex(std::uint32_t value) { return FormatText("%04XH", value); }
-
-bool LockWithin(int fd, std::chrono::steady_clock::duration timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
-    if (errno != EWOULDBLOCK && errno != EINTR) return false;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-}
 
 }  // namespace
 
@@ -138,7 +126,7 @@ bool ParseSerialFile(const std::string& text, std::uint64_t& number) {
 bool CSerialSource::Take(std::uint64_t& number, int& code, std::string& error) {
   std::lock_guard lock(mutex);
   if (!serial.file.empty()) return TakeFromFile(number, code, error);
-  if (!SerialFits(next, serial.width)) {
+  if (!SerialFits(next, serial.width) || next == UINT64_MAX) {
     code = kExitUsage;
     error = "the next serial number " + std::to_string(next) + " does not fit in " + std::to_string(serial.width) +
             " bytes (--serial-width)";
@@ -164,7 +152,7 @@ bool CSerialSource::TakeFromFile(std::uint64_t& number, int& code, std::string& 
     ::close(fd);
     return false;
   };
-  if (!LockWithin(fd, lockTimeout)) return fail("the serial number file " + path + " stays locked by another program");
+  if (!LockFileWithin(fd, lockTimeout)) return fail("the serial number file " + path + " stays locked by another program");
   char buffer[kCounterFileLimit + 1];
   ssize_t got;
   do {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "cli/CliArguments.h"
+#include "cli/FileLock.h"
 #include "device/DeviceCatalogue.h"
 #include "device/MemoryImage.h"
 
@@ -34,11 +35,8 @@ bool SerialFits(std::uint64_t number, int width);
 // handed out again, whatever becomes of that chip: a chip that failed may still hold it.
 class CSerialSource {
  public:
-  // Another vorel-cli holds the counter only for a read and a write of a few bytes.
-  static constexpr std::chrono::milliseconds kLockTimeout{10000};
-
   // Without a file the numbers run from `start` for this run only.
-  explicit CSerialSource(const SerialArguments& serial, std::chrono::milliseconds lockTimeout = kLockTimeout)
+  explicit CSerialSource(const SerialArguments& serial, std::chrono::milliseconds lockTimeout = kFileLockTimeout)
       : serial(serial), lockTimeout(lockTimeout), next(serial.start) {}
 
   // The next number; false with a reason and an exit code (4: the counter file, 2: the

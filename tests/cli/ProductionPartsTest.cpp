@@ -112,6 +112,14 @@ TEST(ResultsLog, WritersAtOnceGetOneHeaderAndWholeLines) {
   std::string error;
   EXPECT_FALSE(ResultsLog((folder.Path() / "no/such/folder/r.csv").string()).Append({}, error));
   EXPECT_TRUE(Contains(error, "cannot write the results log")) << error;
+
+  // A writer that holds the lock and never lets go costs a time-out, not a hang.
+  const int holder = ::open(log.Path().c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  EXPECT_FALSE(ResultsLog(log.Path(), std::chrono::milliseconds(20)).Append({}, error));
+  EXPECT_TRUE(Contains(error, "stays locked")) << error;
+  ::close(holder);
 }
 
 // The image words a serial number becomes, by family and form.
