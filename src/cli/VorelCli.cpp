@@ -1,7 +1,5 @@
 #include "cli/VorelCli.h"
 
-#include <cctype>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -9,6 +7,7 @@
 
 #include "cli/BlankCheck.h"
 #include "cli/CliArguments.h"
+#include "cli/CliJob.h"
 #include "cli/CliSeams.h"
 #include "cli/Gang.h"
 #include "cli/ResultsLog.h"
@@ -56,29 +55,6 @@ constexpr CompareStep kCompareConfig{&CTargetDevice::CompareConfig, "コンフ�
                                      "コンペア結果：不一致\nコンフィグレーションメモリー\n", "%04XH"};
 constexpr CompareStep kCompareData{&CTargetDevice::CompareData, "データメモリーをコンペアできませんでした。",
                                    "コンペア結果：不一致\nデータメモリー\n", "%02XH"};
-
-// What every port of one command shares, fixed before the first port starts.
-struct CliJob {
-  CliArguments args;
-  const DeviceEntry* entry = nullptr;
-  MemoryLayout layout;               // the catalogue's; the files are loaded against it
-  std::optional<MemoryImage> files;  // write, verify: what the files hold
-  std::string programSha256;         // --log-results: of the files named
-  std::string dataSha256;
-  std::unique_ptr<CSerialSource> serials;
-  std::optional<ResultsLog> results;
-};
-
-// One port of the command: the name it goes by and its own copy of the per-port files.
-struct PortPlan {
-  std::string name;  // as given, for messages and the log
-  std::string port;  // what to connect to; empty with --sim
-  zentrix::Programmer* simulator = nullptr;  // given by the caller, not owned
-  std::string simState;
-  std::string logFile;
-  std::string programOut;
-  std::string dataOut;
-};
 
 // The link's error boxes, as every other error of the run.
 class CRunMessages : public IMessageSink {
@@ -637,58 +613,6 @@ int CliRun::Compare(const AreaSet& which) {
     }
   }
   return kExitOk;
-}
-
-// The operations the command runs, for the production log.
-std::string Operations(const CliArguments& args) {
-  if (args.command != CliCommand::Write) return CommandName(args.command);
-  return std::string(args.erase ? "erase+" : "") + "write" + (args.verify ? "+verify" : "");
-}
-
-// The port's part of a file name: "/dev/ttyUSB0" -> "ttyUSB0".
-std::string PortLabel(const std::string& name) {
-  std::string label = std::filesystem::path(name).filename().string();
-  for (char& c : label)
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') c = '_';
-  return label.empty() ? "port" : label;
-}
-
-// "chip.json" for COM3 -> "chip.COM3.json".
-std::string PortFile(const std::string& path, const std::string& label) {
-  if (path.empty() || path == "-") return path;
-  std::filesystem::path file(path);
-  const std::string extension = file.extension().string();
-  file.replace_filename(file.stem().string() + "." + label + extension);
-  return file.string();
-}
-
-// One plan per port; with several ports each gets its own copy of the per-port files.
-bool PlanPorts(const CliArguments& args, const CliEnvironment& env, std::vector<PortPlan>& plans, std::string& error) {
-  const std::string single = args.sim ? "simulator" : FormatText("COM%d", kDefaultPortNumber);
-  const std::vector<std::string> names = args.ports.empty() ? std::vector<std::string>{single} : args.ports;
-  const bool gang = names.size() > 1;
-  const bool perPortFiles = !args.simState.empty() || !args.logFile.empty() || !args.programOut.empty() ||
-                            !args.dataOut.empty();
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    const std::string label = PortLabel(names[i]);
-    for (const PortPlan& other : plans) {
-      if (gang && perPortFiles && PortLabel(other.name) == label) {
-        error = "the ports " + other.name + " and " + names[i] + " would share the per-port file names (" + label + ")";
-        return false;
-      }
-    }
-    PortPlan plan;
-    plan.name = names[i];
-    plan.port = args.sim || args.ports.empty() ? "" : names[i];
-    plan.simulator = gang ? (i < env.simulators.size() ? env.simulators[i] : nullptr) : env.simulator;
-    const auto own = [&](const std::string& path) { return gang ? PortFile(path, label) : path; };
-    plan.simState = own(args.simState);
-    plan.logFile = own(args.logFile);
-    plan.programOut = own(args.programOut);
-    plan.dataOut = own(args.dataOut);
-    plans.push_back(std::move(plan));
-  }
-  return true;
 }
 
 // One port from start to end, with its line in the production log.
