@@ -352,15 +352,15 @@ bool CliJobSetup::ReportHexLoad(const std::string& path, const CHexErrorAnswer& 
 int CliJobSetup::PrepareSerials() {
   const SerialArguments& serial = args.serial;
   if (!serial.on) return kExitOk;
+  std::string error;
+  if (!CheckSerialPlacement(*job.entry, *job.files, serial, error)) {
+    Error(error);
+    return kExitUsage;
+  }
   const bool program = serial.format != SerialFormat::Bytes;
   if (program ? !args.areas.program : !args.areas.data) {
     Error(program ? "--serial-format retlw and word put the number into program memory: --areas leaves it out"
                   : "--serial-format bytes puts the number into data memory: it needs --data DATA.hex");
-    return kExitUsage;
-  }
-  std::string error;
-  if (!CheckSerialPlacement(*job.entry, *job.files, serial, error)) {
-    Error(error);
     return kExitUsage;
   }
   job.serials = std::make_unique<CSerialSource>(serial);
