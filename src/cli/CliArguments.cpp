@@ -1,6 +1,7 @@
 #include "cli/CliArguments.h"
 
 #include <array>
+#include <charconv>
 #include <sstream>
 #include <string_view>
 
@@ -18,6 +19,8 @@ constexpr unsigned kErase = Bit(CliCommand::Erase);
 constexpr unsigned kWrite = Bit(CliCommand::Write);
 constexpr unsigned kVerify = Bit(CliCommand::Verify);
 constexpr unsigned kPorts = Bit(CliCommand::Ports);
+constexpr unsigned kBlankCheck = Bit(CliCommand::BlankCheck);
+constexpr unsigned kChipCommands = kRead | kErase | kWrite | kVerify | kBlankCheck;
 
 enum class Value { None, Required, OnlyAttached };  // OnlyAttached: --sim or --sim=FILE
 
@@ -32,13 +35,15 @@ constexpr std::array kOptions{
     OptionRow{"--help", Value::None, kAnyCommand},
     OptionRow{"-h", Value::None, kAnyCommand},
     OptionRow{"--port", Value::Required, kAnyCommand},
+    OptionRow{"--ports", Value::Required, kAnyCommand},
     OptionRow{"--sim", Value::OnlyAttached, kAnyCommand},
     OptionRow{"--device", Value::Required, kAnyCommand},
     OptionRow{"--log", Value::Required, kAnyCommand},
     OptionRow{"--quiet", Value::None, kAnyCommand},
     OptionRow{"-o", Value::Required, kRead},
     OptionRow{"--data-out", Value::Required, kRead},
-    OptionRow{"--areas", Value::Required, kRead | kWrite | kVerify},
+    OptionRow{"--log-results", Value::Required, kChipCommands},
+    OptionRow{"--areas", Value::Required, kRead | kWrite | kVerify | kBlankCheck},
     OptionRow{"--data", Value::Required, kWrite | kVerify},
     OptionRow{"--ignore-hex-errors", Value::None, kWrite | kVerify},
     OptionRow{"--no-keep-calibration", Value::None, kWrite | kErase},
@@ -47,6 +52,11 @@ constexpr std::array kOptions{
     OptionRow{"--force", Value::None, kWrite | kPorts},
     OptionRow{"--all", Value::None, kPorts},
     OptionRow{"--skip-calibration-compare", Value::None, kWrite | kVerify},
+    OptionRow{"--serial", Value::Required, kWrite},
+    OptionRow{"--serial-at", Value::Required, kWrite},
+    OptionRow{"--serial-format", Value::Required, kWrite},
+    OptionRow{"--serial-width", Value::Required, kWrite},
+    OptionRow{"--serial-file", Value::Required, kWrite},
 };
 
 struct CommandRow {
@@ -59,6 +69,7 @@ constexpr std::array kCommands{
     CommandRow{"read", CliCommand::Read},       CommandRow{"erase", CliCommand::Erase},
     CommandRow{"write", CliCommand::Write},     CommandRow{"verify", CliCommand::Verify},
     CommandRow{"ports", CliCommand::Ports},
+    CommandRow{"blank-check", CliCommand::BlankCheck},
     CommandRow{"identify", CliCommand::Identify},
 };
 
@@ -90,7 +101,77 @@ bool ParseAreas(std::string_view text, AreaSet& areas, std::string& error) {
   return true;
 }
 
+// A number in decimal or 0x-hex, at most `maximum`.
+bool ParseNumber(std::string_view name, const std::string& text, std::uint64_t maximum, std::uint64_t& value,
+                 std::string& error) {
+  const bool hex = text.starts_with("0x") || text.starts_with("0X");
+  const char* first = text.data() + (hex ? 2 : 0);
+  const char* last = text.data() + text.size();
+  const auto [end, status] = std::from_chars(first, last, value, hex ? 16 : 10);
+  if (first == last || end != last || status != std::errc() || value > maximum) {
+    error = std::string(name) + " takes a number from 0 to " + std::to_string(maximum) + ", not '" + text + "'";
+    return false;
+  }
+  return true;
+}
+
+// --ports COM3,COM4,COM5: the ports in the order given.
+bool ParsePortList(const std::string& text, std::vector<std::string>& ports, std::string& error) {
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = text.find(',', start);
+    const std::string name = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    if (name.empty()) {
+      error = "--ports takes port names separated by commas, not '" + text + "'";
+      return false;
+    }
+    ports.push_back(name);
+    if (comma == std::string::npos) return true;
+    start = comma + 1;
+  }
+}
+
+bool StoreSerial(SerialArguments& serial, std::string_view name, const std::string& value, std::string& error) {
+  std::uint64_t number = 0;
+  if (name == "--serial") {
+    serial.on = true;
+    return ParseNumber(name, value, UINT64_MAX - 1, serial.start, error);
+  }
+  serial.detailsGiven = true;
+  if (name == "--serial-at") {
+    serial.addressGiven = true;
+    if (!ParseNumber(name, value, UINT32_MAX, number, error)) return false;
+    serial.address = static_cast<std::uint32_t>(number);
+    return true;
+  }
+  if (name == "--serial-width") {
+    if (!ParseNumber(name, value, 8, number, error) || number == 0) {
+      error = "--serial-width takes 1 to 8 (bytes), not '" + value + "'";
+      return false;
+    }
+    serial.width = static_cast<int>(number);
+    return true;
+  }
+  if (name == "--serial-file") {
+    serial.file = value;
+    return true;
+  }
+  if (value == "retlw") {
+    serial.format = SerialFormat::Retlw;
+  } else if (value == "word") {
+    serial.format = SerialFormat::Word;
+  } else if (value == "bytes") {
+    serial.format = SerialFormat::Bytes;
+  } else {
+    error = "--serial-format takes retlw, word or bytes, not '" + value + "'";
+    return false;
+  }
+  return true;
+}
+
 bool Store(CliArguments& parsed, std::string_view name, const std::string& value, std::string& error) {
+  if (name.starts_with("--serial")) return StoreSerial(parsed.serial, name, value, error);
+  if (name == "--ports") return ParsePortList(value, parsed.ports, error);
   if (name == "--areas") {
     parsed.areasGiven = true;
     return ParseAreas(value, parsed.areas, error);
@@ -100,9 +181,10 @@ bool Store(CliArguments& parsed, std::string_view name, const std::string& value
     parsed.simState = value;
   }
   if (name == "--help" || name == "-h") parsed.help = true;
-  if (name == "--port") parsed.port = value;
+  if (name == "--port") parsed.ports.push_back(value);
   if (name == "--device") parsed.device = value;
   if (name == "--log") parsed.logFile = value;
+  if (name == "--log-results") parsed.resultsLog = value;
   if (name == "--quiet") parsed.quiet = true;
   if (name == "-o") parsed.programOut = value;
   if (name == "--data-out") parsed.dataOut = value;
@@ -166,6 +248,51 @@ bool CheckPortsOperands(const std::vector<std::string>& positional, CliArguments
     return false;
   }
   parsed.linkTarget = positional[3];
+  return true;
+}
+
+// Every port once; --sim names no port unless it stands for several simulated programmers.
+bool CheckPorts(const CliArguments& parsed, std::string& error) {
+  if (parsed.sim && parsed.ports.size() == 1) {
+    error = "--port and --sim exclude each other (with two or more ports, --sim simulates one programmer per port)";
+    return false;
+  }
+  for (std::size_t i = 0; i < parsed.ports.size(); ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      const int n = ComPortNumber(parsed.ports[i]);
+      if (parsed.ports[i] == parsed.ports[j] || (n != 0 && n == ComPortNumber(parsed.ports[j]))) {
+        error = "the port " + parsed.ports[i] + " is named twice";
+        return false;
+      }
+    }
+  }
+  if (parsed.ports.size() > 1 && parsed.command == CliCommand::Read &&
+      (parsed.programOut.empty() || parsed.programOut == "-") && (!parsed.areasGiven || parsed.areas.ProgramFile())) {
+    error = "read on several ports needs -o FILE (each port writes its own copy)";
+    return false;
+  }
+  return true;
+}
+
+bool CheckSerial(const CliArguments& parsed, std::string& error) {
+  const SerialArguments& serial = parsed.serial;
+  if (!serial.on) {
+    if (serial.detailsGiven) error = "the --serial-... options need --serial START";
+    return !serial.detailsGiven;
+  }
+  if (!serial.addressGiven) {
+    error = "--serial needs --serial-at ADDRESS";
+    return false;
+  }
+  if (!serial.file.empty() && serial.file == parsed.resultsLog) {
+    error = "--serial-file and --log-results name the same file";
+    return false;
+  }
+  if (serial.width < 8 && serial.start >> (8 * serial.width) != 0) {
+    error = "the serial number " + std::to_string(serial.start) + " does not fit in " + std::to_string(serial.width) +
+            (serial.width == 1 ? " byte" : " bytes") + " (--serial-width)";
+    return false;
+  }
   return true;
 }
 
@@ -251,10 +378,6 @@ bool ParseCliArguments(const std::vector<std::string>& args, CliArguments& parse
   }
   if (takesProgramFile && positional.size() == 2) parsed.programFile = positional[1];
 
-  if (!parsed.port.empty() && parsed.sim) {
-    error = "--port and --sim exclude each other";
-    return false;
-  }
   const bool needsDevice = parsed.command != CliCommand::Devices && parsed.command != CliCommand::Version &&
                            parsed.command != CliCommand::Identify;
   if (parsed.command == CliCommand::Identify && !parsed.device.empty() && !parsed.sim) {
@@ -269,13 +392,15 @@ bool ParseCliArguments(const std::vector<std::string>& args, CliArguments& parse
     error = "--sim=STATE.json needs --device NAME";
     return false;
   }
+  if (!CheckPorts(parsed, error) || !CheckSerial(parsed, error)) return false;
+  if (parsed.command == CliCommand::BlankCheck && !parsed.areasGiven) parsed.areas = {true, true, true};
   if (parsed.command == CliCommand::Read || takesProgramFile) return CheckAreasAndFiles(parsed, error);
   return true;
 }
 
 std::string CliUsage() {
   std::ostringstream text;
-  text << R"(usage: vorel-cli [--port COMn|PATH | --sim[=STATE.json]] --device NAME COMMAND [ARGS]
+  text << R"(usage: vorel-cli [--port COMn|PATH]... [--sim[=STATE.json]] --device NAME COMMAND [ARGS]
        vorel-cli [--port COMn|PATH | --sim[=STATE.json] [--device NAME]] identify
 
 Drives the Zentrix programmer as the Vorel window does, for scripts and production lines.
@@ -300,10 +425,28 @@ commands:
   ports link COMn PATH [--force]
                                make COMn the link to PATH in the ports folder; a live
                                link is replaced only with --force
+  blank-check [--areas AREAS]  check that the areas (default: all the chip has) hold only
+                               the erased value; calibration words and the device ID
+                               are left out, as a compare leaves them out
   identify                     name the chip in the socket from its device ID and print
                                it as in PIC16F877A (revision 3); needs no --device (with
                                --sim, --device names the simulated chip). Reads only.
                                12-bit chips and the PIC16F84 have no device ID: exit 1
+
+production (see the README):
+  --port may be given several times, or --ports COM3,COM4,COM5: the command runs on
+  every port at once; one line per port as it finishes, then a table. With --sim, one
+  simulated programmer per port name. Each port has its own copy of the files that
+  --sim=, --log, -o and --data-out name, with the port before the extension:
+  --sim=chip.json --ports COM3,COM4 keeps the chips in chip.COM3.json and chip.COM4.json.
+  write --serial START --serial-at ADDRESS [--serial-format retlw|word|bytes]
+        [--serial-width N] [--serial-file FILE]
+                               put the next serial number into each chip: a RETLW
+                               table (default), raw program words or data EEPROM bytes
+                               at ADDRESS, N bytes (default 4), most significant first;
+                               FILE holds the next number (made with START) and is
+                               shared under a lock by every port and every process
+  --log-results FILE           append one CSV line per chip to FILE
 
 options:
   --port COMn|PATH             the programmer's port (default COM5; COMn is the link
@@ -335,9 +478,12 @@ exit codes:
   1  an operation failed (read, erase, write, device ID check, compare not possible;
      ports link refused); identify: no catalogue chip answered (the ID read is shown)
   2  usage: bad command line, unknown device
-  3  compare mismatch (verify, write --verify); the report gives area, address, values
+  3  compare mismatch (verify, write --verify), or blank-check found a value that is not
+     the erased one; the report gives area, address, values
   4  a file could not be read or written (HEX file, state file, log file, port link)
   5  no programmer answered (the port did not open, or nothing answered on it)
+  With several ports: 0 only when every port succeeded, else the worst code of them
+  in the order 2, 5, 1, 4, 3.
 )";
   return text.str();
 }

@@ -1,16 +1,17 @@
 #pragma once
 // The command line of vorel-cli, parsed and checked before anything touches a file,
 // a port or a chip:
-//   vorel-cli [--port COMn|PATH] [--sim[=STATE.json]] --device NAME COMMAND [ARGS]
+//   vorel-cli [--port COMn|PATH]... [--sim[=STATE.json]] --device NAME COMMAND [ARGS]
 //   vorel-cli [--port COMn|PATH | --sim[=STATE.json] [--device NAME]] identify
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace vorel {
 
-enum class CliCommand { None, Devices, Version, Read, Erase, Write, Verify, Ports, Identify };
+enum class CliCommand { None, Devices, Version, Read, Erase, Write, Verify, Ports, Identify, BlankCheck };
 
 // The memory areas a command touches.
 struct AreaSet {
@@ -22,17 +23,34 @@ struct AreaSet {
   bool ProgramFile() const { return program || config; }  // the areas a program file holds
 };
 
+// write --serial: a number per chip, placed into the image before it is written.
+enum class SerialFormat { Retlw, Word, Bytes };
+
+struct SerialArguments {
+  bool on = false;           // --serial START given
+  std::uint64_t start = 0;   // the first number when there is no counter file yet
+  std::uint32_t address = 0; // --serial-at: program word address, or data byte address for bytes
+  SerialFormat format = SerialFormat::Retlw;
+  int width = 4;             // bytes of the number
+  std::string file{};        // --serial-file: the counter shared by every run; empty = this run only
+  bool addressGiven = false;
+  bool detailsGiven = false;  // any --serial-... option
+};
+
 struct CliArguments {
   CliCommand command = CliCommand::None;
   bool help = false;
 
-  // Where the programmer is: a port (empty = COM5) or the in-process simulator.
-  std::string port;
+  // Where the programmers are: ports (none = COM5) or the in-process simulator. With
+  // several ports the command runs on each of them at once (with --sim: one simulated
+  // programmer per port name).
+  std::vector<std::string> ports;
   bool sim = false;
   std::string simState;  // --sim=STATE.json; empty = a fresh chip that is not kept
   std::string device;    // as typed; matched against the catalogue later
 
   std::string logFile;
+  std::string resultsLog;  // --log-results: the production log, one CSV line per chip
   bool quiet = false;
   bool ignoreHexErrors = false;
 
@@ -55,6 +73,7 @@ struct CliArguments {
   bool allPorts = false;
   int linkPort = 0;
   std::string linkTarget;
+  SerialArguments serial;
 };
 
 // False with a one-line reason when the command line is not usable.

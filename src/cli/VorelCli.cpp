@@ -1,11 +1,19 @@
 #include "cli/VorelCli.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <sstream>
 
+#include "cli/BlankCheck.h"
 #include "cli/CliArguments.h"
+#include "cli/CliJob.h"
 #include "cli/CliSeams.h"
 #include "cli/PortsCommand.h"
+#include "cli/Gang.h"
+#include "cli/ResultsLog.h"
+#include "cli/SerialNumbers.h"
+#include "cli/Sha256.h"
 #include "cli/IdentifyCommand.h"
 #include "device/DeviceCatalogue.h"
 #include "device/TargetDevice.h"
@@ -49,38 +57,78 @@ constexpr CompareStep kCompareConfig{&CTargetDevice::CompareConfig, "コンフ�
 constexpr CompareStep kCompareData{&CTargetDevice::CompareData, "データメモリーをコンペアできませんでした。",
                                    "コンペア結果：不一致\nデータメモリー\n", "%02XH"};
 
+// The link's error boxes, as every other error of the run.
+class CRunMessages : public IMessageSink {
+ public:
+  explicit CRunMessages(std::function<void(const std::string&)> report) : report(std::move(report)) {}
+  MessageResult ShowMessage(const std::string& text, const std::string&, MessageIcon, MessageButtons buttons) override {
+    report(text);
+    return buttons == MessageButtons::Ok ? MessageResult::Ok : MessageResult::Cancel;
+  }
+
+ private:
+  std::function<void(const std::string&)> report;
+};
+
+// The chip's ID and silicon revision in an ID word as read, by the device's revision bits.
+SiliconId SiliconIdOf(const MemoryLayout& layout, std::uint16_t word) {
+  return {static_cast<std::uint16_t>(word & ~layout.revisionMask), static_cast<std::uint16_t>(word & layout.revisionMask)};
+}
+
+// One command on one port, from opening the port to closing it.
 class CliRun {
  public:
-  CliRun(CliArguments arguments, const CliEnvironment& env)
-      : args(std::move(arguments)), env(env), out(env.out), err(env.err), linkMessages(env.err) {}
+  CliRun(const CliJob& job, const PortPlan& plan, std::ostream& out, std::ostream& err, IProgressView* progress,
+         const CliEnvironment& env)
+      : job(job), args(job.args), env(env), out(out), err(err), entry(job.entry),
+        linkMessages([this](const std::string& text) { Error(text); }), progress(progress),
+        injectedSimulator(plan.simulator) {
+    args.ports = plan.port.empty() ? std::vector<std::string>{} : std::vector<std::string>{plan.port};
+    args.simState = plan.simState;
+    args.logFile = plan.logFile;
+    args.programOut = plan.programOut;
+    args.dataOut = plan.dataOut;
+  }
 
   int Run();
 
+  // What the production log and the gang's table tell of this run.
+  const std::string& FirstError() const { return firstError; }
+  const std::optional<SiliconId>& ChipId() const { return siliconId; }
+  const std::optional<std::uint64_t>& Serial() const { return serial; }
+  const std::string& Note() const { return note; }
+
  private:
-  int ListDevices();
-  // Everything between parsing and the command: simulator, port, device, files, log.
+  // Everything between the checked command line and the command: simulator, port, device, log.
   int Prepare();
-  bool DropMissingAreas();
-  int LoadFiles();
-  int LoadProgramFile(MemoryImage& loaded);
-  int LoadDataFile(MemoryImage& loaded);
-  bool ReportHexLoad(const std::string& path, const CHexErrorAnswer& answers, bool loaded);
   bool Connect();
   int Finish(int code);
 
   int Version();
+  int Identify();
   int Read();
   int Erase();
   int EraseFailed();
   int Write();
+  int TakeSerial();
   int CheckDeviceId();
   int Verify();
+  int BlankCheck();
   // The compares of the given areas; prints only what does not match.
   int Compare(const AreaSet& which);
 
-  void Error(const std::string& text) { PrintPrefixed(err, text); }
+  void Error(const std::string& text) {
+    if (firstError.empty() && !text.starts_with("warning: ")) firstError = OneLine(text);
+    PrintPrefixed(err, text);
+  }
+  static std::string OneLine(std::string text) {
+    for (char& c : text)
+      if (c == '\n' || c == '\t') c = ' ';
+    return text;
+  }
   std::string DeviceName() const { return std::string(entry->name); }
 
+  const CliJob& job;
   CliArguments args;
   const CliEnvironment& env;
   std::ostream& out;
@@ -88,9 +136,10 @@ class CliRun {
 
   const DeviceEntry* entry = nullptr;
   ProgrammerOptions options;
-  CStreamMessageSink linkMessages;
-  std::optional<CTerminalProgress> progress;
+  CRunMessages linkMessages;
+  IProgressView* progress;
   std::optional<CFileTrafficLog> log;
+  zentrix::Programmer* injectedSimulator;
   std::unique_ptr<zentrix::Programmer> ownSimulator;
   zentrix::Programmer* simulator = nullptr;
   bool saveSimulator = false;
@@ -98,18 +147,38 @@ class CliRun {
   CThreadSleeper ownSleeper;
   std::unique_ptr<CTargetDevice> device;
   std::optional<MemoryImage> image;
+
+  std::string firstError;
+  std::optional<SiliconId> siliconId;
+  std::optional<std::uint64_t> serial;
+  std::string note;
+};
+
+// Everything the ports share, checked and loaded once: the areas, the files, the serial
+// number's place, the fingerprints and the production log.
+class CliJobSetup {
+ public:
+  CliJobSetup(CliJob& job, std::ostream& err) : job(job), args(job.args), err(err) {}
+  int Prepare();
+
+ private:
+  bool DropMissingAreas();
+  int LoadFiles();
+  int LoadProgramFile(MemoryImage& loaded);
+  int LoadDataFile(MemoryImage& loaded);
+  bool ReportHexLoad(const std::string& path, const CHexErrorAnswer& answers, bool loaded);
+  int PrepareSerials();
+  int PrepareResultsLog();
+
+  void Error(const std::string& text) { PrintPrefixed(err, text); }
+  std::string DeviceName() const { return std::string(job.entry->name); }
+
+  CliJob& job;
+  CliArguments& args;
+  std::ostream& err;
 };
 
 int CliRun::Run() {
-  if (args.command == CliCommand::Devices) return ListDevices();
-  if (args.command == CliCommand::Ports) return RunPortsCommand(args, {PortsFolder()}, out, err);
-  if (!args.device.empty()) {
-    entry = FindDeviceEntry(FindDevice(args.device));
-    if (!entry) {
-      Error("unknown device '" + args.device + "'; 'vorel-cli devices' lists the names");
-      return kExitUsage;
-    }
-  }
   if (const int code = Prepare(); code != kExitOk) return Finish(code);
   switch (args.command) {
     case CliCommand::Version: return Finish(Version());
@@ -117,7 +186,8 @@ int CliRun::Run() {
     case CliCommand::Erase: return Finish(Erase());
     case CliCommand::Write: return Finish(Write());
     case CliCommand::Verify: return Finish(Verify());
-    case CliCommand::Identify: return Finish(RunIdentify(*port, env.sleeper ? *env.sleeper : ownSleeper, out, err));
+    case CliCommand::BlankCheck: return Finish(BlankCheck());
+    case CliCommand::Identify: return Finish(Identify());
     case CliCommand::Devices:
     case CliCommand::Ports:
     case CliCommand::None: break;
@@ -125,7 +195,7 @@ int CliRun::Run() {
   return Finish(kExitUsage);
 }
 
-int CliRun::ListDevices() {
+int ListDevices(std::ostream& out) {
   out << "index  name           family     pins  program  config   data\n";
   for (int index = 0; index < kDeviceCount; ++index) {
     const DeviceEntry& row = kDeviceCatalogue[index];
@@ -138,10 +208,9 @@ int CliRun::ListDevices() {
 int CliRun::Prepare() {
   options.keepCalibration = args.keepCalibration ? 1 : 0;
   options.skipCalibrationCompare = args.skipCalibrationCompare ? 1 : 0;
-  if (env.errIsTerminal && !args.quiet) progress.emplace(err);
 
   if (args.sim) {
-    simulator = env.simulator;
+    simulator = injectedSimulator;
     if (!simulator) {
       std::unique_ptr<zentrix::Chip> chip;
       if (entry) {
@@ -165,7 +234,7 @@ int CliRun::Prepare() {
   }
 
   if (args.command != CliCommand::Version && args.command != CliCommand::Identify) {
-    device = CreateDevice(FindDevice(entry->name), port.get(), &options, progress ? &*progress : nullptr);
+    device = CreateDevice(FindDevice(entry->name), port.get(), &options, progress);
     if (!device) {
       Error("this build has no programming algorithm for " + DeviceName());
       return kExitFailed;
@@ -173,8 +242,7 @@ int CliRun::Prepare() {
     device->SetMessageSink(&linkMessages);
     device->SetSleeper(env.sleeper);
     image.emplace(&device->Layout());
-    if (!DropMissingAreas()) return kExitUsage;
-    if (const int code = LoadFiles(); code != kExitOk) return code;
+    if (job.files) image->CopyFrom(*job.files);
   }
 
   if (!args.logFile.empty()) {
@@ -195,18 +263,35 @@ int CliRun::Prepare() {
   return kExitOk;
 }
 
+int CliJobSetup::Prepare() {
+  if (!job.entry || args.command == CliCommand::Version || args.command == CliCommand::Identify) return kExitOk;
+  job.layout = CatalogueLayout(*job.entry);
+  if (!DropMissingAreas()) return kExitUsage;
+  if (const int code = LoadFiles(); code != kExitOk) return code;
+  if (const int code = PrepareSerials(); code != kExitOk) return code;
+  return PrepareResultsLog();
+}
+
 // Areas the chip does not have are skipped, as the window disables their boxes.
-bool CliRun::DropMissingAreas() {
+bool CliJobSetup::DropMissingAreas() {
   if (args.command == CliCommand::Erase) return true;
-  const MemoryLayout& layout = device->Layout();
+  const MemoryLayout& layout = job.layout;
   if (args.areas.data && layout.dataSize == 0) {
     args.areas.data = false;
-    Error(DeviceName() + " has no data memory: data skipped");
+    // blank-check looks at every area the chip has unless told otherwise.
+    if (args.command != CliCommand::BlankCheck || args.areasGiven) Error(DeviceName() + " has no data memory: data skipped");
+  }
+  // The dsPIC30F erase writes the default oscillator, watchdog, brown-out and debugger
+  // settings: its configuration registers never hold the erased value.
+  if (args.command == CliCommand::BlankCheck && args.areas.config && layout.family == 2) {
+    args.areas.config = false;
+    if (args.areasGiven) Error(DeviceName() + ": configuration registers are never erased: config skipped");
   }
   if (args.areas.Any()) return true;
   switch (args.command) {
     case CliCommand::Write: Error("書き込み対象のメモリーを選択してください。"); break;
     case CliCommand::Verify: Error("コンペア対象のメモリーを選択してください。"); break;
+    case CliCommand::BlankCheck: Error("no memory area left to check"); break;
     default: Error("no memory area left to read"); break;
   }
   return false;
@@ -214,45 +299,47 @@ bool CliRun::DropMissingAreas() {
 
 // As the window opens files: each into a fresh blank image, of which the program file
 // gives the program and configuration areas and the data file the data area.
-int CliRun::LoadFiles() {
+int CliJobSetup::LoadFiles() {
   if (args.command != CliCommand::Write && args.command != CliCommand::Verify) return kExitOk;
+  job.files.emplace(&job.layout);
+  MemoryImage* image = &*job.files;
   if (args.areas.ProgramFile()) {
-    MemoryImage loaded(&device->Layout());
+    MemoryImage loaded(&job.layout);
     if (const int code = LoadProgramFile(loaded); code != kExitOk) return code;
     image->CopyProgramFrom(loaded);
     image->CopyConfigFrom(loaded);
   }
   if (args.areas.data) {
-    MemoryImage loaded(&device->Layout());
+    MemoryImage loaded(&job.layout);
     if (const int code = LoadDataFile(loaded); code != kExitOk) return code;
     image->CopyDataFrom(loaded);
   }
   return kExitOk;
 }
 
-int CliRun::LoadProgramFile(MemoryImage& loaded) {
+int CliJobSetup::LoadProgramFile(MemoryImage& loaded) {
   CHexErrorAnswer answers(args.ignoreHexErrors);
   CHexImageReader reader(answers);
   if (!reader.Open(args.programFile)) {
     Error(args.programFile + ": ファイルを開けませんでした。");
     return kExitFileError;
   }
-  const bool ok = reader.ReadIntoImage(loaded, device->Layout());
+  const bool ok = reader.ReadIntoImage(loaded, job.layout);
   return ReportHexLoad(args.programFile, answers, ok) ? kExitOk : kExitFileError;
 }
 
-int CliRun::LoadDataFile(MemoryImage& loaded) {
+int CliJobSetup::LoadDataFile(MemoryImage& loaded) {
   CHexErrorAnswer answers(args.ignoreHexErrors);
   CHexFileReader reader(answers);
   if (!reader.Open(args.dataFile)) {
     Error(args.dataFile + ": ファイルを開けませんでした。");
     return kExitFileError;
   }
-  const bool ok = reader.ReadIntoBuffer(loaded.Data(), device->Layout().dataSize);
+  const bool ok = reader.ReadIntoBuffer(loaded.Data(), job.layout.dataSize);
   return ReportHexLoad(args.dataFile, answers, ok) ? kExitOk : kExitFileError;
 }
 
-bool CliRun::ReportHexLoad(const std::string& path, const CHexErrorAnswer& answers, bool loaded) {
+bool CliJobSetup::ReportHexLoad(const std::string& path, const CHexErrorAnswer& answers, bool loaded) {
   for (const std::string& text : answers.errors) {
     if (loaded) {
       Error("warning: " + path + ": " + text);
@@ -265,9 +352,40 @@ bool CliRun::ReportHexLoad(const std::string& path, const CHexErrorAnswer& answe
   return loaded;
 }
 
+int CliJobSetup::PrepareSerials() {
+  const SerialArguments& serial = args.serial;
+  if (!serial.on) return kExitOk;
+  std::string error;
+  if (!CheckSerialPlacement(*job.entry, *job.files, serial, error)) {
+    Error(error);
+    return kExitUsage;
+  }
+  const bool program = serial.format != SerialFormat::Bytes;
+  if (program ? !args.areas.program : !args.areas.data) {
+    Error(program ? "--serial-format retlw and word put the number into program memory: --areas leaves it out"
+                  : "--serial-format bytes puts the number into data memory: it needs --data DATA.hex");
+    return kExitUsage;
+  }
+  job.serials = std::make_unique<CSerialSource>(serial);
+  return kExitOk;
+}
+
+int CliJobSetup::PrepareResultsLog() {
+  if (args.resultsLog.empty()) return kExitOk;
+  std::string error;
+  const bool ok = (args.programFile.empty() || Sha256OfFile(args.programFile, job.programSha256, error)) &&
+                  (!args.areas.data || args.dataFile.empty() || Sha256OfFile(args.dataFile, job.dataSha256, error));
+  if (!ok) {
+    Error(error);
+    return kExitFileError;
+  }
+  job.results.emplace(args.resultsLog);
+  return kExitOk;
+}
+
 bool CliRun::Connect() {
   if (args.sim) return ConnectPath(*port, "simulator", linkMessages);
-  const std::string name = args.port.empty() ? FormatText("COM%d", kDefaultPortNumber) : args.port;
+  const std::string name = args.ports.empty() ? FormatText("COM%d", kDefaultPortNumber) : args.ports.front();
   if (const int n = ComPortNumber(name)) return ConnectPort(*port, n, linkMessages);
   return ConnectPath(*port, name, linkMessages);
 }
@@ -294,8 +412,18 @@ int CliRun::Version() {
     Error("the programmer did not report its firmware version");
     return kExitFailed;
   }
-  out << FirmwareVersionText(version) << "\n";
+  note = FirmwareVersionText(version);
+  out << note << "\n";
   return kExitOk;
+}
+
+// The chip's name also goes to the port's line of a gang.
+int CliRun::Identify() {
+  std::ostringstream named;
+  const int code = RunIdentify(*port, env.sleeper ? *env.sleeper : ownSleeper, named, err);
+  note = named.str().substr(0, named.str().find('\n'));
+  out << named.str();
+  return code;
 }
 
 int CliRun::Read() {
@@ -350,6 +478,7 @@ int CliRun::EraseFailed() {
 int CliRun::Write() {
   if (const int code = CheckDeviceId(); code != kExitOk) return code;
   if (args.erase && !device->Erase()) return EraseFailed();
+  if (const int code = TakeSerial(); code != kExitOk) return code;
   // A kept calibration word is the chip's own, not the file's: it is not compared.
   if (options.keepCalibration) options.skipCalibrationCompare = 1;
   const AreaSet& areas = args.areas;
@@ -393,6 +522,24 @@ int CliRun::Write() {
   return kExitOk;
 }
 
+// The next serial number goes into this chip's copy of the image just before its write
+// begins; from then on the number counts as used, whatever becomes of the write.
+int CliRun::TakeSerial() {
+  if (!job.serials) return kExitOk;
+  std::uint64_t number = 0;
+  int code = kExitOk;
+  std::string error;
+  if (!job.serials->Take(number, code, error)) {
+    Error(error);
+    return code;
+  }
+  PlaceSerial(*image, args.serial, number);
+  serial = number;
+  note = "serial " + std::to_string(number);
+  out << "serial number " << number << "\n";
+  return kExitOk;
+}
+
 // A chip of another type in the socket would be programmed with the wrong algorithm.
 int CliRun::CheckDeviceId() {
   const MemoryLayout& layout = device->Layout();
@@ -411,8 +558,9 @@ int CliRun::CheckDeviceId() {
   }
   // The low bits of the ID word are the silicon revision: any revision of the chip will do.
   const auto word = static_cast<std::uint16_t>(scratch.ConfigAt(kDeviceIdIndex) & 0x3FFF);
+  siliconId = SiliconIdOf(layout, word);
   if (OwnsDeviceId(*entry, word)) return kExitOk;
-  const auto found = static_cast<std::uint16_t>(word & ~layout.revisionMask);
+  const std::uint16_t found = siliconId->id;
   std::string text = FormatText("device ID 0x%04X in the socket, %s is 0x%04X", found, layout.name.c_str(),
                                 layout.deviceId);
   std::string owners;
@@ -430,6 +578,22 @@ int CliRun::CheckDeviceId() {
 int CliRun::Verify() {
   if (const int code = Compare(args.areas); code != kExitOk) return code;
   out << "コンペア結果：一致\n";
+  return kExitOk;
+}
+
+int CliRun::BlankCheck() {
+  std::vector<NotBlank> found;
+  std::string error;
+  if (!CheckBlank(*device, *entry, args.areas, found, error)) {
+    Error(error);
+    return kExitFailed;
+  }
+  for (const NotBlank& area : found) Error(NotBlankText(area));
+  if (!found.empty()) return kExitMismatch;
+  const AreaSet& areas = args.areas;
+  for (const char* name : {areas.program ? "program memory" : nullptr, areas.config ? "configuration memory" : nullptr,
+                           areas.data ? "data memory" : nullptr})
+    if (name) out << name << ": blank\n";
   return kExitOk;
 }
 
@@ -459,6 +623,70 @@ int CliRun::Compare(const AreaSet& which) {
   return kExitOk;
 }
 
+// One port from start to end, with its line in the production log.
+PortOutcome RunOnPort(const CliJob& job, const PortPlan& plan, std::ostream& out, std::ostream& err,
+                      IProgressView* progress, const CliEnvironment& env) {
+  const auto startedAt = std::chrono::system_clock::now();
+  const auto started = std::chrono::steady_clock::now();
+  CliRun run(job, plan, out, err, progress, env);
+  PortOutcome outcome;
+  outcome.code = run.Run();
+  outcome.duration = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+  outcome.firstError = run.FirstError();
+  outcome.note = run.Note();
+  if (!job.results) return outcome;
+  ChipRecord record{.time = startedAt,
+                    .port = plan.name,
+                    .device = std::string(job.entry->name),
+                    .siliconId = run.ChipId(),
+                    .programSha256 = job.programSha256,
+                    .dataSha256 = job.dataSha256,
+                    .serial = run.Serial(),
+                    .operations = Operations(job.args),
+                    .exitCode = outcome.code,
+                    .duration = outcome.duration,
+                    .firstError = outcome.firstError};
+  std::string error;
+  if (!job.results->Append(record, error)) {
+    PrintPrefixed(err, error);
+    if (outcome.code == kExitOk) outcome.code = kExitFileError;
+    if (outcome.firstError.empty()) outcome.firstError = error;
+  }
+  return outcome;
+}
+
+int RunJob(CliArguments parsed, const CliEnvironment& env) {
+  if (parsed.command == CliCommand::Devices) return ListDevices(env.out);
+  if (parsed.command == CliCommand::Ports) return RunPortsCommand(parsed, {PortsFolder()}, env.out, env.err);
+  CliJob job;
+  job.args = std::move(parsed);
+  if (!job.args.device.empty()) {
+    job.entry = FindDeviceEntry(FindDevice(job.args.device));
+    if (!job.entry) {
+      PrintPrefixed(env.err, "unknown device '" + job.args.device + "'; 'vorel-cli devices' lists the names");
+      return kExitUsage;
+    }
+  }
+  if (const int code = CliJobSetup(job, env.err).Prepare(); code != kExitOk) return code;
+  std::vector<PortPlan> plans;
+  std::string error;
+  if (!PlanPorts(job.args, env, plans, error)) {
+    PrintPrefixed(env.err, error);
+    return kExitUsage;
+  }
+  const bool showProgress = env.errIsTerminal && !job.args.quiet;
+  if (plans.size() == 1) {
+    std::optional<CTerminalProgress> progress;
+    if (showProgress) progress.emplace(env.err);
+    return RunOnPort(job, plans[0], env.out, env.err, progress ? &*progress : nullptr, env).code;
+  }
+  std::vector<std::string> names;
+  for (const PortPlan& plan : plans) names.push_back(plan.name);
+  return RunGang(
+      names, [&](std::size_t i, PortIo& io) { return RunOnPort(job, plans[i], io.out, io.err, io.progress, env); },
+      env.out, env.err, showProgress);
+}
+
 }  // namespace
 
 int RunCli(const std::vector<std::string>& args, const CliEnvironment& env) {
@@ -473,7 +701,7 @@ int RunCli(const std::vector<std::string>& args, const CliEnvironment& env) {
     env.out << CliUsage();
     return kExitOk;
   }
-  return CliRun(std::move(parsed), env).Run();
+  return RunJob(std::move(parsed), env);
 }
 
 }  // namespace vorel

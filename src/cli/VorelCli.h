@@ -5,6 +5,7 @@
 // and errors to the error stream.
 
 #include <chrono>
+#include <cstddef>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -34,6 +35,8 @@ struct CliEnvironment {
   std::chrono::milliseconds serialTimeout{1000};
   // When set, --sim drives this programmer (and its chip) instead of making one; not owned.
   zentrix::Programmer* simulator = nullptr;
+  // With several ports and --sim, port i drives simulators[i] where given; not owned.
+  std::vector<zentrix::Programmer*> simulators{};
   // The devices' host-side pauses; null is the real clock. Not owned.
   ISleeper* sleeper = nullptr;
 };

@@ -75,6 +75,15 @@ bool ChildProcess::ReadLine(std::string& line, std::chrono::milliseconds timeout
   }
 }
 
+int ChildProcess::Wait() {
+  if (pid < 0) return -1;
+  const int status = WaitFor(pid);
+  pid = -1;
+  if (output >= 0) ::close(output);
+  output = -1;
+  return status;
+}
+
 int ChildProcess::Stop() {
   if (output >= 0) ::close(output);
   output = -1;

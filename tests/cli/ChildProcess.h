@@ -25,6 +25,8 @@ class ChildProcess {
   bool ReadLine(std::string& line, std::chrono::milliseconds timeout);
   // SIGTERM, then waits for the end; the exit status, or -1.
   int Stop();
+  // Waits for the child to end by itself; the exit status, or -1.
+  int Wait();
 
  private:
   pid_t pid = -1;

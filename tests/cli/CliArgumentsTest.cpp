@@ -50,7 +50,38 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{{"--device", "PIC16F84A", "identify"}, "identify finds the device itself"},
                     UsageCase{{"identify", "--areas", "program"}, "--areas is not an option of identify"},
                     UsageCase{{"--sim", "s.json", "--device", "PIC16F84A", "erase"},
-                              "unknown command 's.json' (a state file goes with --sim=STATE.json)"}));
+                              "unknown command 's.json' (a state file goes with --sim=STATE.json)"},
+                    // Several ports, serial numbers, the results log.
+                    UsageCase{{"--device", "PIC16F84A", "--port", "COM3", "--port", "com3", "erase"},
+                              "the port com3 is named twice"},
+                    UsageCase{{"--device", "PIC16F84A", "--ports", "COM3,,COM4", "erase"}, "--ports takes port names"},
+                    UsageCase{{"--device", "PIC16F84A", "--sim", "--ports", "COM3", "erase"}, "exclude each other"},
+                    UsageCase{{"--device", "PIC16F84A", "--ports", "COM3,COM4", "read"},
+                              "read on several ports needs -o FILE"},
+                    UsageCase{{"--device", "PIC16F84A", "--ports", "a/x,b/x", "--log", "t.log", "erase"},
+                              "the ports a/x and b/x would share the per-port file names (x)"},
+                    UsageCase{{"--device", "PIC16F84A", "write", "p.hex", "--serial", "5"},
+                              "--serial needs --serial-at ADDRESS"},
+                    UsageCase{{"--device", "PIC16F84A", "write", "p.hex", "--serial-at", "5"},
+                              "the --serial-... options need --serial START"},
+                    UsageCase{{"--device", "PIC16F84A", "write", "p.hex", "--serial", "65536", "--serial-at", "0",
+                               "--serial-width", "2"},
+                              "the serial number 65536 does not fit in 2 bytes"},
+                    UsageCase{{"--device", "PIC16F84A", "write", "p.hex", "--serial", "1", "--serial-at", "0",
+                               "--serial-width", "9"},
+                              "--serial-width takes 1 to 8 (bytes), not '9'"},
+                    UsageCase{{"--device", "PIC16F84A", "write", "p.hex", "--serial", "1", "--serial-at", "0",
+                               "--serial-format", "ascii"},
+                              "--serial-format takes retlw, word or bytes"},
+                    UsageCase{{"--device", "PIC16F84A", "write", "p.hex", "--serial", "-1", "--serial-at", "0"},
+                              "--serial takes a number"},
+                    UsageCase{{"--device", "PIC16F84A", "write", "p.hex", "--serial", "1", "--serial-at", "0",
+                               "--serial-file", "x.csv", "--log-results", "x.csv"},
+                              "--serial-file and --log-results name the same file"},
+                    UsageCase{{"--device", "PIC16F84A", "verify", "p.hex", "--serial", "1"},
+                              "--serial is not an option of verify"},
+                    UsageCase{{"--device", "PIC16F84A", "blank-check", "-o", "x.hex"},
+                              "-o is not an option of blank-check"}));
 
 TEST(CliArguments, DefaultAreasFollowTheFilesNamed) {
   struct Case {
@@ -63,6 +94,8 @@ TEST(CliArguments, DefaultAreasFollowTheFilesNamed) {
       {{"--device", "X", "verify", "p.hex", "--data", "d.hex"}, {true, true, true}},
       {{"--device", "X", "verify", "--areas", "data", "--data", "d.hex"}, {false, false, true}},
       {{"--device", "X", "read", "--areas=config"}, {false, true, false}},
+      {{"--device", "X", "blank-check"}, {true, true, true}},
+      {{"--device", "X", "blank-check", "--areas", "data"}, {false, false, true}},
   };
   for (const Case& c : cases) {
     CliArguments parsed;

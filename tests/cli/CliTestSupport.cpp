@@ -20,6 +20,7 @@ CliOutcome RunVorelCli(const std::vector<std::string>& args, const CliRunOptions
                            .errIsTerminal = options.terminal,
                            .serialTimeout = options.serialTimeout,
                            .simulator = options.simulator,
+                           .simulators = options.simulators,
                            .sleeper = options.sleeper};
   CliOutcome outcome;
   outcome.code = RunCli(args, env);
@@ -63,6 +64,40 @@ std::string ReadText(const std::filesystem::path& path) {
   std::ostringstream text;
   text << file.rdbuf();
   return text.str();
+}
+
+std::vector<std::vector<std::string>> CsvRecords(const std::string& text, bool* complete) {
+  std::vector<std::vector<std::string>> records;
+  std::vector<std::string> fields(1);
+  bool quoted = false;
+  bool open = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    open = true;
+    if (quoted) {
+      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+        fields.back() += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        fields.back() += c;
+      }
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      fields.emplace_back();
+    } else if (c == '\r' && text.compare(i, 2, "\r\n") == 0) {
+      records.push_back(std::move(fields));
+      fields.assign(1, "");
+      open = false;
+      ++i;
+    } else {
+      fields.back() += c;
+    }
+  }
+  if (complete) *complete = !open;
+  return records;
 }
 
 bool LoadHex(const std::string& programPath, MemoryImage& image, const std::string& dataPath) {

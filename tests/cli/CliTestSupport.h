@@ -24,6 +24,7 @@ struct CliOutcome {
 
 struct CliRunOptions {
   zentrix::Programmer* simulator = nullptr;
+  std::vector<zentrix::Programmer*> simulators{};  // one per port of a gang
   bool terminal = false;
   std::chrono::milliseconds serialTimeout{1000};
   ISleeper* sleeper = nullptr;
@@ -42,6 +43,11 @@ std::string WriteProgramHex(const std::filesystem::path& path, const MemoryImage
 std::string WriteDataHex(const std::filesystem::path& path, const MemoryImage& image);
 void WriteText(const std::filesystem::path& path, const std::string& text);
 std::string ReadText(const std::filesystem::path& path);
+
+// The records of a CSV text (RFC 4180: fields in quotes may hold commas, quotes doubled and
+// line breaks; every record ends with CRLF). A record that does not end so is left out
+// and `complete` says so.
+std::vector<std::vector<std::string>> CsvRecords(const std::string& text, bool* complete = nullptr);
 
 // Loads a program file (and a data file when given) into a blank image; false on any error.
 bool LoadHex(const std::string& programPath, MemoryImage& image, const std::string& dataPath = "");

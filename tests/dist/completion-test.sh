@@ -88,7 +88,7 @@ count "vorel-cli|ports|link|COM5|/dev/null|" 0
 
 # Every command and option that --help names is offered.
 help=$(vorel-cli --help)
-for command in $(sed -n '/^commands:/,/^options:/p' <<< "$help" | awk '/^  [a-z]/ { print $1 }' | sort -u); do
+for command in $(sed -n '/^commands:/,/^$/p' <<< "$help" | awk '/^  [a-z]/ { print $1 }' | sort -u); do
   has "vorel-cli|" "$command"
 done
 for option in $(grep -oE -- '(^|[ [(])--?[a-z][a-z-]*' <<< "$help" | grep -oE -- '--?[a-z][a-z-]*' | sort -u); do

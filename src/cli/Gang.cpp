@@ -1,0 +1,111 @@
+#include "cli/Gang.h"
+
+#include <algorithm>
+#include <sstream>
+#include <system_error>
+#include <thread>
+
+#include "cli/CliSeams.h"
+#include "cli/ProgressBoard.h"
+#include "cli/ResultsLog.h"
+#include "cli/VorelCli.h"
+#include "link/TextFormat.h"
+
+namespace vorel {
+
+namespace {
+
+// Worst first: a usage error means nothing was tried, no programmer that nothing was
+// done, a failed operation that a chip may be half written.
+constexpr int kSeverity[] = {kExitUsage, kExitNoProgrammer, kExitFailed, kExitFileError, kExitMismatch};
+
+std::string Seconds(std::chrono::milliseconds duration) {
+  return FormatText("%.2f s", static_cast<double>(duration.count()) / 1000.0);
+}
+
+// The port's messages, each line after "vorel-cli: " with the port's name.
+std::string WithPortName(const std::string& messages, const std::string& port) {
+  const std::string prefix = std::string(kCliName) + ": ";
+  std::string text;
+  std::istringstream lines(messages);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with(prefix)) line.insert(prefix.size(), port + ": ");
+    text += line + "\n";
+  }
+  return text;
+}
+
+std::string PortLine(const std::string& port, const PortOutcome& outcome) {
+  std::string line = port + ": " + PortResultText(outcome.code) + " in " + Seconds(outcome.duration);
+  if (!outcome.note.empty()) line += ", " + outcome.note;
+  if (!outcome.firstError.empty()) line += ": " + outcome.firstError;
+  return line + "\n";
+}
+
+std::string Table(const std::vector<std::string>& ports, const std::vector<PortOutcome>& outcomes) {
+  std::vector<std::vector<std::string>> rows{{"port", "result", "time", "note", "first error"}};
+  for (std::size_t i = 0; i < ports.size(); ++i)
+    rows.push_back({ports[i], PortResultText(outcomes[i].code), Seconds(outcomes[i].duration), outcomes[i].note,
+                    outcomes[i].firstError});
+  std::vector<std::size_t> widths(rows[0].size() - 1, 0);
+  for (const auto& row : rows)
+    for (std::size_t c = 0; c < widths.size(); ++c) widths[c] = std::max(widths[c], row[c].size());
+  std::string text;
+  for (const auto& row : rows) {
+    std::string line;
+    for (std::size_t c = 0; c < widths.size(); ++c) line += row[c] + std::string(widths[c] - row[c].size() + 2, ' ');
+    line += row.back();
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    text += line + "\n";
+  }
+  const auto succeeded = std::count_if(outcomes.begin(), outcomes.end(), [](const PortOutcome& o) { return o.code == 0; });
+  text += FormatText("%d of %zu ports succeeded\n", static_cast<int>(succeeded), ports.size());
+  return text;
+}
+
+}  // namespace
+
+std::string PortResultText(int code) {
+  return code == kExitOk ? "ok" : std::string(ResultName(code)) + " (" + std::to_string(code) + ")";
+}
+
+int WorstExitCode(const std::vector<int>& codes) {
+  for (const int code : kSeverity)
+    if (std::find(codes.begin(), codes.end(), code) != codes.end()) return code;
+  for (const int code : codes)
+    if (code != kExitOk) return code;
+  return kExitOk;
+}
+
+int RunGang(const std::vector<std::string>& ports, const PortRunner& runner, std::ostream& out, std::ostream& err,
+            bool showProgress) {
+  CProgressBoard board(err, ports, showProgress);
+  std::vector<PortOutcome> outcomes(ports.size());
+  const auto runPort = [&](std::size_t i) {
+    // Everything a port writes stays its own until it ends; then it goes out whole.
+    std::ostringstream portOut;
+    std::ostringstream portErr;
+    PortIo io{portOut, portErr, showProgress ? &board.Slot(i) : nullptr};
+    outcomes[i] = runner(i, io);
+    board.SetFinal(i, PortResultText(outcomes[i].code));
+    if (!portErr.str().empty()) board.Print(err, WithPortName(portErr.str(), ports[i]));
+    board.Print(out, PortLine(ports[i], outcomes[i]));
+  };
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < ports.size(); ++i) {
+    try {
+      threads.emplace_back(runPort, i);
+    } catch (const std::system_error& error) {  // std::thread reports a failed start only this way
+      outcomes[i] = {kExitFailed, std::string("cannot start a thread for this port: ") + error.what(), {}, {}};
+      board.Print(out, PortLine(ports[i], outcomes[i]));
+    }
+  }
+  for (std::thread& thread : threads) thread.join();
+  board.Clear();
+  out << Table(ports, outcomes) << std::flush;
+  std::vector<int> codes;
+  for (const PortOutcome& outcome : outcomes) codes.push_back(outcome.code);
+  return WorstExitCode(codes);
+}
+
+}  // namespace vorel

@@ -1,0 +1,119 @@
+// blank-check against the simulated chips: blank after an erase, and after a write the
+// area, the first written address and the count, with calibration words and the device
+// ID left out.
+
+#include <gtest/gtest.h>
+
+#include "cli/CliTestSupport.h"
+#include "cli/VorelCli.h"
+#include "link/TextFormat.h"
+#include "support/DeviceRecorders.h"
+#include "support/TempFolder.h"
+
+namespace vorel::test {
+namespace {
+
+using zentrix::Area;
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class BlankCheckTest : public testing::TestWithParam<std::string> {
+ protected:
+  CliOutcome Run(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--sim", "--device", GetParam()});
+    return RunVorelCli(args, {.simulator = simulator.get(), .sleeper = &sleeper});
+  }
+  std::string File(const std::string& name) const { return (folder.Path() / name).string(); }
+
+  TempFolder folder;
+  InstantSleeper sleeper;
+  std::unique_ptr<zentrix::Programmer> simulator = Simulator(GetParam());
+  MemoryLayout layout = LayoutOf(GetParam());
+};
+
+TEST_P(BlankCheckTest, BlankAfterAnEraseAndNotAfterAWrite) {
+  ASSERT_EQ(Run({"erase"}).code, kExitOk);
+  const CliOutcome erased = Run({"blank-check"});
+  EXPECT_EQ(erased.code, kExitOk) << erased.err;
+  EXPECT_EQ(erased.err, "");
+  EXPECT_TRUE(Contains(erased.out, "program memory: blank\n")) << erased.out;
+  EXPECT_EQ(Contains(erased.out, "data memory: blank\n"), layout.dataSize > 0) << erased.out;
+
+  // Two program words and, where the chip has data memory, one data byte.
+  MemoryImage image(&layout);
+  image.SetProgramAt(0x12, 0x0000);
+  image.SetProgramAt(0x40, 0x0001);
+  if (layout.dataSize > 0) image.SetDataAt(5, 0x00);
+  std::vector<std::string> write = {"write", WriteProgramHex(File("p.hex"), image), "--areas", "program"};
+  if (layout.dataSize > 0) write = {"write", File("p.hex"), "--data", WriteDataHex(File("d.hex"), image),
+                                    "--areas", "program,data"};
+  ASSERT_EQ(Run(write).code, kExitOk);
+  const CliOutcome written = Run({"blank-check"});
+  EXPECT_EQ(written.code, kExitMismatch);
+  EXPECT_EQ(written.out, "");
+  EXPECT_TRUE(Contains(written.err, "vorel-cli: program memory: not blank from 0012H, 2 words not erased\n"))
+      << written.err;
+  if (layout.dataSize > 0) {
+    const std::string data = FormatText("vorel-cli: data memory: not blank from %04XH, 1 byte not erased\n",
+                                        layout.dataBase + 5);
+    EXPECT_TRUE(Contains(written.err, data)) << written.err;
+  }
+  EXPECT_FALSE(Contains(written.err, "configuration memory")) << written.err;
+  const CliOutcome config = Run({"blank-check", "--areas", "config"});
+  if (layout.family == 2) {  // the erase writes the registers' default values
+    EXPECT_EQ(config.code, kExitUsage);
+    EXPECT_TRUE(Contains(config.err, "configuration registers are never erased: config skipped")) << config.err;
+  } else {
+    EXPECT_EQ(config.code, kExitOk) << config.err;
+    EXPECT_EQ(config.out, "configuration memory: blank\n");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(OneChipOfEachFamily, BlankCheckTest,
+                         testing::Values("PIC16F628A", "PIC12F629", "PIC12F508", "PIC16F877A", "PIC16F690",
+                                         "PIC18F452", "dsPIC30F4013"));
+
+class BlankCheckCases : public testing::Test {
+ protected:
+  CliOutcome Run(const std::string& device, zentrix::Programmer& simulator, std::vector<std::string> args) {
+    args.insert(args.begin(), {"--sim", "--device", device});
+    return RunVorelCli(args, {.simulator = &simulator, .sleeper = &sleeper});
+  }
+  TempFolder folder;
+  InstantSleeper sleeper;
+};
+
+TEST_F(BlankCheckCases, CalibrationAndTheDeviceIdDoNotCountButTheConfigurationWordDoes) {
+  // A fresh PIC12F629 holds its factory OSCCAL word and band-gap bits: still blank.
+  auto chip = Simulator("PIC12F629");
+  ASSERT_NE(chip->Target().Peek(Area::Program, 0x3FF), 0x3FFFu);
+  EXPECT_EQ(Run("PIC12F629", *chip, {"blank-check"}).code, kExitOk);
+
+  // User IDs and the configuration word count; so does code protection reading zeros.
+  auto mid = Simulator("PIC16F877A");
+  mid->Target().Poke(Area::Config, 1, 0x0000);
+  mid->Target().Poke(Area::Config, 7, 0x3FF1);
+  const CliOutcome configured = Run("PIC16F877A", *mid, {"blank-check", "--areas", "config"});
+  EXPECT_EQ(configured.code, kExitMismatch);
+  EXPECT_EQ(configured.err, "vorel-cli: configuration memory: not blank from 2001H, 2 words not erased\n");
+
+  auto pic18 = Simulator("PIC18F452");
+  pic18->Target().Poke(Area::Config, 8, 0x00);  // CONFIG5L: code protection on
+  const CliOutcome protectedChip = Run("PIC18F452", *pic18, {"blank-check", "--areas", "config"});
+  EXPECT_EQ(protectedChip.code, kExitMismatch);
+  EXPECT_TRUE(Contains(protectedChip.err, "configuration memory: not blank from 300008H, 1 word not erased"))
+      << protectedChip.err;
+}
+
+TEST_F(BlankCheckCases, AChipThatDoesNotAnswerFailsTheCheck) {
+  zentrix::ProgrammerOptions options;
+  options.faults.silenceAfterHostByte = 3;
+  auto chip = Simulator("PIC16F84A", options);
+  const CliOutcome outcome = Run("PIC16F84A", *chip, {"blank-check"});
+  EXPECT_EQ(outcome.code, kExitFailed);
+  EXPECT_EQ(outcome.err, "vorel-cli: 読み出し失敗\n");
+  EXPECT_EQ(outcome.out, "");
+}
+
+}  // namespace
+}  // namespace vorel::test
