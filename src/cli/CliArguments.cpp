@@ -445,7 +445,8 @@ production (see the README):
                                table (default), raw program words or data EEPROM bytes
                                at ADDRESS, N bytes (default 4), most significant first;
                                FILE holds the next number (made with START) and is
-                               shared under a lock by every port and every process
+                               shared under a lock by every port and every process;
+                               a chip that fails gives its number back for the next
   --log-results FILE           append one CSV line per chip to FILE
 
 options:

@@ -20,7 +20,8 @@ constexpr std::uint32_t kRetlw12Bit = 0x800;
 constexpr std::uint32_t kRetlw14Bit = 0x3400;
 constexpr std::uint32_t kRetlwPic18 = 0x0C00;
 
-constexpr std::size_t kCounterFileLimit = 64;
+// The next number and the numbers given back by failed chips, one a line.
+constexpr std::size_t kCounterFileLimit = 4096;
 
 // Bytes of the number one program word holds in `word` form.
 std::uint32_t BytesPerWord(const MemoryLayout& layout) {
@@ -115,31 +116,89 @@ void PlaceSerial(MemoryImage& image, const SerialArguments& serial, std::uint64_
   }
 }
 
-bool ParseSerialFile(const std::string& text, std::uint64_t& number) {
-  std::string_view digits = text;
-  while (!digits.empty() && (digits.back() == '\n' || digits.back() == '\r' || digits.back() == ' '))
-    digits.remove_suffix(1);
-  const auto [end, status] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-  return !digits.empty() && status == std::errc() && end == digits.data() + digits.size();
-}
-
-bool CSerialSource::Take(std::uint64_t& number, int& code, std::string& error) {
-  std::lock_guard lock(mutex);
-  if (!serial.file.empty()) return TakeFromFile(number, code, error);
-  if (!SerialFits(next, serial.width) || next == UINT64_MAX) {
-    code = kExitUsage;
-    error = "the next serial number " + std::to_string(next) + " does not fit in " + std::to_string(serial.width) +
-            " bytes (--serial-width)";
-    return false;
+bool ParseSerialFile(const std::string& text, SerialCounter& counter) {
+  SerialCounter read;
+  std::string_view rest = text;
+  bool first = true;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\n');
+    std::string_view line = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
+    if (line.empty()) {
+      if (first) return false;
+      continue;
+    }
+    std::uint64_t number = 0;
+    const auto [stop, status] = std::from_chars(line.data(), line.data() + line.size(), number);
+    if (status != std::errc() || stop != line.data() + line.size()) return false;
+    if (first) {
+      read.next = number;
+    } else if (number < read.next) {
+      read.givenBack.insert(number);
+    }
+    first = false;
   }
-  number = next++;
+  if (first) return false;
+  counter = std::move(read);
   return true;
 }
 
-// The file holds the next number to hand out. It is locked, read, advanced and
-// written in place: replacing it by a new file would let the next process lock
-// the old one.
-bool CSerialSource::TakeFromFile(std::uint64_t& number, int& code, std::string& error) {
+std::string SerialFileText(const SerialCounter& counter) {
+  std::string text = std::to_string(counter.next) + "\n";
+  for (const std::uint64_t number : counter.givenBack) text += std::to_string(number) + "\n";
+  return text;
+}
+
+namespace {
+
+int TakeFrom(SerialCounter& counter, const SerialArguments& serial, std::uint64_t& number, std::string& error) {
+  if (!counter.givenBack.empty()) {
+    number = *counter.givenBack.begin();
+    counter.givenBack.erase(counter.givenBack.begin());
+    return kExitOk;
+  }
+  if (!SerialFits(counter.next, serial.width) || counter.next == UINT64_MAX) {
+    error = "the next serial number " + std::to_string(counter.next) +
+            (serial.file.empty() ? std::string() : " in " + serial.file) + " does not fit in " +
+            std::to_string(serial.width) + " bytes (--serial-width)";
+    return kExitUsage;
+  }
+  number = counter.next++;
+  return kExitOk;
+}
+
+}  // namespace
+
+bool CSerialSource::Take(std::uint64_t& number, int& code, std::string& error) {
+  return Update([&](SerialCounter& counter) { return TakeFrom(counter, serial, number, error); }, code, error);
+}
+
+bool CSerialSource::GiveBack(std::uint64_t number, std::string& error) {
+  int code = kExitOk;
+  return Update(
+      [&](SerialCounter& counter) {
+        if (number < counter.next) counter.givenBack.insert(number);
+        if (SerialFileText(counter).size() <= kCounterFileLimit) return kExitOk;
+        error = "the serial number file " + serial.file + " has no room for " + std::to_string(number) +
+                ", given back by a failed chip: it stays out of use";
+        return kExitFileError;
+      },
+      code, error);
+}
+
+// The file is locked, read, changed and written in place: replacing it by a new file
+// would let the next process lock the old one.
+template <class Change>
+bool CSerialSource::Update(Change change, int& code, std::string& error) {
+  std::lock_guard lock(mutex);
+  if (serial.file.empty()) {
+    SerialCounter changed = counter;
+    code = change(changed);
+    if (code != kExitOk) return false;
+    counter = std::move(changed);
+    return true;
+  }
   const std::string& path = serial.file;
   code = kExitFileError;
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
@@ -148,7 +207,7 @@ bool CSerialSource::TakeFromFile(std::uint64_t& number, int& code, std::string& 
     return false;
   }
   const auto fail = [&](const std::string& text) {
-    error = text;
+    if (!text.empty()) error = text;
     ::close(fd);
     return false;
   };
@@ -160,21 +219,20 @@ bool CSerialSource::TakeFromFile(std::uint64_t& number, int& code, std::string& 
   } while (got < 0 && errno == EINTR);
   if (got < 0) return fail("cannot read the serial number file " + path + ": " + std::strerror(errno));
   const std::string text(buffer, static_cast<std::size_t>(got));
-  std::uint64_t current = serial.start;  // a new or empty file starts at START
+  SerialCounter current{serial.start, {}};  // a new or empty file starts at START
   if (!text.empty() && (text.size() > kCounterFileLimit || !ParseSerialFile(text, current)))
     return fail("the serial number file " + path + " does not hold a number (it holds the next number to hand out)");
-  if (!SerialFits(current, serial.width) || current == UINT64_MAX) {
-    code = kExitUsage;
-    return fail("the next serial number " + std::to_string(current) + " in " + path + " does not fit in " +
-                std::to_string(serial.width) + " bytes (--serial-width)");
-  }
-  const std::string advanced = std::to_string(current + 1) + "\n";
+  code = change(current);
+  if (code != kExitOk) return fail("");
+  const std::string changed = SerialFileText(current);
   // Written over the old text, then cut to length: the file never reads as empty in between.
-  const bool written = ::pwrite(fd, advanced.data(), advanced.size(), 0) == static_cast<ssize_t>(advanced.size()) &&
-                       ::ftruncate(fd, static_cast<off_t>(advanced.size())) == 0 && ::fsync(fd) == 0;
-  if (!written) return fail("cannot write the serial number file " + path + ": " + std::strerror(errno));
+  const bool written = ::pwrite(fd, changed.data(), changed.size(), 0) == static_cast<ssize_t>(changed.size()) &&
+                       ::ftruncate(fd, static_cast<off_t>(changed.size())) == 0 && ::fsync(fd) == 0;
+  if (!written) {
+    code = kExitFileError;
+    return fail("cannot write the serial number file " + path + ": " + std::strerror(errno));
+  }
   ::close(fd);  // releases the lock
-  number = current;
   return true;
 }
 

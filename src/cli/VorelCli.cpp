@@ -110,7 +110,9 @@ class CliRun {
   int Erase();
   int EraseFailed();
   int Write();
+  int WriteAreas();
   int TakeSerial();
+  void GiveBackSerial();
   int CheckDeviceId();
   int Verify();
   int BlankCheck();
@@ -479,6 +481,12 @@ int CliRun::Write() {
   if (const int code = CheckDeviceId(); code != kExitOk) return code;
   if (args.erase && !device->Erase()) return EraseFailed();
   if (const int code = TakeSerial(); code != kExitOk) return code;
+  const int code = WriteAreas();
+  if (code != kExitOk) GiveBackSerial();
+  return code;
+}
+
+int CliRun::WriteAreas() {
   // A kept calibration word is the chip's own, not the file's: it is not compared.
   if (options.keepCalibration) options.skipCalibrationCompare = 1;
   const AreaSet& areas = args.areas;
@@ -523,7 +531,7 @@ int CliRun::Write() {
 }
 
 // The next serial number goes into this chip's copy of the image just before its write
-// begins; from then on the number counts as used, whatever becomes of the write.
+// begins; a chip whose write or verify fails gives it back for the next chip.
 int CliRun::TakeSerial() {
   if (!job.serials) return kExitOk;
   std::uint64_t number = 0;
@@ -538,6 +546,12 @@ int CliRun::TakeSerial() {
   note = "serial " + std::to_string(number);
   out << "serial number " << number << "\n";
   return kExitOk;
+}
+
+void CliRun::GiveBackSerial() {
+  if (!job.serials || !serial) return;
+  std::string error;
+  if (!job.serials->GiveBack(*serial, error)) Error("warning: " + error);
 }
 
 // A chip of another type in the socket would be programmed with the wrong algorithm.

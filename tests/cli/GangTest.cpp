@@ -127,17 +127,28 @@ TEST_F(GangTest, EachChipGetsTheNextSerialNumberAndTheFileKeepsTheOneAfter) {
   EXPECT_EQ(ReadText(File("serial.txt")), "1004\n");
 
   // Next round: a chip of another type takes no number (nothing was written to it); a chip
-  // that fails after its write began keeps its number out of use.
+  // that fails after its write began gives its number back, and only the two good chips
+  // advance the counter.
   Seat(4, /*stuck=*/1);
   chips[3]->Target().Poke(Area::Config, 6, 0x0E20);
   const CliOutcome second = Run(WriteWithSerials());
   EXPECT_EQ(second.code, kExitFailed);
-  EXPECT_EQ(ReadText(File("serial.txt")), "1007\n");
   EXPECT_EQ(chips[3]->Target().Peek(Area::Program, kSerialAt), 0x3FFFu);
   numbers.clear();
   for (const std::size_t good : {0u, 2u}) numbers.insert(RetlwNumber(chips[good]->Target(), kSerialAt));
   EXPECT_EQ(numbers.size(), 2u);
   EXPECT_TRUE(numbers.count(1004) + numbers.count(1005) + numbers.count(1006) == 2) << *numbers.begin();
+  long givenBack = 1004;
+  while (numbers.count(givenBack)) ++givenBack;
+  EXPECT_EQ(ReadText(File("serial.txt")), "1007\n" + std::to_string(givenBack) + "\n");
+
+  // The number given back goes to the next chip written, before the counter moves on.
+  Seat(4);
+  ASSERT_EQ(Run(WriteWithSerials()).code, kExitOk);
+  numbers.clear();
+  for (std::size_t i = 0; i < chips.size(); ++i) numbers.insert(RetlwNumber(chips[i]->Target(), kSerialAt));
+  EXPECT_EQ(numbers, (std::set<long>{givenBack, 1007, 1008, 1009}));
+  EXPECT_EQ(ReadText(File("serial.txt")), "1010\n");
 }
 
 TEST_F(GangTest, TheResultsLogHasOneCsvLinePerChipWithTheHeaderOnce) {

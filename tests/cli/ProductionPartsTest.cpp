@@ -220,11 +220,26 @@ TEST(SerialSource, TheCounterFileHoldsTheNextNumber) {
   EXPECT_EQ(code, kExitFileError);
   EXPECT_EQ(ReadText(path), "12ab\n");
 
+  // A number given back is the next one taken; the counter holds it on a line of its own.
+  WriteText(path, "1004\n");
+  CSerialSource withReturns(serial);
+  ASSERT_TRUE(withReturns.Take(number, code, error)) << error;
+  ASSERT_TRUE(withReturns.GiveBack(number, error)) << error;
+  EXPECT_EQ(ReadText(path), "1005\n1004\n");
+  ASSERT_TRUE(withReturns.Take(number, code, error)) << error;
+  EXPECT_EQ(number, 1004u);
+  EXPECT_EQ(ReadText(path), "1005\n");
+
   // Without a file the numbers are this run's alone.
   CSerialSource memory(SerialArguments{.on = true, .start = 7, .width = 4});
   ASSERT_TRUE(memory.Take(number, code, error));
   ASSERT_TRUE(memory.Take(number, code, error));
   EXPECT_EQ(number, 8u);
+  ASSERT_TRUE(memory.GiveBack(7, error));
+  ASSERT_TRUE(memory.Take(number, code, error));
+  EXPECT_EQ(number, 7u);
+  ASSERT_TRUE(memory.Take(number, code, error));
+  EXPECT_EQ(number, 9u);
 }
 
 TEST(SerialSource, ACounterLockedTooLongIsAFileErrorNotAHang) {
