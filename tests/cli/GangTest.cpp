@@ -6,6 +6,7 @@
 
 #include <regex>
 #include <set>
+#include <sstream>
 
 #include "cli/ChildProcess.h"
 #include "cli/CliTestSupport.h"
@@ -134,21 +135,33 @@ TEST_F(GangTest, EachChipGetsTheNextSerialNumberAndTheFileKeepsTheOneAfter) {
   const CliOutcome second = Run(WriteWithSerials());
   EXPECT_EQ(second.code, kExitFailed);
   EXPECT_EQ(chips[3]->Target().Peek(Area::Program, kSerialAt), 0x3FFFu);
-  numbers.clear();
-  for (const std::size_t good : {0u, 2u}) numbers.insert(RetlwNumber(chips[good]->Target(), kSerialAt));
-  EXPECT_EQ(numbers.size(), 2u);
-  EXPECT_TRUE(numbers.count(1004) + numbers.count(1005) + numbers.count(1006) == 2) << *numbers.begin();
-  long givenBack = 1004;
-  while (numbers.count(givenBack)) ++givenBack;
-  EXPECT_EQ(ReadText(File("serial.txt")), "1007\n" + std::to_string(givenBack) + "\n");
+  // The failed chip's number may already have gone to a port that started later; either
+  // way the good chips and the numbers given back are 1004 up to the counter, each once.
+  std::set<long> good;
+  for (const std::size_t i : {0u, 2u}) good.insert(RetlwNumber(chips[i]->Target(), kSerialAt));
+  ASSERT_EQ(good.size(), 2u);
+  std::istringstream counter(ReadText(File("serial.txt")));
+  long next = 0;
+  counter >> next;
+  std::set<long> givenBack;
+  for (long n; counter >> n;) givenBack.insert(n);
+  EXPECT_EQ(next, 1006 + static_cast<long>(givenBack.size()));
+  EXPECT_LE(givenBack.size(), 1u);
+  std::set<long> used = good;
+  used.insert(givenBack.begin(), givenBack.end());
+  EXPECT_EQ(used.size(), good.size() + givenBack.size());
+  EXPECT_EQ(*used.begin(), 1004);
+  EXPECT_EQ(*used.rbegin(), next - 1);
 
-  // The number given back goes to the next chip written, before the counter moves on.
+  // A number given back goes to the next chip written, before the counter moves on.
   Seat(4);
   ASSERT_EQ(Run(WriteWithSerials()).code, kExitOk);
   numbers.clear();
   for (std::size_t i = 0; i < chips.size(); ++i) numbers.insert(RetlwNumber(chips[i]->Target(), kSerialAt));
-  EXPECT_EQ(numbers, (std::set<long>{givenBack, 1007, 1008, 1009}));
-  EXPECT_EQ(ReadText(File("serial.txt")), "1010\n");
+  std::set<long> expected = givenBack;
+  for (long n = next; expected.size() < 4; ++n) expected.insert(n);
+  EXPECT_EQ(numbers, expected);
+  EXPECT_EQ(ReadText(File("serial.txt")), std::to_string(*expected.rbegin() + 1) + "\n");
 }
 
 TEST_F(GangTest, TheResultsLogHasOneCsvLinePerChipWithTheHeaderOnce) {
@@ -190,8 +203,11 @@ TEST_F(GangTest, TheResultsLogHasOneCsvLinePerChipWithTheHeaderOnce) {
       EXPECT_EQ(f[10], "1");
       EXPECT_NE(f[12], "");
     }
-    if (!f[7].empty()) {
+    // A failed chip gives its number back for a later chip: only good chips' numbers are unique.
+    if (f[9] == "ok") {
       EXPECT_TRUE(serials.insert(f[7]).second) << "serial " << f[7] << " twice";
+    } else if (f[3] != "0x0E20") {
+      EXPECT_NE(f[7], "") << "the failed chip is logged with the number it was given";
     }
   }
   // The chip of another type: its ID is logged, with the reason and no serial number.
@@ -199,7 +215,7 @@ TEST_F(GangTest, TheResultsLogHasOneCsvLinePerChipWithTheHeaderOnce) {
   ASSERT_NE(other, records.end());
   EXPECT_EQ((*other)[7], "");
   EXPECT_TRUE(Contains((*other)[12], "device ID 0x0E20 in the socket")) << (*other)[12];
-  EXPECT_EQ(serials.size(), 7u);
+  EXPECT_EQ(serials.size(), 6u);
 }
 
 TEST_F(GangTest, ProcessesSharingTheSerialFileNeverHandOutOneNumberTwice) {
