@@ -287,7 +287,8 @@ options:
 
 exit codes:
   0  success (and, for verify, the chip matches)
-  1  an operation failed (read, erase, write, device ID check, compare not possible)
+  1  an operation failed (read, erase, write, device ID check, compare not possible),
+     or an unexpected error (its message follows "vorel-cli: unexpected error:")
   2  usage: bad command line, unknown device
   3  compare mismatch (verify, write --verify); the report gives area, address, values
   4  a file could not be read or written (HEX file, state file, log file)
