@@ -17,6 +17,12 @@ constexpr int kMaxLinkHops = 40;  // as the kernel's limit
 
 std::string Reason(int code) { return std::strerror(code); }
 
+std::string NotRegular(mode_t mode) {
+  const char* kind = S_ISDIR(mode) ? "a directory" : S_ISFIFO(mode) ? "a FIFO" : S_ISCHR(mode) ? "a character device"
+                     : S_ISBLK(mode) ? "a block device" : S_ISSOCK(mode) ? "a socket" : "a special file";
+  return std::string(kind) + ", not a regular file";
+}
+
 struct Descriptor {
   explicit Descriptor(int fd) : fd(fd) {}
   ~Descriptor() {
@@ -148,7 +154,7 @@ bool ReadStateText(const std::string& path, std::string& text, bool& missing, st
     missing = errno == ENOENT;
     return missing || fail(Reason(errno));
   }
-  if (!S_ISREG(status.st_mode)) return fail("not a regular file");
+  if (!S_ISREG(status.st_mode)) return fail(NotRegular(status.st_mode));
   Descriptor in(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (in.fd < 0) return fail(Reason(errno));
   if (::fstat(in.fd, &status) != 0 || !S_ISREG(status.st_mode)) return fail("not a regular file");
