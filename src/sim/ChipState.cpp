@@ -1,6 +1,8 @@
 #include "sim/ChipState.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
+#include <string_view>
 
 namespace zentrix {
 namespace {
@@ -81,17 +83,17 @@ void KeepOtherKeys(const std::string& path, Json& state) {
 bool SaveStateFile(const Chip& chip, const std::string& path, std::string& error) {
   Json state;
   SaveState(chip, state);
-  const Json own = state;
   KeepOtherKeys(path, state);
   // One key a line, each array on one line: readable, and diffable line by area. The
   // chip's keys first, in their order, then the others.
+  constexpr std::string_view kChipKeys[] = {"device", "program", "config", "data", "extra"};
   std::string text = "{\n";
   const auto line = [&text](const std::string& key, const Json& value) {
     text += std::string(text.size() > 2 ? ",\n" : "") + " " + Json(key).dump() + ": " + value.dump();
   };
-  for (const char* key : {"device", "program", "config", "data", "extra"}) line(key, state[key]);
+  for (std::string_view key : kChipKeys) line(std::string(key), state[std::string(key)]);
   for (const auto& [key, value] : state.items()) {
-    if (!own.contains(key)) line(key, value);
+    if (std::find(std::begin(kChipKeys), std::end(kChipKeys), key) == std::end(kChipKeys)) line(key, value);
   }
   text += "\n}\n";
   return WriteFileAtomically(path, text, error);
