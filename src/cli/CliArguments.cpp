@@ -291,7 +291,8 @@ exit codes:
      or an unexpected error (its message follows "vorel-cli: unexpected error:")
   2  usage: bad command line, unknown device
   3  compare mismatch (verify, write --verify); the report gives area, address, values
-  4  a file could not be read or written (HEX file, state file, log file)
+  4  a file could not be read or written (HEX file, state file, log file), or a
+     program or data file holds no data record
   5  no programmer answered (the port did not open, or nothing answered on it)
 )";
   return text.str();
