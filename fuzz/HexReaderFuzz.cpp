@@ -1,6 +1,8 @@
 // libFuzzer target for the HEX readers. The first input byte chooses the target and how
 // the prompts are answered; the rest is the file. A load that succeeds is written out
-// again and must read back into the same image without a single prompt.
+// again and must read back into the same image without a single prompt. The same file
+// with every line end replaced by LF, CR LF or CR must load exactly alike: the same
+// result, the same prompts, the same bytes and the same count of data records.
 
 #include <cstdint>
 #include <cstdlib>
@@ -110,33 +112,82 @@ void CheckBufferRoundTrip(const std::vector<std::uint8_t>& loaded) {
   }
 }
 
+// The file with each line end (LF, CR LF or a CR alone) replaced by `end`.
+std::string WithLineEnds(const std::string& file, const char* end) {
+  std::string out;
+  out.reserve(file.size() * 2);
+  for (std::size_t i = 0; i < file.size(); ++i) {
+    if (file[i] == '\r' || file[i] == '\n') {
+      if (file[i] == '\r' && i + 1 < file.size() && file[i + 1] == '\n') ++i;
+      out += end;
+    } else {
+      out += file[i];
+    }
+  }
+  return out;
+}
+
+struct Load {
+  bool loaded = false;
+  unsigned prompts = 0;
+  std::int64_t dataRecords = 0;
+  std::vector<std::uint8_t> bytes;
+};
+
+Load LoadFile(const std::string& text, unsigned target, unsigned control) {
+  const MemoryLayout& layout = layouts[target];
+  ScriptedSink sink((control / layoutCount) % 4, control / (layoutCount * 4));
+  std::istringstream file(text);
+  Load load;
+  if (target == 0) {
+    // Exactly the buffer's size, so the address sanitizer sees any byte past its end.
+    load.bytes.assign(layout.dataSize, 0xFF);
+    vorel::CHexFileReader reader(sink);
+    reader.Attach(file);
+    load.loaded = reader.ReadIntoBuffer(load.bytes.data(), layout.dataSize);
+    load.dataRecords = reader.DataRecordsRead();
+  } else {
+    Images& images = ImagesFor(target);
+    // Program and configuration only: the reader never touches data, and an empty data
+    // area would hand memcpy a null pointer.
+    images.loaded.CopyProgramFrom(images.blank);
+    images.loaded.CopyConfigFrom(images.blank);
+    vorel::CHexImageReader reader(sink);
+    reader.Attach(file);
+    load.loaded = reader.ReadIntoImage(images.loaded, layout);
+    load.dataRecords = reader.DataRecordsRead();
+    load.bytes.assign(images.loaded.Program(), images.loaded.Program() + images.loaded.ProgramBytes());
+    load.bytes.insert(load.bytes.end(), images.loaded.Config(), images.loaded.Config() + images.loaded.ConfigBytes());
+  }
+  load.prompts = sink.shown;
+  return load;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const unsigned control = data[0];
   const unsigned target = control % layoutCount;
-  ScriptedSink sink((control / layoutCount) % 4, control / (layoutCount * 4));
-  std::istringstream file(std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
+  const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
   const MemoryLayout& layout = layouts[target];
 
-  if (target == 0) {
-    // Exactly the buffer's size, so the address sanitizer sees any byte past its end.
-    std::vector<std::uint8_t> buffer(layout.dataSize, 0xFF);
-    vorel::CHexFileReader reader(sink);
-    reader.Attach(file);
-    if (reader.ReadIntoBuffer(buffer.data(), layout.dataSize)) CheckBufferRoundTrip(buffer);
-    return 0;
+  const Load load = LoadFile(text, target, control);
+  if (load.loaded) {
+    if (target == 0) {
+      CheckBufferRoundTrip(load.bytes);
+    } else {
+      Images& images = ImagesFor(target);
+      images.back.CopyProgramFrom(images.blank);
+      images.back.CopyConfigFrom(images.blank);
+      CheckImageRoundTrip(images.loaded, images.back, layout);
+    }
   }
-  Images& images = ImagesFor(target);
-  // Program and configuration only: the reader never touches data, and an empty data
-  // area would hand memcpy a null pointer.
-  images.loaded.CopyProgramFrom(images.blank);
-  images.loaded.CopyConfigFrom(images.blank);
-  images.back.CopyProgramFrom(images.blank);
-  images.back.CopyConfigFrom(images.blank);
-  vorel::CHexImageReader reader(sink);
-  reader.Attach(file);
-  if (reader.ReadIntoImage(images.loaded, layout)) CheckImageRoundTrip(images.loaded, images.back, layout);
+  static const char* const lineEnds[] = {"\n", "\r\n", "\r"};
+  const Load again = LoadFile(WithLineEnds(text, lineEnds[size % 3]), target, control);
+  if (again.loaded != load.loaded || again.prompts != load.prompts || again.dataRecords != load.dataRecords ||
+      again.bytes != load.bytes) {
+    std::abort();
+  }
   return 0;
 }

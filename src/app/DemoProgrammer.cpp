@@ -1,10 +1,9 @@
 #include "app/DemoProgrammer.h"
 
-#include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "sim/Chip.h"
+#include "sim/StateFiles.h"
 
 namespace vorel {
 
@@ -22,12 +21,14 @@ CDemoProgrammer::Socket& CDemoProgrammer::SocketFor(const std::string& name, std
 bool CDemoProgrammer::LoadState(const std::string& path, std::string& deviceName, std::string& error) {
   statePath = path;
   deviceName.clear();
-  std::error_code ignored;
-  if (!std::filesystem::exists(path, ignored)) return true;
-  std::ifstream file(path);
-  const nlohmann::json state = nlohmann::json::parse(file, nullptr, false);
+  std::string text;
+  bool missing = false;
+  if (!zentrix::ReadStateText(path, text, missing, error)) return false;
+  if (missing) return true;
+  const nlohmann::json state = nlohmann::json::parse(text, nullptr, false);
   if (state.is_discarded() || !state.contains("device") || !state["device"].is_string()) {
-    error = path + " is not a simulator state file";
+    error = path + " is not a simulator state file" +
+            (state.is_object() && state.contains("device") ? " (\"device\" is not a string)" : "");
     return false;
   }
   const std::string name = state["device"].get<std::string>();

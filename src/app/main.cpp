@@ -1,11 +1,14 @@
 // vorel: the desktop front end of the Zentrix programmer.
 
 #include <QApplication>
+#include <exception>
 #include <iostream>
 
 #include "app/VorelApp.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int Run(int argc, char** argv) {
   // Help and mistakes in our own options need no display; Qt's own options (-platform ...)
   // are checked once the application object has taken them out.
   vorel::LaunchOptions options;
@@ -44,4 +47,19 @@ int main(int argc, char** argv) {
     code = 1;
   }
   return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The last resort: an exception (memory exhausted, say) ends in a message and exit code 1,
+  // as a failed start does, not in an abort.
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& e) {
+    std::cerr << "vorel: unexpected error: " << e.what() << std::endl;
+  } catch (...) {
+    std::cerr << "vorel: unexpected error" << std::endl;
+  }
+  return 1;
 }

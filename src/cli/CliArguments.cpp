@@ -477,11 +477,13 @@ options:
 exit codes:
   0  success (and, for verify, the chip matches)
   1  an operation failed (read, erase, write, device ID check, compare not possible;
-     ports link refused); identify: no catalogue chip answered (the ID read is shown)
+     ports link refused); identify: no catalogue chip answered (the ID read is shown);
+     or an unexpected error (its message follows "vorel-cli: unexpected error:")
   2  usage: bad command line, unknown device
   3  compare mismatch (verify, write --verify), or blank-check found a value that is not
      the erased one; the report gives area, address, values
-  4  a file could not be read or written (HEX file, state file, log file, port link)
+  4  a file could not be read or written (HEX file, state file, log file, port link), or
+     a program or data file holds no data record
   5  no programmer answered (the port did not open, or nothing answered on it)
   With several ports: 0 only when every port succeeded, else the worst code of them
   in the order 2, 5, 1, 4, 3.

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "link/TextFormat.h"
+
 namespace vorel {
 
 namespace {
@@ -13,14 +15,51 @@ constexpr int kBarWidth = 30;
 // The reader's prompt ends in the question and its three choices, which mean nothing here.
 constexpr std::string_view kHexQuestion = "\n\r\n\r以降の読み込みエラー";
 
+// The length of the well-formed UTF-8 sequence at text[i] (1 for ASCII), 0 if there is none.
+std::size_t Utf8Length(std::string_view text, std::size_t i) {
+  const auto at = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char lead = at(i);
+  const std::size_t length = lead < 0x80 ? 1 : lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 0;
+  if (length == 0 || i + length > text.size()) return 0;
+  for (std::size_t k = 1; k < length; ++k)
+    if ((at(i + k) & 0xC0) != 0x80) return 0;
+  // No overlong forms, surrogates or code points above U+10FFFF.
+  const unsigned char second = length > 1 ? at(i + 1) : 0;
+  if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) || (lead == 0xF0 && second < 0x90) ||
+      (lead == 0xF4 && second > 0x8F)) {
+    return 0;
+  }
+  return length;
+}
+
 }  // namespace
+
+std::string EscapeControls(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    std::size_t length = Utf8Length(text, i);
+    const bool control = (length == 1 && ((byte < 0x20 && byte != '\t') || byte == 0x7F)) ||
+                         (length == 2 && byte == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0);
+    if (length != 0 && !control) {
+      shown.append(text.substr(i, length));
+      i += length;
+      continue;
+    }
+    if (length == 0) length = 1;
+    for (std::size_t k = 0; k < length; ++k) shown += FormatText("\\x%02X", static_cast<unsigned char>(text[i + k]));
+    i += length;
+  }
+  return shown;
+}
 
 void PrintPrefixed(std::ostream& out, const std::string& text) {
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
-    out << kCliName << ": " << text.substr(start, end - start) << "\n";
+    out << kCliName << ": " << EscapeControls(std::string_view(text).substr(start, end - start)) << "\n";
     start = end + 1;
   }
   out.flush();

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -19,8 +20,13 @@ namespace vorel {
 
 inline constexpr const char* kCliName = "vorel-cli";
 
-// "vorel-cli: " before every line of `text`.
+// "vorel-cli: " before every line of `text`, control characters shown escaped.
 void PrintPrefixed(std::ostream& out, const std::string& text);
+
+// `text` with what a terminal would act on instead of show (C0 controls but the tab, DEL,
+// C1 controls, bytes that are not UTF-8) written as \x1B. A HEX line or a port name comes
+// from outside and must not move the cursor, retitle the window or answer back.
+std::string EscapeControls(std::string_view text);
 
 // One line: the operation text, a bar and the percentage, redrawn in place. Called on
 // the worker while the calling thread waits, so nothing else writes to the stream then.

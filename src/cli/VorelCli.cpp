@@ -168,7 +168,7 @@ class CliJobSetup {
   int LoadFiles();
   int LoadProgramFile(MemoryImage& loaded);
   int LoadDataFile(MemoryImage& loaded);
-  bool ReportHexLoad(const std::string& path, const CHexErrorAnswer& answers, bool loaded);
+  bool ReportHexLoad(const std::string& path, const CHexErrorAnswer& answers, bool loaded, std::int64_t dataRecords);
   int PrepareSerials();
   int PrepareResultsLog();
 
@@ -323,25 +323,26 @@ int CliJobSetup::LoadProgramFile(MemoryImage& loaded) {
   CHexErrorAnswer answers(args.ignoreHexErrors);
   CHexImageReader reader(answers);
   if (!reader.Open(args.programFile)) {
-    Error(args.programFile + ": ファイルを開けませんでした。");
+    Error(args.programFile + ": ファイルを開けませんでした。 (" + reader.OpenError() + ")");
     return kExitFileError;
   }
   const bool ok = reader.ReadIntoImage(loaded, job.layout);
-  return ReportHexLoad(args.programFile, answers, ok) ? kExitOk : kExitFileError;
+  return ReportHexLoad(args.programFile, answers, ok, reader.DataRecordsRead()) ? kExitOk : kExitFileError;
 }
 
 int CliJobSetup::LoadDataFile(MemoryImage& loaded) {
   CHexErrorAnswer answers(args.ignoreHexErrors);
   CHexFileReader reader(answers);
   if (!reader.Open(args.dataFile)) {
-    Error(args.dataFile + ": ファイルを開けませんでした。");
+    Error(args.dataFile + ": ファイルを開けませんでした。 (" + reader.OpenError() + ")");
     return kExitFileError;
   }
   const bool ok = reader.ReadIntoBuffer(loaded.Data(), job.layout.dataSize);
-  return ReportHexLoad(args.dataFile, answers, ok) ? kExitOk : kExitFileError;
+  return ReportHexLoad(args.dataFile, answers, ok, reader.DataRecordsRead()) ? kExitOk : kExitFileError;
 }
 
-bool CliJobSetup::ReportHexLoad(const std::string& path, const CHexErrorAnswer& answers, bool loaded) {
+bool CliJobSetup::ReportHexLoad(const std::string& path, const CHexErrorAnswer& answers, bool loaded,
+                                std::int64_t dataRecords) {
   for (const std::string& text : answers.errors) {
     if (loaded) {
       Error("warning: " + path + ": " + text);
@@ -350,8 +351,17 @@ bool CliJobSetup::ReportHexLoad(const std::string& path, const CHexErrorAnswer& 
       Error(path + ": " + text);
     }
   }
-  if (!loaded) Error(path + ": Hexファイルの読み込みに失敗しました。");
-  return loaded;
+  if (!loaded) {
+    Error(path + ": Hexファイルの読み込みに失敗しました。");
+    return false;
+  }
+  // Writing or comparing a file without data would report success for nothing (a file of
+  // the wrong format, say); the window loads it as a blank image, a script is told.
+  if (dataRecords == 0) {
+    Error("no data in " + path);
+    return false;
+  }
+  return true;
 }
 
 int CliJobSetup::PrepareSerials() {

@@ -2,12 +2,22 @@
 
 #include <unistd.h>
 
+#include <exception>
 #include <iostream>
 
 #include "cli/VorelCli.h"
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  const vorel::CliEnvironment env{.out = std::cout, .err = std::cerr, .errIsTerminal = ::isatty(STDERR_FILENO) == 1};
-  return vorel::RunCli(args, env);
+  // The last resort: nothing the commands do should throw, but an exception (memory
+  // exhausted, say) must end in a message and a documented code, not in an abort.
+  try {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const vorel::CliEnvironment env{.out = std::cout, .err = std::cerr, .errIsTerminal = ::isatty(STDERR_FILENO) == 1};
+    return vorel::RunCli(args, env);
+  } catch (const std::exception& e) {
+    std::cerr << "vorel-cli: unexpected error: " << e.what() << std::endl;
+  } catch (...) {
+    std::cerr << "vorel-cli: unexpected error" << std::endl;
+  }
+  return vorel::kExitFailed;
 }

@@ -1,5 +1,7 @@
 #include "hexfile/HexFileReader.h"
 
+#include "hexfile/FileAccess.h"
+
 namespace vorel {
 
 namespace {
@@ -31,12 +33,13 @@ CHexFileReader::CHexFileReader(IMessageSink& messages) : messages(messages) {}
 
 bool CHexFileReader::Open(const std::string& path) {
   input = nullptr;
-  file.close();
+  std::string text;
+  if (!ReadRegularFile(path, kMaxHexFileBytes, text, openError)) return false;
+  openError.clear();
+  file.str(std::move(text));
   file.clear();
-  // Binary: line ends are handled here, the same for CR LF and LF files.
-  file.open(path, std::ios::in | std::ios::binary);
-  if (file.is_open()) input = &file;
-  return input != nullptr;
+  input = &file;
+  return true;
 }
 
 void CHexFileReader::Attach(std::istream& stream) { input = &stream; }
@@ -53,8 +56,9 @@ bool CHexFileReader::StoreByte(std::uint8_t value, std::uint32_t address) {
   return true;
 }
 
-// Reads one line of any length, consuming its LF and dropping a CR before it. Keeps only
-// what a record can use, so a huge line costs no memory. False when nothing is left.
+// Reads one line of any length and consumes its end: LF, CR LF, or a CR alone (old Mac
+// tools), in any mix. Keeps only what a record can use, so a huge line costs no memory.
+// False when nothing is left.
 bool CHexFileReader::ReadLine(std::string& line, bool& tooLong) {
   line.clear();
   tooLong = false;
@@ -65,19 +69,23 @@ bool CHexFileReader::ReadLine(std::string& line, bool& tooLong) {
   for (int c = buffer->sbumpc(); c != Traits::eof(); c = buffer->sbumpc()) {
     readAny = true;
     if (c == '\n') break;
+    if (c == '\r') {
+      if (buffer->sgetc() == '\n') buffer->sbumpc();
+      break;
+    }
     if (line.size() < keptLineChars) {
       line.push_back(Traits::to_char_type(c));
     } else {
       tooLong = true;
     }
   }
-  if (!tooLong && !line.empty() && line.back() == '\r') line.pop_back();
   if (line.size() > maxRecordChars) tooLong = true;
   return readAny;
 }
 
 bool CHexFileReader::ParseRecords() {
   ignoreAllErrors = false;
+  dataRecords = 0;
   if (!input) return false;
   std::int64_t lineNumber = 0;
   std::uint32_t baseAddress = 0;
@@ -114,6 +122,7 @@ bool CHexFileReader::HandleRecord(const HexRecordFields& record, std::uint32_t& 
                                   bool& endSeen, std::int64_t lineNumber, const std::string& line) {
   switch (record.type) {
     case HexDataRecord: {
+      if (record.count > 0) ++dataRecords;
       // 32-bit address arithmetic, no wrap at 64 K.
       const std::uint32_t address = record.address + baseAddress;
       for (std::uint32_t i = 0; i < record.count; ++i) {

@@ -5,8 +5,8 @@
 // checking, or stop.
 
 #include <cstdint>
-#include <fstream>
 #include <istream>
+#include <sstream>
 #include <string>
 
 #include "hexfile/HexRecord.h"
@@ -27,14 +27,20 @@ class CHexFileReader {
   CHexFileReader(const CHexFileReader&) = delete;
   CHexFileReader& operator=(const CHexFileReader&) = delete;
 
-  // Opens the file by path; false when it cannot be opened. CR LF and LF line ends both work.
+  // Reads the file by path (a regular file of at most kMaxHexFileBytes, FileAccess.h); false
+  // when it cannot be, with the reason in OpenError(). Lines may end in LF, CR LF or CR alone.
   bool Open(const std::string& path);
+  const std::string& OpenError() const { return openError; }
   // Reads from a stream the caller keeps alive instead of a file.
   void Attach(std::istream& stream);
   bool IsOpen() const { return input != nullptr; }
 
   // Data file: the byte at HEX address a goes to buffer[a] for a < size; others are out of range.
   bool ReadIntoBuffer(std::uint8_t* buffer, std::uint32_t size);
+
+  // Data records with at least one byte that the last load read, stored or not: none means
+  // the file held no data, whatever else it held.
+  std::int64_t DataRecordsRead() const { return dataRecords; }
 
   // The full prompt text for one error.
   static std::string ErrorMessage(HexErrorKind kind, std::int64_t lineNumber,
@@ -56,8 +62,10 @@ class CHexFileReader {
                     std::int64_t lineNumber, const std::string& line);
 
   IMessageSink& messages;
-  std::ifstream file;
+  std::istringstream file;
+  std::string openError;
   std::istream* input = nullptr;
+  std::int64_t dataRecords = 0;
   bool ignoreAllErrors = false;
   std::uint8_t* targetBuffer = nullptr;
   std::uint32_t targetSize = 0;

@@ -1,16 +1,10 @@
 #include "hexfile/HexFileWriter.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <system_error>
 #include <vector>
 
+#include "hexfile/FileAccess.h"
 #include "hexfile/HexMapping.h"
 #include "hexfile/HexRecord.h"
 
@@ -137,19 +131,6 @@ class RecordText {
   std::uint32_t upper = 0;  // the reader starts from base 0
 };
 
-std::string SystemReason() { return std::system_category().message(errno); }
-
-bool WriteAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace
 
 std::string CHexFileWriter::ImageText(const MemoryImage& image) {
@@ -194,34 +175,7 @@ bool CHexFileWriter::WriteText(std::ostream& out, const std::string& text) {
 }
 
 bool CHexFileWriter::WriteFile(const std::string& path, const std::string& text) {
-  error.clear();
-  if (path.empty()) {
-    error = "no file name given";
-    return false;
-  }
-  static std::atomic<unsigned> serial{0};
-  const std::string temp = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    error = "cannot create a file next to " + path + ": " + SystemReason();
-    return false;
-  }
-  bool written = WriteAll(fd, text);
-  if (!written) error = "cannot write " + path + ": " + SystemReason();
-  if (written && ::fsync(fd) != 0) {
-    error = "cannot write " + path + ": " + SystemReason();
-    written = false;
-  }
-  if (::close(fd) != 0 && written) {
-    error = "cannot write " + path + ": " + SystemReason();
-    written = false;
-  }
-  if (written && std::rename(temp.c_str(), path.c_str()) != 0) {
-    error = "cannot replace " + path + ": " + SystemReason();
-    written = false;
-  }
-  if (!written) ::unlink(temp.c_str());
-  return written;
+  return WriteFileSafely(path, text, error);
 }
 
 }  // namespace vorel

@@ -19,8 +19,9 @@ class CHexFileWriter {
   bool WriteImage(std::ostream& out, const MemoryImage& image);
   bool WriteBuffer(std::ostream& out, const std::uint8_t* buffer, std::uint32_t size);
 
-  // Writes a temporary file next to the path and renames it over the path, so a failed
-  // write leaves neither a partial file nor a changed old one.
+  // Through WriteFileSafely (FileAccess.h): a regular file is replaced atomically, so a
+  // failed write leaves neither a partial file nor a changed old one; a link is followed;
+  // a terminal, a FIFO or a device is written into.
   bool WriteImage(const std::string& path, const MemoryImage& image);
   bool WriteBuffer(const std::string& path, const std::uint8_t* buffer, std::uint32_t size);
 

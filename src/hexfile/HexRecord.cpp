@@ -68,10 +68,16 @@ HexRecordCheck DecodeHexRecord(std::string_view line, HexRecordFields& record) {
   if (record.type != HexDataRecord && record.count != requiredCount[record.type]) {
     return HexRecordCheck::BadCount;
   }
-  if (const HexRecordCheck body = CheckDigits(fields.substr(headerChars), 2 * std::size_t{record.count} + 2);
+  const std::size_t bodyChars = 2 * std::size_t{record.count} + 2;
+  if (const HexRecordCheck body = CheckDigits(fields.substr(headerChars), bodyChars);
       body != HexRecordCheck::Decoded) {
     return body;
   }
+  // Anything after the checksum (a second record run on, a stray character) is not part of
+  // a record; taking the first record alone would drop the rest without a word. Blanks that
+  // some tools pad their lines with carry nothing and are let through.
+  const std::string_view after = fields.substr(headerChars + bodyChars);
+  if (after.find_first_not_of(" \t") != std::string_view::npos) return HexRecordCheck::BadCharacter;
   for (std::size_t i = 0; i < record.count; ++i) record.data[i] = ReadHexByte(cursor, &sum);
   const std::uint8_t checksum = ReadHexByte(cursor, nullptr);
   record.checksumOk = static_cast<std::uint8_t>(sum + checksum) == 0;

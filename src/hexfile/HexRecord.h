@@ -37,7 +37,8 @@ struct HexRecordFields {
 
 enum class HexRecordCheck {
   Decoded,       // every field read; checksumOk tells whether the checksum matched
-  BadCharacter,  // no ':' first, a field with a character that is not a hex digit, or too long
+  BadCharacter,  // no ':' first, a field with a character that is not a hex digit, anything
+                 // after the checksum, or too long
   Short,         // the line ends before the fields its byte count requires
   BadType,       // record type above 5
   BadCount,      // types 1 to 5 with a byte count other than 0, 2, 4, 2, 4

@@ -131,7 +131,7 @@ bool CProgrammerPort::WriteByte(std::uint8_t byte) {
 }
 
 bool CProgrammerPort::ReadByte(std::uint8_t& byte) {
-  std::uint8_t buffer[2];
+  std::uint8_t buffer[1];
   std::uint32_t count = 0;
   if (!ReadBytes(buffer, 1, count)) return false;
   byte = buffer[0];
@@ -156,7 +156,8 @@ bool CProgrammerPort::ReadBytes(std::uint8_t* buffer, std::uint32_t n, std::uint
     }
     PostLogText(text);
   }
-  buffer[count] = 0;
+  // The zero after the bytes only where the caller's n leaves room for it.
+  if (count < n) buffer[count] = 0;
   return true;
 }
 

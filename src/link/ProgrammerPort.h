@@ -46,7 +46,8 @@ class CProgrammerPort {
   void Close();
   bool WriteByte(std::uint8_t byte);
   bool ReadByte(std::uint8_t& byte);
-  // One read of up to n bytes; the buffer must hold n + 1 bytes (a zero follows the last byte read).
+  // One read of up to n bytes into a buffer of n bytes; a zero follows the last byte read
+  // when fewer than n arrived. Nothing is written past buffer[n - 1].
   bool ReadBytes(std::uint8_t* buffer, std::uint32_t n, std::uint32_t& count);
   void FlushInput();
   void SetLogWindow(ITrafficLog* logWindow);

@@ -1,10 +1,6 @@
 #include "sim/BusPartsState.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "sim/ChipState.h"
 
@@ -30,15 +26,11 @@ bool LoadBusParts(I2cEeprom* i2c, SpiEeprom* spi, const nlohmann::json& state, s
 }
 
 bool LoadBusPartsFile(I2cEeprom* i2c, SpiEeprom* spi, const std::string& path, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (errno == ENOENT) return true;
-    error = "cannot read " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  std::stringstream text;
-  text << in.rdbuf();
-  const nlohmann::json state = nlohmann::json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
+  std::string text;
+  bool missing = false;
+  if (!ReadStateText(path, text, missing, error)) return false;
+  if (missing) return true;
+  const nlohmann::json state = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (state.is_discarded()) {
     error = path + " is not valid JSON";
     return false;
@@ -55,6 +47,7 @@ bool SaveStateFileWithBusParts(const Chip& chip, const I2cEeprom* i2c, const Spi
   nlohmann::json state;
   SaveState(chip, state);
   SaveBusParts(i2c, spi, state);
+  KeepOtherKeys(path, state);
   return WriteFileAtomically(path, state.dump(1) + "\n", error);
 }
 

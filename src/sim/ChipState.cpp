@@ -1,13 +1,8 @@
 #include "sim/ChipState.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fstream>
+#include <algorithm>
 #include <nlohmann/json.hpp>
-#include <sstream>
+#include <string_view>
 
 namespace zentrix {
 namespace {
@@ -37,8 +32,12 @@ bool LoadState(Chip& chip, const Json& state, std::string& error) {
     error = "the state is not a JSON object";
     return false;
   }
-  if (!state.contains("device") || !state["device"].is_string()) {
+  if (!state.contains("device")) {
     error = "\"device\" is missing";
+    return false;
+  }
+  if (!state["device"].is_string()) {
+    error = "\"device\" is not a string";
     return false;
   }
   if (state["device"].get<std::string>() != chip.Name()) {
@@ -69,52 +68,42 @@ bool LoadState(Chip& chip, const Json& state, std::string& error) {
   return chip.LoadExtra(extra, error);
 }
 
-bool WriteFileAtomically(const std::string& path, const std::string& text, std::string& error) {
-  const std::string temporary = path + ".tmp." + std::to_string(::getpid());
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.flush();
-    if (!out) {
-      error = "cannot write " + temporary + ": " + std::strerror(errno);
-      std::remove(temporary.c_str());
-      return false;
-    }
+void KeepOtherKeys(const std::string& path, Json& state) {
+  std::string text;
+  bool missing = false;
+  std::string ignored;
+  if (!ReadStateText(path, text, missing, ignored) || missing) return;
+  const Json old = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (!old.is_object()) return;
+  for (const auto& [key, value] : old.items()) {
+    if (!state.contains(key)) state[key] = value;
   }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    error = "cannot replace " + path + ": " + std::strerror(errno);
-    std::remove(temporary.c_str());
-    return false;
-  }
-  return true;
 }
 
 bool SaveStateFile(const Chip& chip, const std::string& path, std::string& error) {
   Json state;
   SaveState(chip, state);
-  // One key a line, each array on one line: readable, and diffable line by area.
+  KeepOtherKeys(path, state);
+  // One key a line, each array on one line: readable, and diffable line by area. The
+  // chip's keys first, in their order, then the others.
+  constexpr std::string_view kChipKeys[] = {"device", "program", "config", "data", "extra"};
   std::string text = "{\n";
-  for (const char* key : {"device", "program", "config", "data", "extra"}) {
-    text += std::string(text.size() > 2 ? ",\n" : "") + " \"" + key + "\": " + state[key].dump();
+  const auto line = [&text](const std::string& key, const Json& value) {
+    text += std::string(text.size() > 2 ? ",\n" : "") + " " + Json(key).dump() + ": " + value.dump();
+  };
+  for (std::string_view key : kChipKeys) line(std::string(key), state[std::string(key)]);
+  for (const auto& [key, value] : state.items()) {
+    if (std::find(std::begin(kChipKeys), std::end(kChipKeys), key) == std::end(kChipKeys)) line(key, value);
   }
   text += "\n}\n";
   return WriteFileAtomically(path, text, error);
 }
 
 bool LoadStateFile(Chip& chip, const std::string& path, bool& missing, std::string& error) {
-  missing = false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (errno == ENOENT) {
-      missing = true;
-      return true;
-    }
-    error = "cannot read " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  std::stringstream text;
-  text << in.rdbuf();
-  const Json state = Json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
+  std::string text;
+  if (!ReadStateText(path, text, missing, error)) return false;
+  if (missing) return true;
+  const Json state = Json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (state.is_discarded()) {
     error = path + " is not valid JSON";
     return false;

@@ -382,4 +382,14 @@ int Run(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return Run(argc, argv); }
+int main(int argc, char** argv) {
+  // The last resort: an exception (memory exhausted, say) ends in a message, not an abort.
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& e) {
+    std::cerr << "zentrix-sim: unexpected error: " << e.what() << std::endl;
+  } catch (...) {
+    std::cerr << "zentrix-sim: unexpected error" << std::endl;
+  }
+  return kExitFailure;
+}

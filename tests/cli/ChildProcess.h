@@ -12,6 +12,19 @@ namespace vorel::test {
 // Runs a program found on PATH to its end; its exit status, or -1 if it could not run.
 int RunProgram(const std::vector<std::string>& argv);
 
+struct Finished {
+  int code = -1;         // exit status; -1 when it did not exit normally (a signal, not started)
+  int signal = 0;        // the signal that ended it
+  bool hung = false;     // still running at the deadline, then killed
+  std::string out, err;  // what it wrote (out stays empty when it went to stdoutAppendTo)
+};
+
+// Runs `argv` (a path) with its output captured, ending it with SIGKILL if it is still
+// running after `deadline`: a test of something that must not hang returns either way.
+// With `stdoutAppendTo`, standard output is that file opened for appending.
+Finished RunToEnd(const std::vector<std::string>& argv, std::chrono::milliseconds deadline,
+                  const std::string& stdoutAppendTo = "");
+
 class ChildProcess {
  public:
   ChildProcess() = default;

@@ -273,7 +273,7 @@ TEST_F(CliCommandsTest, HexErrorsStopTheLoadUnlessIgnored) {
   EXPECT_EQ(Run({"verify", bad, "--ignore-hex-errors"}).code, kExitFileError);
   const CliOutcome missing = Run({"verify", File("none.hex")});
   EXPECT_EQ(missing.code, kExitFileError);
-  EXPECT_EQ(missing.err, "vorel-cli: " + File("none.hex") + ": ファイルを開けませんでした。\n");
+  EXPECT_EQ(missing.err, "vorel-cli: " + File("none.hex") + ": ファイルを開けませんでした。 (No such file or directory)\n");
   // A data byte beyond the data memory is out of range.
   WriteText(File("d.hex"), ":01004000AA15\n:00000001FF\n");
   EXPECT_TRUE(Contains(Run({"verify", "--areas", "data", "--data", File("d.hex")}).err,

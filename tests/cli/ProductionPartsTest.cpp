@@ -162,6 +162,7 @@ TEST(SerialPlacement, APlaceTheNumberCannotTakeIsAUsageError) {
   const MemoryLayout layout = LayoutOf("PIC16F628A");
   MemoryImage image(&layout);
   image.SetProgramAt(0x101, 0x3412);
+  image.SetDataAt(0, 0x55);  // a data file must hold data
   const std::string program = WriteProgramHex(folder.Path() / "p.hex", image);
   const std::string data = WriteDataHex(folder.Path() / "d.hex", image);
   const std::string counter = (folder.Path() / "serial.txt").string();

@@ -147,6 +147,19 @@ const ReaderCase readerCases[] = {
      {{HexChecksum, 1, ":040000000102"}}, {{Area::Program, 2, 0x01}}},
     {"ShortHeaderIsAChecksumError", Target::Pic16F84A, ":10\n:\n", {R::No, R::No}, true,
      {{HexChecksum, 1, ":10"}, {HexChecksum, 2, ":"}}, {}},
+    // Mended: a CR alone ends a line too (old Mac tools); it used to load the first record only.
+    {"CrLineEnds", Target::Pic16F84A, ":020000003412B8\r:0100020001FC\rxyz\r:00000001FF\r", {R::No}, true,
+     {{HexBadCharacter, 3, "xyz"}}, {{Area::Program, 0, 0x34}, {Area::Program, 1, 0x12}, {Area::Program, 2, 0x01}}},
+    {"MixedLineEnds", Target::Pic16F84A, ":020000003412B8\r\n:0100020001FC\r:0100030002FA\n\r\n:00000001FF", {R::No},
+     true, {{HexBadCharacter, 4, ""}},
+     {{Area::Program, 0, 0x34}, {Area::Program, 1, 0x12}, {Area::Program, 2, 0x01}, {Area::Program, 3, 0x02}}},
+    // Mended: text after the checksum is a bad character; a second record on the line was dropped.
+    {"TwoRecordsOnALine", Target::Pic16F84A, ":020000003412B8:0100020001FC\n:0100030002FA\n", {R::No}, true,
+     {{HexBadCharacter, 1, ":020000003412B8:0100020001FC"}}, {{Area::Program, 3, 0x02}}},
+    {"AnythingAfterTheChecksum", Target::Pic16F84A, ":00000001FF x\n", {R::Cancel}, false,
+     {{HexBadCharacter, 1, ":00000001FF x"}}, {}},
+    {"BlanksAfterTheChecksumCarryNothing", Target::Pic16F84A, ":020000003412B8 \t\n:00000001FF  \n", {}, true, {},
+     {{Area::Program, 0, 0x34}, {Area::Program, 1, 0x12}}},
 };
 
 class ReaderCaseTest : public testing::TestWithParam<ReaderCase> {};
@@ -222,6 +235,29 @@ TEST(HexFileReaderTest, AnswersDoNotCarryOverToTheNextLoad) {
   reader.Attach(second);
   EXPECT_TRUE(reader.ReadIntoImage(image, layout));
   EXPECT_EQ(sink.shown.size(), 2u);
+}
+
+TEST(HexFileReaderTest, CountsTheDataRecordsThatCarryBytes) {
+  const MemoryLayout layout = Pic16F84ALayout();
+  const struct {
+    std::string file;
+    std::int64_t records;
+  } cases[] = {
+      {":020000040000FA\n:00000001FF\n", 0},
+      {":00000000FF\n:00000001FF\n", 0},                   // a data record without bytes
+      {":020000003412B8\n:0100020001FC\n:00000001FF\n", 2},
+      {":0142000001BC\n:00000001FF\n", 1},               // read, if out of range
+  };
+  for (const auto& c : cases) {
+    RecordingMessageSink sink;
+    sink.defaultAnswer = R::Yes;
+    MemoryImage image(&layout);
+    CHexImageReader reader(sink);
+    std::istringstream file(c.file);
+    reader.Attach(file);
+    EXPECT_TRUE(reader.ReadIntoImage(image, layout)) << c.file;
+    EXPECT_EQ(reader.DataRecordsRead(), c.records) << c.file;
+  }
 }
 
 TEST(HexFileReaderTest, MissingFileCannotBeOpenedAndReadsNothing) {

@@ -72,6 +72,16 @@ TEST(ReadBytes, OneReadOfUpToNBytesWithAZeroAfterThem) {
   EXPECT_FALSE(link.port.ReadBytes(buffer, 0, count));
 }
 
+TEST(ReadBytes, AFullReadWritesNothingPastTheCountGiven) {
+  ScriptedLink link("H 00 P 01 02 03");
+  ASSERT_TRUE(link.port.WriteByte(0x00));
+  std::uint8_t buffer[4] = {9, 9, 9, 9};
+  std::uint32_t count = 0;
+  EXPECT_TRUE(link.port.ReadBytes(buffer, 3, count));
+  EXPECT_EQ(count, 3u);
+  EXPECT_EQ(std::vector<std::uint8_t>(buffer, buffer + 4), (std::vector<std::uint8_t>{1, 2, 3, 9}));
+}
+
 TEST(FlushInputTest, DrainsInRoundsOfAtMostOneHundred) {
   std::string script = "P";
   for (int i = 0; i < 250; ++i) script += " 5A";

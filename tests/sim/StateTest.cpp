@@ -1,5 +1,6 @@
 // The state file and the port link.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -159,6 +160,56 @@ TEST_F(TempDir, StateFilesAreWrittenAtomicallyAndReadBack) {
   EXPECT_FALSE(LoadStateFile(*loaded, path, missing, error));
   EXPECT_NE(error.find("not valid JSON"), std::string::npos) << error;
   EXPECT_FALSE(SaveStateFile(*chip, Path("no/such/folder/state.json"), error));
+}
+
+TEST_F(TempDir, ASaveKeepsTheKeysOfOthersAndTheFilesMode) {
+  const std::string path = Path("state.json");
+  auto chip = CreateChip("PIC16F84A");
+  std::string error;
+  ASSERT_TRUE(SaveStateFile(*chip, path, error)) << error;
+  Json state = Json::parse(std::ifstream(path));
+  state["bus"] = {{"spiEeprom", Json::array({1, 2, 3})}};
+  state["note"] = "written by hand";
+  std::ofstream(path) << state.dump();
+  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+
+  chip->Poke(Area::Program, 0, 0x2805);
+  ASSERT_TRUE(SaveStateFile(*chip, path, error)) << error;
+  const Json saved = Json::parse(std::ifstream(path));
+  EXPECT_EQ(saved["program"][0], 0x2805);
+  EXPECT_EQ(saved["bus"], state["bus"]);
+  EXPECT_EQ(saved["note"], "written by hand");
+  EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(TempDir, PlantedTemporariesAreNeverWrittenThroughAndLinksAreFollowed) {
+  // Links at every name a temporary of this process could have: the old FILE.tmp.PID and ours.
+  std::ofstream(Path("victim")) << "precious";
+  const std::string pid = std::to_string(::getpid());
+  for (const std::string suffix : {"", ".0", ".1"}) fs::create_symlink(Path("victim"), Path("state.json.tmp." + pid + suffix));
+  std::string error;
+  ASSERT_TRUE(WriteFileAtomically(Path("state.json"), "{}\n", error)) << error;
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(std::ifstream(Path("victim")).rdbuf()), {}), "precious");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Path("state.json"))));
+
+  // A state file that is a link: the file it names is replaced, the link stays.
+  fs::create_directory(dir / "real");
+  fs::create_symlink("real/chip.json", Path("linked.json"));
+  ASSERT_TRUE(WriteFileAtomically(Path("linked.json"), "{\"a\": 1}\n", error)) << error;
+  EXPECT_TRUE(fs::is_symlink(Path("linked.json")));
+  EXPECT_EQ(Json::parse(std::ifstream(Path("real/chip.json")))["a"], 1);
+
+  // A FIFO is written into when someone reads it, and refused at once when nobody does.
+  ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+  EXPECT_FALSE(WriteFileAtomically(Path("fifo"), "stats\n", error));
+  EXPECT_NE(error.find("no process reads from it"), std::string::npos) << error;
+  const int reader = ::open(Path("fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_TRUE(WriteFileAtomically(Path("fifo"), "stats\n", error)) << error;
+  char received[16] = {};
+  EXPECT_EQ(::read(reader, received, sizeof received), 6);
+  ::close(reader);
+  EXPECT_STREQ(received, "stats\n");
+  EXPECT_EQ(fs::status(Path("fifo")).type(), fs::file_type::fifo);
 }
 
 TEST_F(TempDir, PortLinkIsCreatedAndAStaleOneReplaced) {
