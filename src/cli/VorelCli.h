@@ -34,7 +34,7 @@ struct CliEnvironment {
   std::chrono::milliseconds serialTimeout{1000};
   // When set, --sim drives this programmer (and its chip) instead of making one; not owned.
   zentrix::Programmer* simulator = nullptr;
-  // The devices' host-side pauses; null is the real clock. Not owned.
+  // The devices' host-side pauses; null is the real clock, with --sim the simulated chip's. Not owned.
   ISleeper* sleeper = nullptr;
 };
 
