@@ -43,6 +43,7 @@ constexpr std::array kOptions{
     OptionRow{"--verify", Value::None, kWrite},
     OptionRow{"--force", Value::None, kWrite},
     OptionRow{"--skip-calibration-compare", Value::None, kWrite | kVerify},
+    OptionRow{"--no-skip-blank", Value::None, kWrite},
 };
 
 struct CommandRow {
@@ -107,6 +108,7 @@ bool Store(CliArguments& parsed, std::string_view name, const std::string& value
   if (name == "--verify") parsed.verify = true;
   if (name == "--force") parsed.force = true;
   if (name == "--skip-calibration-compare") parsed.skipCalibrationCompare = true;
+  if (name == "--no-skip-blank") parsed.skipBlank = false;
   return true;
 }
 
@@ -257,7 +259,8 @@ commands:
                                erase the chip
   write PROGRAM.hex [--data DATA.hex] [--areas AREAS] [--erase] [--verify]
         [--no-keep-calibration] [--force] [--skip-calibration-compare]
-        [--ignore-hex-errors]  write program, data, then configuration memory
+        [--no-skip-blank] [--ignore-hex-errors]
+                               write program, data, then configuration memory
   verify PROGRAM.hex [--data DATA.hex] [--areas AREAS] [--skip-calibration-compare]
         [--ignore-hex-errors]  compare the chip with the files
 
@@ -280,6 +283,9 @@ options:
   --verify                     compare the written areas: program and data before the
                                configuration is written (it may protect them), then it
   --force                      write even when the chip's device ID is not the --device's
+  --no-skip-blank              send every word, row and block, blank or not; by default
+                               a write leaves out blank ones where that changes nothing
+                               in the chip (blank data bytes only right after --erase)
   --ignore-hex-errors          skip bad HEX lines and go on, instead of stopping
   --log FILE                   write the serial traffic as hex to FILE
   --quiet                      no progress bar (it is shown only when stderr is a terminal)

@@ -49,6 +49,7 @@ struct CliArguments {
   bool verify = false;
   bool erase = false;  // write: erase the chip first
   bool force = false;
+  bool skipBlank = true;  // write: leave out blank regions where that changes nothing in the chip
 };
 
 // False with a one-line reason when the command line is not usable.

@@ -92,6 +92,8 @@ class CliRun {
   std::optional<CFileTrafficLog> log;
   std::unique_ptr<zentrix::Programmer> ownSimulator;
   zentrix::Programmer* simulator = nullptr;
+  // With --sim the devices' pauses move the simulated chip's clock instead of sleeping.
+  std::optional<zentrix::InProcessSleeper> simulatedPauses;
   bool saveSimulator = false;
   std::unique_ptr<CProgrammerPort> port;
   std::unique_ptr<CTargetDevice> device;
@@ -133,6 +135,7 @@ int CliRun::ListDevices() {
 int CliRun::Prepare() {
   options.keepCalibration = args.keepCalibration ? 1 : 0;
   options.skipCalibrationCompare = args.skipCalibrationCompare ? 1 : 0;
+  options.skipBlank = args.skipBlank ? 1 : 0;
   if (env.errIsTerminal && !args.quiet) progress.emplace(err);
 
   if (args.sim) {
@@ -155,6 +158,7 @@ int CliRun::Prepare() {
       return kExitFileError;
     }
     port = std::make_unique<CProgrammerPort>(&linkMessages, std::make_unique<zentrix::InProcessSerialDevice>(*simulator));
+    simulatedPauses.emplace(*simulator);
   } else {
     port = std::make_unique<CProgrammerPort>(&linkMessages, std::make_unique<PosixSerialDevice>(env.serialTimeout));
   }
@@ -166,7 +170,7 @@ int CliRun::Prepare() {
       return kExitFailed;
     }
     device->SetMessageSink(&linkMessages);
-    device->SetSleeper(env.sleeper);
+    device->SetSleeper(env.sleeper ? env.sleeper : simulatedPauses ? &*simulatedPauses : nullptr);
     image.emplace(&device->Layout());
     if (!DropMissingAreas()) return kExitUsage;
     if (const int code = LoadFiles(); code != kExitOk) return code;
@@ -336,9 +340,13 @@ int CliRun::Erase() {
 // word that protects the code would hide them from any later compare.
 int CliRun::Write() {
   if (const int code = CheckDeviceId(); code != kExitOk) return code;
-  if (args.erase && !device->Erase()) {
-    Error("イレース失敗");
-    return kExitFailed;
+  if (args.erase) {
+    if (!device->Erase()) {
+      Error("イレース失敗");
+      return kExitFailed;
+    }
+    // Nothing reaches the chip between this erase and the writes below.
+    device->SetErasedFirst(true);
   }
   // A kept calibration word is the chip's own, not the file's: it is not compared.
   if (options.keepCalibration) options.skipCalibrationCompare = 1;
