@@ -420,17 +420,28 @@ TEST(SequenceTest, BlockWritesLeaveOutBlankWords) {
                       "PIC12F629", true, true, skipBlank},
                      s});
   }
-  {
+  for (const std::uint8_t skipBlank : {1, 0}) {
     CommandScript s;
     s.EnterVddFirst().Icsp(0x06);
     for (int i = 0; i < 8; ++i) s.IcspRepeat(0x06, 64);
     for (int i = 0; i < 4; ++i) s.Icsp(0x06);
     s.ReadWords(0x04, {kBackup508}).PowerOffVddFirst();
     s.EnterVddFirst().Icsp(0x06).BlockParams(0x02, 0x08, 20, 0x0E, 0x04, 10, true);
-    Increments(s.ProgramWords({0x0100, 0x0101, 0x0102}), 37).ProgramWords({0x0200});
-    Increments(s, 0x1FF - 41);
+    if (skipBlank) {
+      Increments(s.ProgramWords({0x0100, 0x0101, 0x0102}), 37).ProgramWords({0x0200});
+      Increments(s, 0x1FF - 41);
+    } else {
+      for (std::uint32_t offset = 0; offset < 0x1FF; offset += 16) {
+        std::vector<std::uint16_t> block;
+        for (std::uint32_t i = offset; i < std::min(offset + 16, 0x1FFu); ++i)
+          block.push_back(i < 3 ? static_cast<std::uint16_t>(0x0100 + i) : i == 40 ? 0x0200 : 0x0FFF);
+        s.ProgramWords(block);
+      }
+    }
     s.LoadWord(0x02, kBackup508).Timed(0x08, 0x0E, 20).ReadSingle(0x04, kBackup508).Icsp(0x06);
-    cases.push_back({{"12-bit: block engine, then the calibration word by the host", "PIC12F508", true, true}, s});
+    cases.push_back({{skipBlank ? "12-bit: block engine, then the calibration word by the host" : "12-bit, every word sent",
+                      "PIC12F508", true, true, skipBlank},
+                     s});
   }
   for (auto& [c, expected] : cases) {
     SCOPED_TRACE(c.what);
@@ -450,6 +461,41 @@ TEST(SequenceTest, BlockWritesLeaveOutBlankWords) {
   }
 }
 
+
+// PIC16F7x: two words per cycle. Blank pairs are passed over with one increment for the run
+// when skipping; the verify pass reads everything either way.
+TEST(SequenceTest, PairWritePassesBlankPairsAndVerifiesAll) {
+  const MemoryLayout layout = CatalogueLayout(Entry("PIC16F73"));
+  MemoryImage image(&layout);
+  for (std::uint32_t i : {0u, 1u, 11u}) image.SetProgramAt(i, 0x0100 + i);
+  for (const std::uint8_t skipBlank : {0, 1}) {
+    SCOPED_TRACE(skipBlank ? "skipping" : "literal");
+    CommandScript expected;
+    expected.EnterVddFirst();
+    for (std::uint32_t pair = 0; pair < layout.programWords / 2; ++pair) {
+      const bool holdsData = pair == 0 || pair == 5;
+      if (skipBlank && !holdsData) {
+        if (pair == 1) expected.IcspRepeat(0x06, 8);  // pairs 1-4; nothing after the last pair with data
+        continue;
+      }
+      const auto word = [&](std::uint32_t i) { return static_cast<std::uint16_t>(image.ProgramAt(i)); };
+      expected.LoadWord(0x02, word(2 * pair)).Icsp(0x06).LoadWord(0x02, word(2 * pair + 1));
+      expected.Timed(0x08, 0x0E, 10).Icsp(0x06);
+    }
+    expected.PowerOffVddFirst().EnterVddFirst();
+    for (std::uint32_t offset = 0; offset < layout.programWords; offset += 64) {
+      std::vector<std::uint16_t> words;
+      for (std::uint32_t i = 0; i < 64; ++i) words.push_back(static_cast<std::uint16_t>(image.ProgramAt(offset + i)));
+      expected.ReadWords(0x04, words);
+    }
+    expected.PowerOffVddFirst();
+    ProgrammerOptions options;
+    options.skipBlank = skipBlank;
+    ExpectSequence(expected, [&](CProgrammerPort* port) {
+      return CreateDevice(FindDevice("PIC16F73"), port, &options, nullptr)->WriteProgram(image.Program());
+    });
+  }
+}
 
 // Blank rows are passed over: in the literal write with one increment of a row each, with
 // skipping with one increment for the run before the programmed row and none after it. The
