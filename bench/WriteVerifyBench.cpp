@@ -299,8 +299,8 @@ Result RunOne(const std::string& cli, const std::string& sim, const DeviceEntry&
 void PrintTable(const std::vector<Result>& results, unsigned cores, unsigned jobs, double total) {
   std::printf("write --erase --verify, vorel-cli against zentrix-sim --timing on a pseudo-terminal\n");
   std::printf("%u cores, %u runs at a time, %.0f s in all\n\n", cores, jobs, total);
-  std::printf("%-13s %-8s %-5s %6s %8s %8s %8s %6s %6s %8s\n", "device", "class", "image", "words", "wall s",
-              "limit s", "ratio", "goal", "model s", "cpu/wall");
+  std::printf("%-13s %-8s %-5s %6s %8s %8s %7s %5s %8s %7s %8s\n", "device", "class", "image", "words", "wall s",
+              "limit s", "ratio", "goal", "model s", "model/", "cpu/wall");
   for (const Result& r : results) {
     const double ratio = r.wall / r.limit.Seconds();
     const double goal = r.full ? 1.2 : 1.3;
@@ -309,16 +309,18 @@ void PrintTable(const std::vector<Result>& results, unsigned cores, unsigned job
                   r.words, r.failure.c_str());
       continue;
     }
-    std::printf("%-13s %-8s %-5s %6u %8.2f %8.2f %8.2f %6s %7.2f %8.3f\n", r.device.c_str(), r.className.c_str(),
-                r.full ? "full" : "small", r.words, r.wall, r.limit.Seconds(), ratio, ratio <= goal ? "met" : "over",
-                r.modelled, r.cpu / r.wall);
+    std::printf("%-13s %-8s %-5s %6u %8.2f %8.2f %7.2f %5s %8.2f %7.2f %8.3f\n", r.device.c_str(),
+                r.className.c_str(), r.full ? "full" : "small", r.words, r.wall, r.limit.Seconds(), ratio,
+                ratio <= goal ? "met" : "over", r.modelled, r.modelled / r.limit.Seconds(), r.cpu / r.wall);
   }
   std::printf("\nwords:    program words holding data (small: the first %u; full: all, with every data byte)\n"
               "limit:    payload both ways at 38400 baud (written words, data and configuration; one full read\n"
               "          of the areas for the verify, program memory twice on the row devices) + the\n"
               "          programming waits of the cycles that carry data; no erase, no host pauses\n"
               "ratio:    wall / limit; goal 1.3 for the small image, 1.2 for the full one\n"
-              "model s:  the simulator's count of the same run: bytes both ways + every wait\n"
+              "model s:  the simulator's count of the same run: bytes both ways + every wait (erase included)\n"
+              "model/:   model s / limit: what the commands cost on the line; wall above model is the time\n"
+              "          each exchange waits on the pseudo-terminal and the scheduler\n"
               "cpu/wall: vorel-cli's CPU seconds (user + system) per wall second\n",
               kSmallWords);
 }
