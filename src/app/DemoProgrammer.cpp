@@ -66,6 +66,10 @@ zentrix::Programmer* CDemoProgrammer::Seated() { return seated ? seated->program
 
 bool CDemoProgrammer::HasChip() const { return seated && seated->hasChip; }
 
+void CDemoProgrammer::Sleep(std::chrono::milliseconds duration) {
+  if (seated) zentrix::InProcessSleeper(*seated->programmer).Sleep(duration);
+}
+
 bool CDemoProgrammer::Open(const std::string& path) {
   if (open || !seated) return false;
   open = seated->line->Open(path);

@@ -2,19 +2,21 @@
 // The demo's programmer: the simulated Zentrix in-process, behind the port's serial seam. The
 // user "seats" a chip by selecting its device; each chip type the session has used keeps its
 // contents until the program ends. A state file (the simulator's format) gives the chip seated
-// at start and receives the one seated at exit.
+// at start and receives the one seated at exit. The devices' pauses move the seated chip's clock
+// instead of sleeping.
 
 #include <map>
 #include <memory>
 #include <string>
 
+#include "device/OperationSeams.h"
 #include "link/SerialDevice.h"
 #include "sim/InProcessSerialDevice.h"
 #include "sim/Programmer.h"
 
 namespace vorel {
 
-class CDemoProgrammer : public ISerialDevice {
+class CDemoProgrammer : public ISerialDevice, public ISleeper {
  public:
   CDemoProgrammer();
   ~CDemoProgrammer() override;
@@ -41,6 +43,8 @@ class CDemoProgrammer : public ISerialDevice {
   int Read(std::uint8_t* buffer, std::size_t n) override;
   bool BytesWaiting(std::size_t& count) override;
   void Close() override;
+
+  void Sleep(std::chrono::milliseconds duration) override;
 
  private:
   struct Socket {

@@ -111,9 +111,11 @@ bool CVorelApp::CreateFrame(IMessageSink& messages) {
   frame = std::make_unique<CMainFrame>();
   boxes.SetOwner(frame.get());
   connect(frame.get(), &CMainFrame::aboutRequested, this, &CVorelApp::OnAppAbout);
-  if (demo)
+  if (demo) {
     connect(frame->View(), &CVorelView::deviceSelected, this,
             [this](int index) { demo->Seat(std::string(kDeviceCatalogue[index].name)); });
+    frame->View()->SetSleeper(demo);
+  }
   frame->View()->OnInitialUpdate(port.get(), &messages);
   frame->show();
   return true;

@@ -57,6 +57,7 @@ constexpr std::array kOptions{
     OptionRow{"--serial-format", Value::Required, kWrite},
     OptionRow{"--serial-width", Value::Required, kWrite},
     OptionRow{"--serial-file", Value::Required, kWrite},
+    OptionRow{"--no-skip-blank", Value::None, kWrite},
 };
 
 struct CommandRow {
@@ -196,6 +197,7 @@ bool Store(CliArguments& parsed, std::string_view name, const std::string& value
   if (name == "--force") parsed.force = true;
   if (name == "--all") parsed.allPorts = true;
   if (name == "--skip-calibration-compare") parsed.skipCalibrationCompare = true;
+  if (name == "--no-skip-blank") parsed.skipBlank = false;
   return true;
 }
 
@@ -416,7 +418,8 @@ commands:
                                erase the chip
   write PROGRAM.hex [--data DATA.hex] [--areas AREAS] [--erase] [--verify]
         [--no-keep-calibration] [--force] [--skip-calibration-compare]
-        [--ignore-hex-errors]  write program, data, then configuration memory
+        [--no-skip-blank] [--ignore-hex-errors]
+                               write program, data, then configuration memory
   verify PROGRAM.hex [--data DATA.hex] [--areas AREAS] [--skip-calibration-compare]
         [--ignore-hex-errors]  compare the chip with the files
   ports [--all]                what COM1 ... COM99 resolve to and the serial devices
@@ -469,6 +472,9 @@ options:
                                configuration is written (it may protect them), then it
   --force                      write even when the chip's device ID is not the --device's;
                                ports link: replace a live link, or link a missing PATH
+  --no-skip-blank              send every word, row and block, blank or not; by default
+                               a write leaves out blank ones where that changes nothing
+                               in the chip (blank data bytes only right after --erase)
   --ignore-hex-errors          skip bad HEX lines and go on, instead of stopping
   --log FILE                   write the serial traffic as hex to FILE
   --quiet                      no progress bar (it is shown only when stderr is a terminal)

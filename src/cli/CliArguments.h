@@ -68,6 +68,7 @@ struct CliArguments {
   bool verify = false;
   bool erase = false;  // write: erase the chip first
   bool force = false;
+  bool skipBlank = true;  // write: leave out blank regions where that changes nothing in the chip
 
   // ports: every COMn and device (--all); 'ports link COMn PATH' sets linkPort and linkTarget.
   bool allPorts = false;

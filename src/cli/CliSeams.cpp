@@ -145,18 +145,29 @@ bool CFileTrafficLog::Open(const std::string& logPath, std::string& error) {
 }
 
 void CFileTrafficLog::Post(std::string_view text) {
+  bool wake;
   {
     std::lock_guard lock(mutex);
+    const std::size_t before = pending.size();
     pending.append(text);
+    // An idle writer waits for the first byte; a busy one for a full batch or its delay.
+    wake = (idle && before == 0) || (before < kBatchBytes && pending.size() >= kBatchBytes);
   }
-  posted.notify_one();
+  if (wake) posted.notify_one();
 }
 
 void CFileTrafficLog::Drain() {
   std::unique_lock lock(mutex);
   for (;;) {
-    posted.wait(lock, [this] { return closing || !pending.empty(); });
-    if (pending.empty()) return;  // closing and nothing left
+    // While traffic flows the writer wakes once per batch: after the delay or at a full batch.
+    posted.wait_for(lock, kBatchDelay, [this] { return closing || pending.size() >= kBatchBytes; });
+    if (pending.empty()) {
+      if (closing) return;
+      idle = true;
+      posted.wait(lock, [this] { return closing || !pending.empty(); });
+      idle = false;
+      continue;
+    }
     std::string chunk;
     chunk.swap(pending);
     lock.unlock();

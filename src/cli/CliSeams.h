@@ -3,6 +3,7 @@
 // link's error boxes as lines on stderr, the HEX reader's prompt answered from a flag,
 // and the traffic echo into a file.
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -80,9 +81,14 @@ class CHexErrorAnswer : public IMessageSink {
 };
 
 // The traffic echo into a file. Post only appends to a buffer under a short lock; a
-// thread of its own writes the buffer out, so a slow disk never holds up the link.
+// thread of its own writes the buffer out, so a slow disk never holds up the link. The
+// writer takes the traffic in batches, not byte by byte: every kBatchDelay while it flows,
+// sooner when kBatchBytes are waiting. Close writes the rest.
 class CFileTrafficLog : public ITrafficLog {
  public:
+  static constexpr std::size_t kBatchBytes = 16 * 1024;
+  static constexpr std::chrono::milliseconds kBatchDelay{10};
+
   CFileTrafficLog() = default;
   ~CFileTrafficLog() override;
   CFileTrafficLog(const CFileTrafficLog&) = delete;
@@ -104,6 +110,7 @@ class CFileTrafficLog : public ITrafficLog {
   std::string pending;
   bool closing = false;
   bool failed = false;
+  bool idle = false;  // the writer waits for the first byte of a batch
 };
 
 }  // namespace vorel

@@ -144,6 +144,8 @@ class CliRun {
   zentrix::Programmer* injectedSimulator;
   std::unique_ptr<zentrix::Programmer> ownSimulator;
   zentrix::Programmer* simulator = nullptr;
+  // With --sim the devices' pauses move the simulated chip's clock instead of sleeping.
+  std::optional<zentrix::InProcessSleeper> simulatedPauses;
   bool saveSimulator = false;
   std::unique_ptr<CProgrammerPort> port;
   CThreadSleeper ownSleeper;
@@ -210,6 +212,7 @@ int ListDevices(std::ostream& out) {
 int CliRun::Prepare() {
   options.keepCalibration = args.keepCalibration ? 1 : 0;
   options.skipCalibrationCompare = args.skipCalibrationCompare ? 1 : 0;
+  options.skipBlank = args.skipBlank ? 1 : 0;
 
   if (args.sim) {
     simulator = injectedSimulator;
@@ -231,6 +234,7 @@ int CliRun::Prepare() {
       return kExitFileError;
     }
     port = std::make_unique<CProgrammerPort>(&linkMessages, std::make_unique<zentrix::InProcessSerialDevice>(*simulator));
+    simulatedPauses.emplace(*simulator);
   } else {
     port = std::make_unique<CProgrammerPort>(&linkMessages, std::make_unique<PosixSerialDevice>(env.serialTimeout));
   }
@@ -242,7 +246,7 @@ int CliRun::Prepare() {
       return kExitFailed;
     }
     device->SetMessageSink(&linkMessages);
-    device->SetSleeper(env.sleeper);
+    device->SetSleeper(env.sleeper ? env.sleeper : simulatedPauses ? &*simulatedPauses : nullptr);
     image.emplace(&device->Layout());
     if (job.files) image->CopyFrom(*job.files);
   }
@@ -432,7 +436,8 @@ int CliRun::Version() {
 // The chip's name also goes to the port's line of a gang.
 int CliRun::Identify() {
   std::ostringstream named;
-  const int code = RunIdentify(*port, env.sleeper ? *env.sleeper : ownSleeper, named, err);
+  ISleeper& sleeper = env.sleeper ? *env.sleeper : simulatedPauses ? static_cast<ISleeper&>(*simulatedPauses) : ownSleeper;
+  const int code = RunIdentify(*port, sleeper, named, err);
   note = named.str().substr(0, named.str().find('\n'));
   out << named.str();
   return code;
@@ -489,7 +494,11 @@ int CliRun::EraseFailed() {
 // word that protects the code would hide them from any later compare.
 int CliRun::Write() {
   if (const int code = CheckDeviceId(); code != kExitOk) return code;
-  if (args.erase && !device->Erase()) return EraseFailed();
+  if (args.erase) {
+    if (!device->Erase()) return EraseFailed();
+    // Nothing reaches the chip between this erase and the writes below.
+    device->SetErasedFirst(true);
+  }
   if (const int code = TakeSerial(); code != kExitOk) return code;
   const int code = WriteAreas();
   if (code != kExitOk) GiveBackSerial();

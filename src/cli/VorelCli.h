@@ -37,7 +37,7 @@ struct CliEnvironment {
   zentrix::Programmer* simulator = nullptr;
   // With several ports and --sim, port i drives simulators[i] where given; not owned.
   std::vector<zentrix::Programmer*> simulators{};
-  // The devices' host-side pauses; null is the real clock. Not owned.
+  // The devices' host-side pauses; null is the real clock, with --sim the simulated chip's. Not owned.
   ISleeper* sleeper = nullptr;
 };
 

@@ -7,6 +7,9 @@ namespace vorel {
 
 CTrafficLogView::CTrafficLogView(QPlainTextEdit* box, QObject* parent) : QObject(parent), box(box) {
   box->setMaximumBlockCount(kKeptLines);
+  drainTimer.setSingleShot(true);
+  drainTimer.setInterval(kDrainDelay);
+  connect(&drainTimer, &QTimer::timeout, this, &CTrafficLogView::Drain);
 }
 
 void CTrafficLogView::Post(std::string_view text) {
@@ -16,7 +19,10 @@ void CTrafficLogView::Post(std::string_view text) {
     first = pending.empty();
     pending.append(text);
   }
-  if (first) QMetaObject::invokeMethod(this, &CTrafficLogView::Drain, Qt::QueuedConnection);
+  // Posts come from the worker too: the timer is started on the GUI thread.
+  if (first)
+    QMetaObject::invokeMethod(
+        this, [this] { if (!drainTimer.isActive()) drainTimer.start(); }, Qt::QueuedConnection);
 }
 
 void CTrafficLogView::Drain() {

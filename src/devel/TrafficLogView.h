@@ -1,10 +1,13 @@
 #pragma once
 // The traffic echo into the console's log box. Post appends to a locked buffer and never waits
-// for the GUI; the first text after a drain queues one drain on the GUI thread.
+// for the GUI; the first text after a drain has the GUI thread drain kDrainDelay later, so
+// the box takes the traffic in batches instead of byte by byte.
 
 #include <QObject>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QTimer>
+#include <chrono>
 #include <mutex>
 #include <string>
 
@@ -18,6 +21,7 @@ class CTrafficLogView : public QObject, public ITrafficLog {
  public:
   // The box keeps this many lines; older ones scroll away.
   static constexpr int kKeptLines = 5000;
+  static constexpr std::chrono::milliseconds kDrainDelay{5};
 
   explicit CTrafficLogView(QPlainTextEdit* box, QObject* parent = nullptr);
 
@@ -27,6 +31,7 @@ class CTrafficLogView : public QObject, public ITrafficLog {
 
  private:
   QPointer<QPlainTextEdit> box;
+  QTimer drainTimer;  // GUI thread
   std::mutex mutex;
   std::string pending;
 };

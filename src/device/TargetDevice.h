@@ -23,6 +23,9 @@ class CProgrammerPort;
 struct ProgrammerOptions {
   std::uint8_t keepCalibration = 1;         // erase and program write keep the calibration values
   std::uint8_t skipCalibrationCompare = 0;  // program compare skips the OSCCAL word
+  // Writes pass over blank words, rows and blocks where sending them would leave the chip as it
+  // is; 0 sends every one of them, as the algorithms have always done.
+  std::uint8_t skipBlank = 1;
 };
 
 // Filled by the compare operations; address, expected and actual count only when done && !match.
@@ -95,6 +98,9 @@ class CTargetDevice {
   void SetSleeper(ISleeper* hostSleeper);
   void SetMessageSink(IMessageSink* sink) { messages = sink; }
   void SetStopTimeout(std::chrono::milliseconds timeout) { stopTimeout = timeout; }
+  // The front end erased the chip earlier in the same command as the writes that follow
+  // (vorel-cli write --erase); it clears this again before anything else can reach the chip.
+  void SetErasedFirst(bool erased) { erasedFirst = erased; }
 
   // Waits for a still running worker to end; for the most derived destructor.
   void JoinWorker();
@@ -115,6 +121,13 @@ class CTargetDevice {
     *compareResult = {1, 0, address, expected, actual};
   }
   void Pause(std::chrono::milliseconds duration) { sleeper->Sleep(duration); }
+  // Whether a write may leave out a region whose every element is blank. A cycle that can only
+  // clear bits changes nothing there; one that erases before programming (data EEPROM bytes)
+  // changes nothing only on a chip erased earlier in the same command.
+  bool MaySkipBlank(bool cycleErasesFirst) const {
+    return options && options->skipBlank && (!cycleErasesFirst || erasedFirst);
+  }
+  bool ErasedFirst() const { return erasedFirst; }
 
   CProgrammerPort* port;
   ProgrammerOptions* options;
@@ -152,6 +165,7 @@ class CTargetDevice {
   IMessageSink* messages = nullptr;
   std::chrono::milliseconds stopTimeout = kWorkerStopTimeout;
   CompareResult scratchCompare;
+  bool erasedFirst = false;
 };
 
 // The most derived class of every device object: joins a worker that overran

@@ -109,14 +109,16 @@ bool CPic12F508::EraseProgram() {
 void CPic12F508::DoWriteProgram() {
   BeginProgress("プログラムメモリー書き込み中...");
   std::uint16_t oscCal = 0;
-  if (!(ReadBackupOscCal(oscCal) && EnterProgramMode() && IncrementAddress(0))) return Finish(false);
-  const std::uint32_t total = layout.programWords;
-  for (std::uint32_t i = 0; i < total; ++i) {
-    const std::uint16_t word = i == oscCalAddress && options->keepCalibration ? oscCal : WordAt(sourceProgram, i);
-    if (!ProgramBaselineWord(word)) return Finish(false);
-    SetProgress(static_cast<int>(100 * i / total));
-  }
-  Finish(true);
+  if (!(ReadBackupOscCal(oscCal) && EnterProgramMode() && PrepareProgramWrite())) return Finish(false);
+  // OSCCAL is the last program word. The words before it go through the block engine; the
+  // calibration word itself is programmed and checked by the host, as the erase restores it.
+  const std::uint16_t word = options->keepCalibration ? oscCal : WordAt(sourceProgram, oscCalAddress);
+  const bool writeCalibration = !(MaySkipBlank(false) && IsBlankWord(word));
+  // Passed over when blank, the calibration word is read back like the blank words before it.
+  const bool ok = ProgramWordRange(0, oscCalAddress, true) &&
+                  (writeCalibration ? ProgramBaselineWord(word) : PassBlankWords(oscCalAddress, 1));
+  SetProgress(static_cast<int>(100 * oscCalAddress / layout.programWords));
+  Finish(ok);
 }
 
 void CPic12F508::DoCompareProgram() {

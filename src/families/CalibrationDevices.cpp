@@ -77,19 +77,24 @@ bool CPic12F629::EraseData() {
   return EnterProgramMode() && port->SendIcspCommand(cmdBulkEraseData, 1, eraseWait) && ExitProgramMode();
 }
 
+bool CPic12F629::PrepareProgramWrite() { return SetBlockParams(true, cmdBeginProgram, cmdEndProgram, programWait); }
+
+bool CPic12F629::PrepareDataWrite() { return SetBlockParams(false, cmdBeginProgram, cmdEndProgram, programWait); }
+
 void CPic12F629::DoWriteProgram() {
   BeginProgress("プログラムメモリー書き込み中...");
   // The chip's own OSCCAL is read whatever the options, before anything is programmed.
   std::uint16_t oscCal = 0;
-  if (!(ReadCalibration(&oscCal, nullptr) && EnterProgramMode())) return Finish(false);
-  const std::uint32_t total = layout.programWords;
-  for (std::uint32_t i = 0; i < total; ++i) {
-    const std::uint16_t value =
-        i == oscCalAddress && options->keepCalibration ? oscCal : WordAt(sourceProgram, i);
-    if (!ProgramWordVerified(true, value)) return Finish(false);
-    SetProgress(static_cast<int>(100 * i / total));
-  }
-  Finish(true);
+  if (!(ReadCalibration(&oscCal, nullptr) && EnterProgramMode() && PrepareProgramWrite())) return Finish(false);
+  // OSCCAL is the last program word. The words before it go through the block engine; the
+  // calibration word itself is programmed and checked by the host, as its restore after an erase is.
+  const std::uint16_t value = options->keepCalibration ? oscCal : WordAt(sourceProgram, oscCalAddress);
+  const bool writeCalibration = !(MaySkipBlank(false) && IsBlankWord(value));
+  // Passed over when blank, the calibration word is read back like the blank words before it.
+  const bool ok = ProgramWordRange(0, oscCalAddress, true) &&
+                  (writeCalibration ? ProgramWordVerified(true, value) : PassBlankWords(oscCalAddress, 1));
+  SetProgress(static_cast<int>(100 * oscCalAddress / layout.programWords));
+  Finish(ok);
 }
 
 void CPic12F629::DoCompareProgram() {
@@ -160,17 +165,6 @@ void CPic12F629::DoCompareConfig() {
     }
   }
   Finish(ok);
-}
-
-void CPic12F629::DoWriteData() {
-  BeginProgress("データメモリー書き込み中...");
-  if (!EnterProgramMode()) return Finish(false);
-  const std::uint32_t total = layout.dataSize;
-  for (std::uint32_t i = 0; i < total; ++i) {
-    if (!ProgramWordVerified(false, sourceData[i])) return Finish(false);
-    SetProgress(static_cast<int>(100 * i / total));
-  }
-  Finish(true);
 }
 
 }  // namespace vorel

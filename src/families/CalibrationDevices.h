@@ -15,13 +15,15 @@ class CPic12F629 : public CPic16F84A {
   void DoCompareProgram() override;
   void DoWriteConfig() override;
   void DoCompareConfig() override;
-  void DoWriteData() override;
 
  protected:
   bool ProgramWordVerified(bool programMemory, std::uint16_t value) override;
   bool EnterProgramMode() override;
   bool EraseProgram() override;
   bool EraseData() override;
+  // The block engine runs the same steps as ProgramWordVerified: load, begin, wait, end, read back.
+  bool PrepareProgramWrite() override;
+  bool PrepareDataWrite() override;
   // Slots 35-36; each value only where a pointer is given.
   virtual bool ReadCalibration(std::uint16_t* oscCal, std::uint16_t* bandgapWord);
   virtual bool RestoreCalibration(const std::uint16_t* oscCal, const std::uint16_t* bandgapWord);

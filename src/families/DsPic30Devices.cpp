@@ -1,5 +1,6 @@
 #include "families/DsPic30Devices.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <iterator>
 #include <string_view>
@@ -25,6 +26,7 @@ constexpr DsPicConfigTable kForcedGroupB{0x0000, 0x0000, 0x0000, 0x310F, 0x330F,
 constexpr DsPicConfigTable kErasedValues{0xC100, 0x803F, 0x87B3, 0x310F, 0x330F, 0x0007, 0xC003};
 
 constexpr int kFgs = 5;
+constexpr std::uint32_t kInstructionBlank = 0xFFFFFF;  // an erased 24-bit program word
 
 int Percent(std::uint32_t done, std::uint32_t total) { return static_cast<int>(100 * done / total); }
 
@@ -69,12 +71,17 @@ void CDsPic30F::DoWriteProgram() {
   BeginProgress("プログラムメモリー書き込み中...");
   if (!(EnterProgramMode() && ExecuteResetVector())) return Finish(false);
   const std::uint32_t total = layout.programWords;
-  // Every row is sent, blank or not: one address per row, no instructions between rows.
+  // One address per row, no instructions between rows. A row write only clears bits, so a
+  // blank row may be left out: the next row brings its own address.
+  const bool skipBlank = MaySkipBlank(false);
   for (std::uint32_t offset = 0; offset < total; offset += kCodeRowWords) {
     std::uint32_t row[kCodeRowWords];
-    for (std::uint32_t i = 0; i < kCodeRowWords; ++i)
-      row[i] = offset + i < total ? LoadElement(sourceProgram, 4, offset + i) : 0xFFFFFF;
-    if (!WriteCodeRow(2 * (layout.programBase + offset), row)) return Finish(false);
+    bool blank = true;
+    for (std::uint32_t i = 0; i < kCodeRowWords; ++i) {
+      row[i] = offset + i < total ? LoadElement(sourceProgram, 4, offset + i) : kInstructionBlank;
+      blank = blank && (row[i] & kInstructionBlank) == kInstructionBlank;
+    }
+    if (!(skipBlank && blank) && !WriteCodeRow(2 * (layout.programBase + offset), row)) return Finish(false);
     SetProgress(Percent(offset, total));
   }
   Finish(true);
@@ -148,8 +155,12 @@ void CDsPic30F::DoWriteData() {
   BeginProgress("データメモリー書き込み中...");
   if (!(EnterProgramMode() && PrepareDataWrite())) return Finish(false);
   const std::uint32_t total = layout.dataSize;
+  // Data rows, too, only clear bits and carry their own address.
+  const bool skipBlank = MaySkipBlank(false);
   for (std::uint32_t offset = 0; offset + kDataRowBytes <= total; offset += kDataRowBytes) {
-    if (!WriteDataRow(layout.dataBase + offset, sourceData + offset)) return Finish(false);
+    const bool blank = std::all_of(sourceData + offset, sourceData + offset + kDataRowBytes,
+                                   [](std::uint8_t byte) { return byte == 0xFF; });
+    if (!(skipBlank && blank) && !WriteDataRow(layout.dataBase + offset, sourceData + offset)) return Finish(false);
     SetProgress(Percent(offset, total));
   }
   Finish(true);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "families/BlankRuns.h"
 #include "link/ProgrammerPort.h"
 
 namespace vorel {
@@ -97,14 +98,47 @@ void CPic16F84A::DoReadProgram() {
 void CPic16F84A::DoWriteProgram() {
   BeginProgress("プログラムメモリー書き込み中...");
   if (!(EnterProgramMode() && PrepareProgramWrite())) return Finish(false);
+  Finish(ProgramWordRange(0, layout.programWords, false));
+}
+
+bool CPic16F84A::IsBlankWord(std::uint16_t word) const {
+  const auto erased = static_cast<std::uint16_t>(BlankValue(layout.programWordBits));
+  return (word & erased) == erased;
+}
+
+bool CPic16F84A::ProgramWordRange(std::uint32_t first, std::uint32_t end, bool passTail) {
   const std::uint32_t total = layout.programWords;
-  for (std::uint32_t offset = 0; offset < total; offset += kWriteBlock) {
-    std::uint16_t words[kWriteBlock];
-    for (std::uint32_t i = 0; i < kWriteBlock; ++i) words[i] = WordAt(sourceProgram, offset + i);
-    if (!ProgramBlock(words, kWriteBlock)) return Finish(false);
-    SetProgress(static_cast<int>(100 * offset / total));
+  std::uint32_t tail = 0;
+  // The block engine's cycles program without erasing: a blank word changes nothing.
+  const bool written = WriteInRuns(
+      first, end, kWriteBlock, MaySkipBlank(false),
+      [this](std::uint32_t i) { return IsBlankWord(WordAt(sourceProgram, i)); },
+      [this, total](std::uint32_t start, std::uint32_t count) {
+        std::uint16_t words[kWriteBlock];
+        for (std::uint32_t i = 0; i < count; ++i) words[i] = WordAt(sourceProgram, start + i);
+        if (!ProgramBlock(words, static_cast<std::uint8_t>(count))) return false;
+        SetProgress(static_cast<int>(100 * start / total));
+        return true;
+      },
+      [this](std::uint32_t start, std::uint32_t count) { return PassBlankWords(start, count); }, tail);
+  if (!written || tail == 0 || (!passTail && ErasedFirst())) return written;
+  return PassBlankWords(end - tail, tail);
+}
+
+bool CPic16F84A::PassBlankWords(std::uint32_t start, std::uint32_t count) {
+  if (ErasedFirst()) return IncrementAddress(static_cast<std::uint16_t>(count));
+  const std::uint32_t total = layout.programWords;
+  // Each read advances the address past the words it returns.
+  for (std::uint32_t done = 0; done < count;) {
+    const auto n = static_cast<std::uint16_t>(std::min(count - done, kReadBlock));
+    std::uint16_t words[kReadBlock];
+    if (!ReadProgramWords(words, n)) return false;
+    for (std::uint16_t i = 0; i < n; ++i)
+      if (!IsBlankWord(words[i])) return false;
+    done += n;
+    SetProgress(static_cast<int>(100 * (start + done - n) / total));
   }
-  Finish(true);
+  return true;
 }
 
 void CPic16F84A::DoCompareProgram() {
@@ -205,11 +239,17 @@ void CPic16F84A::DoWriteData() {
   BeginProgress("データメモリー書き込み中...");
   if (!(EnterProgramMode() && PrepareDataWrite())) return Finish(false);
   const std::uint32_t total = layout.dataSize;
-  for (std::uint32_t offset = 0; offset < total; offset += kWriteBlock) {
-    if (!ProgramDataBlock(sourceData + offset, kWriteBlock)) return Finish(false);
-    SetProgress(static_cast<int>(100 * offset / total));
-  }
-  Finish(true);
+  std::uint32_t tail = 0;
+  // A data EEPROM write replaces the byte: 0xFF may be left out only on an erased chip.
+  Finish(WriteInRuns(
+      0, total, kWriteBlock, MaySkipBlank(true), [this](std::uint32_t i) { return sourceData[i] == 0xFF; },
+      [this, total](std::uint32_t start, std::uint32_t count) {
+        if (!ProgramDataBlock(sourceData + start, static_cast<std::uint8_t>(count))) return false;
+        SetProgress(static_cast<int>(100 * start / total));
+        return true;
+      },
+      [this](std::uint32_t, std::uint32_t count) { return IncrementAddress(static_cast<std::uint16_t>(count)); },
+      tail));
 }
 
 void CPic16F84A::DoReadData() {
@@ -365,10 +405,21 @@ void CPic16F7x::DoWriteProgram() {
   if (!EnterProgramMode()) return Finish(false);
   BeginProgress("プログラムメモリー書き込み中...");
   const std::uint32_t total = layout.programWords;
-  for (std::uint32_t i = 0; i < total; i += 2) {
-    if (!ProgramWordPair(WordAt(sourceProgram, i), WordAt(sourceProgram, i + 1))) return Finish(false);
-    SetProgress(static_cast<int>(100 * i / total));
-  }
+  const auto word = [this](std::uint32_t i) { return WordAt(sourceProgram, i); };
+  std::uint32_t tail = 0;
+  // The pair cycle programs without erasing: a pair of blank words changes nothing.
+  const bool written = WriteInRuns(
+      0, total / 2, 1, MaySkipBlank(false),
+      [&](std::uint32_t pair) { return IsBlankWord(word(2 * pair)) && IsBlankWord(word(2 * pair + 1)); },
+      [&](std::uint32_t pair, std::uint32_t) {
+        if (!ProgramWordPair(word(2 * pair), word(2 * pair + 1))) return false;
+        SetProgress(static_cast<int>(100 * 2 * pair / total));
+        return true;
+      },
+      // The verify pass that follows reads the pairs passed over, too.
+      [this](std::uint32_t, std::uint32_t pairs) { return IncrementAddress(static_cast<std::uint16_t>(2 * pairs)); },
+      tail);
+  if (!written) return Finish(false);
   ExitProgramMode();
   Finish(VerifyProgram());
 }

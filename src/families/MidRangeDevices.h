@@ -83,6 +83,18 @@ class CPic16F84A : public CMidRangeDevice {
   virtual bool PrepareDataRead();
   virtual bool ProgramDataBlock(const std::uint8_t* bytes, std::uint8_t count);
 
+  // Programs source words [first, end) from the current address on through ProgramBlock, at
+  // most kWriteBlock words per call. Where blank words may be skipped they are passed over with
+  // PassBlankWords; a blank tail is passed too when `passTail` (a word after it follows) or
+  // when it has to be checked.
+  bool ProgramWordRange(std::uint32_t first, std::uint32_t end, bool passTail);
+  // Moves the address over `count` words whose source is blank, from word `start` on. Unless
+  // the chip was erased in the same command they are read on the way: a word the chip holds
+  // programmed fails its read-back in a full write, so it fails the write here too.
+  bool PassBlankWords(std::uint32_t start, std::uint32_t count);
+  // True when `word` holds nothing but the erased bits of a program word.
+  bool IsBlankWord(std::uint16_t word) const;
+
   // The configuration read of DoReadConfig, without ending the operation.
   bool ReadConfigInto(std::uint8_t* buffer);
   // After a write: programming mode again, then the whole program memory read

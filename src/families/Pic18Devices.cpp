@@ -203,8 +203,11 @@ void CPic18Device::DoWriteData() {
   BeginProgress("データメモリー書き込み中...");
   if (!EnterProgramMode()) return Finish(false);
   const std::uint32_t total = layout.dataSize;
+  // An EEPROM write replaces the byte: 0xFF may be left out only on a chip erased just before.
+  const bool skipBlank = MaySkipBlank(true);
   for (std::uint32_t i = 0; i < total; ++i) {
-    if (!WriteDataByte(static_cast<std::uint16_t>(i), sourceData[i])) return Finish(false);
+    const bool skipped = skipBlank && sourceData[i] == 0xFF;
+    if (!skipped && !WriteDataByte(static_cast<std::uint16_t>(i), sourceData[i])) return Finish(false);
     SetProgress(Percent(i, total));
   }
   Finish(true);

@@ -17,15 +17,25 @@ void CPic16F87xA::DoWriteProgram() {
   if (!(EnterProgramMode() && PrepareProgramWrite())) return Finish(false);
   const std::uint32_t total = layout.programWords;
   std::vector<std::uint16_t> row(rowWords);
+  // Blank rows are always passed over. With skipping, a run of them takes one increment and
+  // the run after the last programmed row none; without, each takes an increment of its own.
+  const bool mergeBlankRows = options->skipBlank != 0;
+  std::uint32_t passed = 0;
   for (std::uint32_t offset = 0; offset < total; offset += rowWords) {
     bool blank = true;
     for (std::uint32_t i = 0; i < rowWords; ++i) {
       row[i] = WordAt(sourceProgram, offset + i);
       blank = blank && row[i] == 0x3FFF;
     }
-    const bool ok = blank ? IncrementAddress(static_cast<std::uint16_t>(rowWords))
-                          : ProgramBlock(row.data(), static_cast<std::uint8_t>(rowWords));
-    if (!ok) return Finish(false);
+    if (blank && mergeBlankRows) {
+      passed += rowWords;
+    } else {
+      if (passed > 0 && !IncrementAddress(static_cast<std::uint16_t>(passed))) return Finish(false);
+      passed = 0;
+      const bool ok = blank ? IncrementAddress(static_cast<std::uint16_t>(rowWords))
+                            : ProgramBlock(row.data(), static_cast<std::uint8_t>(rowWords));
+      if (!ok) return Finish(false);
+    }
     SetProgress(static_cast<int>(100 * offset / total));
   }
   ExitProgramMode();

@@ -39,4 +39,11 @@ bool InProcessSerialDevice::BytesWaiting(std::size_t& count) {
 
 void InProcessSerialDevice::Close() { open = false; }
 
+InProcessSleeper::InProcessSleeper(Programmer& programmer) : programmer(programmer) {}
+
+void InProcessSleeper::Sleep(std::chrono::milliseconds duration) {
+  if (duration.count() > 0)
+    programmer.Elapse(static_cast<std::uint64_t>(std::chrono::nanoseconds(duration).count()));
+}
+
 }  // namespace zentrix

@@ -1,8 +1,10 @@
 #pragma once
 // The host's serial seam wired straight to a simulated programmer, for the
-// host's tests and the CLI's --sim. The firmware is synchronous, so a read
-// never waits: what the programmer has queued is all that will come.
+// host's tests, the CLI's --sim and the window's demo. The firmware is
+// synchronous, so a read never waits: what the programmer has queued is all
+// that will come. The host's pauses need no wall clock either.
 
+#include "device/OperationSeams.h"
 #include "link/SerialDevice.h"
 #include "sim/Programmer.h"
 
@@ -24,6 +26,17 @@ class InProcessSerialDevice : public vorel::ISerialDevice {
  private:
   Programmer& programmer;
   bool open = false;
+};
+
+// The host's pauses (the PIC18F power-down and erase pauses) against the in-process
+// simulator: the simulated chip's clock moves on by the pause, the thread does not sleep.
+class InProcessSleeper : public vorel::ISleeper {
+ public:
+  explicit InProcessSleeper(Programmer& programmer);
+  void Sleep(std::chrono::milliseconds duration) override;
+
+ private:
+  Programmer& programmer;
 };
 
 }  // namespace zentrix

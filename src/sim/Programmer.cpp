@@ -566,6 +566,7 @@ std::optional<std::uint64_t> Programmer::NextDueNanoseconds() const {
 }
 
 void Programmer::DiscardOutput() { impl->output.clear(); }
+void Programmer::Elapse(std::uint64_t nanoseconds) { impl->chip->Elapse(nanoseconds); }
 bool Programmer::HungUp() const { return impl->hungUp; }
 Chip& Programmer::Target() { return *impl->chip; }
 const Chip& Programmer::Target() const { return *impl->chip; }

@@ -81,6 +81,8 @@ class Programmer {
   std::optional<std::uint64_t> NextDueNanoseconds() const;
   // Drops every queued answer (the host purged its input).
   void DiscardOutput();
+  // Time passes with the lines quiet (a pause of the host): the chip's clock moves on.
+  void Elapse(std::uint64_t nanoseconds);
   bool HungUp() const;
 
   Chip& Target();

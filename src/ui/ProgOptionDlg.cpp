@@ -18,8 +18,11 @@ CProgOptionDlg::CProgOptionDlg(ProgrammerOptions* options, QWidget* parent)
   units.Place(keepCalibration, 14, 14, 200, 12);
   skipCalibrationCompare = new QCheckBox(QString::fromUtf8("キャリブレーションデータをコンペアしない"), this);
   units.Place(skipCalibrationCompare, 14, 32, 200, 12);
+  skipBlank = new QCheckBox(QString::fromUtf8("空白領域をスキップ"), this);
+  units.Place(skipBlank, 14, 50, 200, 12);
   keepCalibration->setChecked(options->keepCalibration != 0);
   skipCalibrationCompare->setChecked(options->skipCalibrationCompare != 0);
+  skipBlank->setChecked(options->skipBlank != 0);
 
   auto* ok = new QPushButton(QStringLiteral("OK"), this);
   units.Place(ok, 241, 7, 50, 14);
@@ -33,6 +36,7 @@ CProgOptionDlg::CProgOptionDlg(ProgrammerOptions* options, QWidget* parent)
 void CProgOptionDlg::accept() {
   options->keepCalibration = keepCalibration->isChecked() ? 1 : 0;
   options->skipCalibrationCompare = skipCalibrationCompare->isChecked() ? 1 : 0;
+  options->skipBlank = skipBlank->isChecked() ? 1 : 0;
   QDialog::accept();
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// CProgOptionDlg: the two programmer options. OK stores both check boxes, Cancel nothing.
+// CProgOptionDlg: the programmer options. OK stores every check box, Cancel nothing.
 
 #include <QCheckBox>
 #include <QDialog>
@@ -16,6 +16,7 @@ class CProgOptionDlg : public QDialog {
 
   QCheckBox* KeepCalibrationBox() { return keepCalibration; }
   QCheckBox* SkipCalibrationCompareBox() { return skipCalibrationCompare; }
+  QCheckBox* SkipBlankBox() { return skipBlank; }
 
   void accept() override;
 
@@ -23,6 +24,7 @@ class CProgOptionDlg : public QDialog {
   ProgrammerOptions* options;
   QCheckBox* keepCalibration;
   QCheckBox* skipCalibrationCompare;
+  QCheckBox* skipBlank;
 };
 
 }  // namespace vorel

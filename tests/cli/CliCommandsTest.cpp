@@ -185,6 +185,32 @@ TEST_F(CliCommandsTest, EraseBlanksTheChip) {
   EXPECT_EQ(Run({"write", otherFile, "--erase", "--verify"}).code, kExitOk);
 }
 
+// By default a write leaves out what would change nothing in the chip, blank data bytes only
+// after its own --erase; --no-skip-blank sends everything. Either way the chip ends the same.
+TEST_F(CliCommandsTest, WritesLeaveOutBlankRegionsUnlessToldNotTo) {
+  Use("PIC16F628A");
+  MemoryImage image(&layout);
+  for (std::uint32_t i = 0; i < 40; ++i) image.SetProgramAt(i, 0x2800 + i);
+  image.SetDataAt(3, 0x42);
+  const std::string program = WriteProgramHex(File("p.hex"), image);
+  const std::string data = WriteDataHex(File("d.hex"), image);
+  const std::vector<std::string> ways[] = {{}, {"--erase"}, {"--erase", "--no-skip-blank"}};
+  std::vector<std::uint64_t> sent;
+  for (const std::vector<std::string>& options : ways) {
+    Use("PIC16F628A");
+    std::vector<std::string> args{"write", program, "--data", data, "--areas", "program,data", "--verify"};
+    args.insert(args.end(), options.begin(), options.end());
+    const CliOutcome outcome = Run(args);
+    ASSERT_EQ(outcome.code, kExitOk) << outcome.err;
+    ExpectChipHolds(image, true);
+    sent.push_back(simulator->Stats().hostBytes);
+  }
+  // Without the erase, the blank words are still read back and every data byte is sent.
+  EXPECT_LT(sent[1] * 3, sent[2]);
+  EXPECT_LT(sent[1] * 2, sent[0]);
+  EXPECT_LT(sent[0], sent[2]);
+}
+
 TEST_F(CliCommandsTest, AProgrammerThatFallsSilentFailsTheOperation) {
   struct Case {
     std::string device;

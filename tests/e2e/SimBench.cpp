@@ -31,7 +31,11 @@ SimBench::SimBench(const std::string& name, const zentrix::Faults& faults, bool 
   port->SetPathResolver([](std::string_view path) { return std::string(path); });
   port->Open("COM1: baud=38400 parity=N data=8 stop=1");
   device = CreateDevice(FindDevice(name), port.get(), &options, withProgress ? &progress : nullptr);
-  if (device) device->SetMainWindow(&window);
+  pauses = std::make_unique<zentrix::InProcessSleeper>(*programmer);
+  if (device) {
+    device->SetMainWindow(&window);
+    device->SetSleeper(pauses.get());
+  }
 }
 
 }  // namespace vorel::test

@@ -1,6 +1,7 @@
 #pragma once
 // A host device object wired to a simulated programmer with a simulated chip in
-// its socket, with recorders on the progress view and the main window.
+// its socket, with recorders on the progress view and the main window. The
+// device's pauses move the simulated chip's clock.
 
 #include <memory>
 #include <string>
@@ -33,6 +34,7 @@ class SimBench {
 
  private:
   std::unique_ptr<zentrix::Programmer> programmer;
+  std::unique_ptr<zentrix::InProcessSleeper> pauses;
   std::shared_ptr<std::uint64_t> hostBytes = std::make_shared<std::uint64_t>(0);
   std::unique_ptr<CProgrammerPort> port;
   std::unique_ptr<CTargetDevice> device;

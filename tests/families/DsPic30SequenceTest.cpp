@@ -1,6 +1,6 @@
 // dsPIC30F sequences a simulated chip would not tell apart: the read-pointer
-// set-up, the power-down of Prepare, the programming-mode option by pin count
-// and the six steps of the erase with their progress values.
+// set-up, the power-down of Prepare, the programming-mode option by pin count,
+// the six steps of the erase with their progress values, and which rows a write sends.
 
 #include <gtest/gtest.h>
 
@@ -124,6 +124,41 @@ TEST(DsPic30SequenceTest, ConfigurationWritesSendForcedAndMaskedValues) {
     ProgrammerOptions options;
     ExpectSequence(expected, [&](CProgrammerPort* port) {
       return CreateDevice(FindDevice(c.device), port, &options, nullptr)->WriteConfig(image.Config());
+    });
+  }
+}
+
+// A row of 32 instruction words at one address, each 0x000000 + value, four words per load.
+CommandScript& CodeRow(CommandScript& s, std::uint32_t byteAddress, std::uint32_t value) {
+  s.Command(0x39).Host({test::HighByte(byteAddress), test::LowByte(byteAddress), test::MidByte(byteAddress)});
+  s.Programmer({kAck});
+  const std::uint8_t low = test::LowByte(value), mid = test::MidByte(value), high = test::HighByte(value);
+  for (int load = 0; load < 8; ++load) {
+    s.Command(0x35).Host({low, mid, high, high, low, mid, low, mid, high, high, low, mid}).Programmer({kAck});
+  }
+  return s.Command(0x38);
+}
+
+// Every row is sent in the literal write; with skipping, only the rows that hold data, each
+// with its own address.
+TEST(DsPic30SequenceTest, CodeWriteSendsTheRowsThatHoldData) {
+  const MemoryLayout layout = CatalogueLayout(Entry("dsPIC30F2010"));
+  MemoryImage image(&layout);
+  for (std::uint32_t i = 64; i < 96; ++i) image.SetProgramAt(i, 0x123456);
+  for (const std::uint8_t skipBlank : {0, 1}) {
+    SCOPED_TRACE(skipBlank ? "skipping" : "literal");
+    CommandScript expected;
+    expected.PowerOffVddFirst().SetOption(0x0F).PowerOnVddFirst();
+    test::DspicExecute(expected, kResetVector);
+    for (std::uint32_t offset = 0; offset < layout.programWords; offset += 32) {
+      const bool holdsData = offset == 64;
+      if (holdsData || !skipBlank) CodeRow(expected, 2 * offset, holdsData ? 0x123456 : 0xFFFFFF);
+    }
+    expected.PowerOffVddFirst();
+    ProgrammerOptions options;
+    options.skipBlank = skipBlank;
+    ExpectSequence(expected, [&](CProgrammerPort* port) {
+      return CreateDevice(FindDevice("dsPIC30F2010"), port, &options, nullptr)->WriteProgram(image.Program());
     });
   }
 }

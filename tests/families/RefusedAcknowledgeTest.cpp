@@ -36,6 +36,7 @@ struct Operation {
   std::shared_ptr<Source> source;
   std::function<bool(CTargetDevice&, MemoryImage&, CompareResult&)> run;
   bool compare = false;
+  std::uint8_t skipBlank = 1;  // ProgrammerOptions::skipBlank
 };
 
 // Vpp first on the chips that can turn MCLR off (CONFIG3H bit 7).
@@ -183,7 +184,9 @@ std::vector<Operation> Operations() {
       }
       s.Command(0x38);
     }
-    operations.push_back({"dsPIC data write", "dsPIC30F2010", s, std::make_shared<Source>("dsPIC30F2010"), writeData});
+    // The literal write: blank rows are sent too.
+    operations.push_back(
+        {"dsPIC data write", "dsPIC30F2010", s, std::make_shared<Source>("dsPIC30F2010"), writeData, false, 0});
   }
   return operations;
 }
@@ -200,6 +203,7 @@ struct Outcome {
 Outcome RunOn(const Operation& op, const std::string& script) {
   test::ScriptedProgrammer programmer(script);
   ProgrammerOptions options;
+  options.skipBlank = op.skipBlank;
   test::RecordingProgressView progress;
   test::RecordingMainWindow window;
   test::InstantSleeper sleeper;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,14 @@ TEST(SequenceTest, ConfigurationWritesPassOverTheUnwrittenWordsWithIncrements) {
   }
 }
 
+// The increments IncrementAddress sends for `count` addresses.
+CommandScript& Increments(CommandScript& s, std::uint32_t count) {
+  if (count <= 1) return s.Icsp(0x06);
+  for (; count > 0; count -= std::min<std::uint32_t>(count, 255))
+    s.IcspRepeat(0x06, static_cast<std::uint8_t>(std::min<std::uint32_t>(count, 255)));
+  return s;
+}
+
 // The OSCCAL word at 0x3FF is 1 + 1022 increments away from address 0.
 CommandScript& ToOscCal(CommandScript& s) {
   return s.IcspRepeat(0x06, 255).IcspRepeat(0x06, 255).IcspRepeat(0x06, 255).IcspRepeat(0x06, 255).IcspRepeat(0x06, 3);
@@ -195,15 +204,36 @@ TEST(SequenceTest, Pic12F629EraseWithoutKeepingCalibrationReadsNothing) {
   });
 }
 
-TEST(SequenceTest, AWordThatNeverReadsBackFailsAfterTenAttempts) {
+TEST(SequenceTest, AHostDrivenWordThatNeverReadsBackFailsAfterTenAttempts) {
+  // The PIC12F629 group's configuration words are programmed by the host, word by word.
   ProgrammerOptions options;
   options.keepCalibration = 0;
   const MemoryLayout layout = CatalogueLayout(Entry("PIC12F675"));
   MemoryImage image(&layout);
+  image.SetConfigAt(0, 0x005A);
+  CommandScript expected;
+  expected.EnterVppFirst().LoadWord(0x00, 0).IcspRepeat(0x06, 7).ReadSingle(0x04, 0x3FFF).PowerOffVddFirst();
+  expected.EnterVppFirst().LoadWord(0x00, 0);
+  for (int attempt = 0; attempt < 10; ++attempt)
+    expected.LoadWord(0x02, 0x005A).Timed(0x18, 0x0A, 20).ReadSingle(0x04, 0x3FFF);
+  expected.PowerOffVddFirst();
+  ExpectSequence(
+      expected,
+      [&](CProgrammerPort* port) {
+        return CreateDevice(FindDevice("PIC12F675"), port, &options, nullptr)->WriteConfig(image.Config());
+      },
+      false);
+}
+
+TEST(SequenceTest, AnItemTheBlockEngineCannotVerifyFailsTheWrite) {
+  // The PIC12F629 group's data bytes go through the block engine, which retries by itself.
+  ProgrammerOptions options;
+  const MemoryLayout layout = CatalogueLayout(Entry("PIC12F675"));
+  MemoryImage image(&layout);
   image.SetDataAt(0, 0x5A);
   CommandScript expected;
-  expected.EnterVppFirst();
-  for (int attempt = 0; attempt < 10; ++attempt) expected.LoadWord(0x03, 0x005A).Timed(0x18, 0x0A, 20).ReadSingle(0x05, 0x00FF);
+  expected.EnterVppFirst().BlockParams(0x03, 0x18, 20, 0x0A, 0x05, 10, false);
+  expected.Command(0x18).Host({16}).Programmer({0xA5}).Host({0x5A, 0x00}).Programmer({0x00});
   expected.PowerOffVddFirst();
   ExpectSequence(
       expected,
@@ -290,7 +320,8 @@ TEST(SequenceTest, EraseSequencesByClass) {
   }
 }
 
-// What each class hands the programmer's block engine before a blank program or data write.
+// What each class hands the programmer's block engine before a blank program or data write,
+// in the literal write that sends every block.
 TEST(SequenceTest, BlockWritesStartWithTheClassesParameters) {
   struct Case {
     const char* device;
@@ -305,8 +336,10 @@ TEST(SequenceTest, BlockWritesStartWithTheClassesParameters) {
       {"PIC16F627A", true, true, false, 0x08, 25, 0xFF},  {"PIC16F627A", false, true, false, 0x08, 60, 0xFF},
       {"PIC16F54", true, false, true, 0x08, 20, 0x0E},    {"PIC16F873A", false, false, false, 0x08, 80, 0xFF},
       {"PIC16F917", false, true, false, 0x18, 30, 0x0A},  {"PIC16F818", false, true, false, 0x18, 10, 0x17},
+      {"PIC12F675", false, true, false, 0x18, 20, 0x0A},
   };
   ProgrammerOptions options;
+  options.skipBlank = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.device) + (c.programMemory ? " program" : " data"));
     const MemoryLayout layout = CatalogueLayout(Entry(c.device));
@@ -332,7 +365,149 @@ TEST(SequenceTest, BlockWritesStartWithTheClassesParameters) {
   }
 }
 
-// Blank rows are skipped with one increment of a row each; the verify pass reads everything.
+// Skipping leaves out blank words, passing them with increments on a chip erased in the same
+// command and reading them back otherwise (a full write would have verified them); blank data
+// bytes are left out only after the erase. The calibration words stay host-driven.
+TEST(SequenceTest, BlockWritesLeaveOutBlankWords) {
+  struct Case {
+    std::string what;
+    const char* device;
+    bool erasedFirst;
+    bool programMemory;
+    std::uint8_t skipBlank = 1;
+  };
+  constexpr std::uint16_t kOscCal629 = 0x3474;  // what the scripted chips answer for their calibration words
+  constexpr std::uint16_t kBackup508 = 0x0C24;
+  std::vector<std::pair<Case, CommandScript>> cases;
+  const auto blanks = [](std::uint32_t n, std::uint16_t word) { return std::vector<std::uint16_t>(n, word); };
+  {
+    CommandScript s;
+    s.EnterVddFirst().BlockParams(0x02, 0x18, 100, 0xFF, 0x04, 10, true).ProgramWords({0x0100, 0x0101, 0x0102});
+    s.ReadWords(0x04, blanks(37, 0x3FFF)).ProgramWords({0x0200});
+    for (int i = 0; i < 15; ++i) s.ReadWords(0x04, blanks(64, 0x3FFF));
+    s.ReadWords(0x04, blanks(23, 0x3FFF));
+    cases.push_back({{"blank words read back", "PIC16F84A", false, true}, s});
+  }
+  {
+    CommandScript s;
+    s.EnterVddFirst().BlockParams(0x02, 0x18, 100, 0xFF, 0x04, 10, true).ProgramWords({0x0100, 0x0101, 0x0102});
+    s.IcspRepeat(0x06, 37).ProgramWords({0x0200});
+    cases.push_back({{"erased first: blank words passed", "PIC16F84A", true, true}, s});
+  }
+  {
+    CommandScript s;
+    s.EnterVddFirst().BlockParams(0x03, 0x18, 100, 0xFF, 0x05, 10, false);
+    std::vector<std::uint8_t> first(16, 0xFF);
+    first[5] = 0x42;
+    s.ProgramBytes(first);
+    for (int block = 1; block < 4; ++block) s.ProgramBytes(std::vector<std::uint8_t>(16, 0xFF));
+    cases.push_back({{"data: an EEPROM write replaces the byte, all are sent", "PIC16F84A", false, false}, s});
+  }
+  {
+    CommandScript s;
+    s.EnterVddFirst().BlockParams(0x03, 0x18, 100, 0xFF, 0x05, 10, false).IcspRepeat(0x06, 5).ProgramBytes({0x42});
+    cases.push_back({{"data erased first: only the written byte", "PIC16F84A", true, false}, s});
+  }
+  for (const std::uint8_t skipBlank : {1, 0}) {
+    CommandScript s;
+    ToOscCal(s.EnterVppFirst()).ReadSingle(0x04, kOscCal629).PowerOffVddFirst();
+    s.EnterVppFirst().BlockParams(0x02, 0x18, 20, 0x0A, 0x04, 10, true);
+    if (skipBlank) {
+      Increments(s.ProgramWords({0x0100, 0x0101, 0x0102}), 37).ProgramWords({0x0200});
+      Increments(s, 0x3FF - 41);
+    } else {
+      for (std::uint32_t offset = 0; offset < 0x3FF; offset += 16) {
+        std::vector<std::uint16_t> block;
+        for (std::uint32_t i = offset; i < std::min(offset + 16, 0x3FFu); ++i)
+          block.push_back(i < 3 ? static_cast<std::uint16_t>(0x0100 + i) : i == 40 ? 0x0200 : 0x3FFF);
+        s.ProgramWords(block);
+      }
+    }
+    s.LoadWord(0x02, kOscCal629).Timed(0x18, 0x0A, 20).ReadSingle(0x04, kOscCal629).Icsp(0x06);
+    cases.push_back({{skipBlank ? "block engine, then the calibration word by the host" : "the same, every word sent",
+                      "PIC12F629", true, true, skipBlank},
+                     s});
+  }
+  for (const std::uint8_t skipBlank : {1, 0}) {
+    CommandScript s;
+    s.EnterVddFirst().Icsp(0x06);
+    for (int i = 0; i < 8; ++i) s.IcspRepeat(0x06, 64);
+    for (int i = 0; i < 4; ++i) s.Icsp(0x06);
+    s.ReadWords(0x04, {kBackup508}).PowerOffVddFirst();
+    s.EnterVddFirst().Icsp(0x06).BlockParams(0x02, 0x08, 20, 0x0E, 0x04, 10, true);
+    if (skipBlank) {
+      Increments(s.ProgramWords({0x0100, 0x0101, 0x0102}), 37).ProgramWords({0x0200});
+      Increments(s, 0x1FF - 41);
+    } else {
+      for (std::uint32_t offset = 0; offset < 0x1FF; offset += 16) {
+        std::vector<std::uint16_t> block;
+        for (std::uint32_t i = offset; i < std::min(offset + 16, 0x1FFu); ++i)
+          block.push_back(i < 3 ? static_cast<std::uint16_t>(0x0100 + i) : i == 40 ? 0x0200 : 0x0FFF);
+        s.ProgramWords(block);
+      }
+    }
+    s.LoadWord(0x02, kBackup508).Timed(0x08, 0x0E, 20).ReadSingle(0x04, kBackup508).Icsp(0x06);
+    cases.push_back({{skipBlank ? "12-bit: block engine, then the calibration word by the host" : "12-bit, every word sent",
+                      "PIC12F508", true, true, skipBlank},
+                     s});
+  }
+  for (auto& [c, expected] : cases) {
+    SCOPED_TRACE(c.what);
+    ProgrammerOptions options;
+    options.skipBlank = c.skipBlank;
+    const MemoryLayout layout = CatalogueLayout(Entry(c.device));
+    MemoryImage image(&layout);
+    for (std::uint16_t i = 0; i < 3; ++i) image.SetProgramAt(i, 0x0100 + i);
+    image.SetProgramAt(40, 0x0200);
+    if (layout.dataSize) image.SetDataAt(5, 0x42);
+    expected.PowerOffVddFirst();  // Finish
+    ExpectSequence(expected, [&](CProgrammerPort* port) {
+      auto device = CreateDevice(FindDevice(c.device), port, &options, nullptr);
+      device->SetErasedFirst(c.erasedFirst);
+      return c.programMemory ? device->WriteProgram(image.Program()) : device->WriteData(image.Data());
+    });
+  }
+}
+
+
+// PIC16F7x: two words per cycle. Blank pairs are passed over with one increment for the run
+// when skipping; the verify pass reads everything either way.
+TEST(SequenceTest, PairWritePassesBlankPairsAndVerifiesAll) {
+  const MemoryLayout layout = CatalogueLayout(Entry("PIC16F73"));
+  MemoryImage image(&layout);
+  for (std::uint32_t i : {0u, 1u, 11u}) image.SetProgramAt(i, 0x0100 + i);
+  for (const std::uint8_t skipBlank : {0, 1}) {
+    SCOPED_TRACE(skipBlank ? "skipping" : "literal");
+    CommandScript expected;
+    expected.EnterVddFirst();
+    for (std::uint32_t pair = 0; pair < layout.programWords / 2; ++pair) {
+      const bool holdsData = pair == 0 || pair == 5;
+      if (skipBlank && !holdsData) {
+        if (pair == 1) expected.IcspRepeat(0x06, 8);  // pairs 1-4; nothing after the last pair with data
+        continue;
+      }
+      const auto word = [&](std::uint32_t i) { return static_cast<std::uint16_t>(image.ProgramAt(i)); };
+      expected.LoadWord(0x02, word(2 * pair)).Icsp(0x06).LoadWord(0x02, word(2 * pair + 1));
+      expected.Timed(0x08, 0x0E, 10).Icsp(0x06);
+    }
+    expected.PowerOffVddFirst().EnterVddFirst();
+    for (std::uint32_t offset = 0; offset < layout.programWords; offset += 64) {
+      std::vector<std::uint16_t> words;
+      for (std::uint32_t i = 0; i < 64; ++i) words.push_back(static_cast<std::uint16_t>(image.ProgramAt(offset + i)));
+      expected.ReadWords(0x04, words);
+    }
+    expected.PowerOffVddFirst();
+    ProgrammerOptions options;
+    options.skipBlank = skipBlank;
+    ExpectSequence(expected, [&](CProgrammerPort* port) {
+      return CreateDevice(FindDevice("PIC16F73"), port, &options, nullptr)->WriteProgram(image.Program());
+    });
+  }
+}
+
+// Blank rows are passed over: in the literal write with one increment of a row each, with
+// skipping with one increment for the run before the programmed row and none after it. The
+// verify pass reads everything either way.
 TEST(SequenceTest, RowWriteProgramsOnlyTheNonBlankRowAndVerifiesAll) {
   struct Case {
     const char* device;
@@ -342,46 +517,50 @@ TEST(SequenceTest, RowWriteProgramsOnlyTheNonBlankRowAndVerifiesAll) {
     bool vppFirst;
   };
   const Case cases[] = {{"PIC16F873A", 8, false, 80, false}, {"PIC12F683", 4, true, 30, true}};
-  ProgrammerOptions options;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.device);
-    const MemoryLayout layout = CatalogueLayout(Entry(c.device));
-    MemoryImage image(&layout);
-    constexpr std::uint32_t kWord = 0x123;
-    image.SetProgramAt(kWord, 0x2A55);
-    const std::uint32_t programmedRow = kWord / c.rowWords;
+  for (const std::uint8_t skipBlank : {0, 1}) {
+    ProgrammerOptions options;
+    options.skipBlank = skipBlank;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.device) + (skipBlank ? ", skipping" : ", literal"));
+      const MemoryLayout layout = CatalogueLayout(Entry(c.device));
+      MemoryImage image(&layout);
+      constexpr std::uint32_t kWord = 0x123;
+      image.SetProgramAt(kWord, 0x2A55);
+      const std::uint32_t programmedRow = kWord / c.rowWords;
 
-    CommandScript expected;
-    c.vppFirst ? expected.EnterVppFirst() : expected.EnterVddFirst();
-    if (c.timed)
-      expected.BlockParams(0x02, 0x18, c.programWait, 0x0A, 0x04, 10, true);
-    else
-      expected.BlockParams(0x02, 0x08, c.programWait, 0xFF, 0x04, 10, true);
-    int decisions = 0;
-    for (std::uint32_t row = 0; row * c.rowWords < layout.programWords; ++row, ++decisions) {
-      if (row != programmedRow) {
-        expected.IcspRepeat(0x06, static_cast<std::uint8_t>(c.rowWords));
-        continue;
+      CommandScript expected;
+      c.vppFirst ? expected.EnterVppFirst() : expected.EnterVddFirst();
+      if (c.timed)
+        expected.BlockParams(0x02, 0x18, c.programWait, 0x0A, 0x04, 10, true);
+      else
+        expected.BlockParams(0x02, 0x08, c.programWait, 0xFF, 0x04, 10, true);
+      int decisions = 0;
+      if (skipBlank) Increments(expected, programmedRow * c.rowWords);
+      for (std::uint32_t row = 0; row * c.rowWords < layout.programWords; ++row, ++decisions) {
+        if (row != programmedRow) {
+          if (!skipBlank) expected.IcspRepeat(0x06, static_cast<std::uint8_t>(c.rowWords));
+          continue;
+        }
+        std::vector<std::uint16_t> words;
+        for (std::uint32_t i = 0; i < c.rowWords; ++i)
+          words.push_back(static_cast<std::uint16_t>(image.ProgramAt(row * c.rowWords + i)));
+        expected.LoadWordBlock(words);
+        c.timed ? expected.Timed(0x18, 0x0A, c.programWait) : expected.IcspWait(0x08, c.programWait);
+        expected.Icsp(0x06);
       }
-      std::vector<std::uint16_t> words;
-      for (std::uint32_t i = 0; i < c.rowWords; ++i)
-        words.push_back(static_cast<std::uint16_t>(image.ProgramAt(row * c.rowWords + i)));
-      expected.LoadWordBlock(words);
-      c.timed ? expected.Timed(0x18, 0x0A, c.programWait) : expected.IcspWait(0x08, c.programWait);
-      expected.Icsp(0x06);
+      EXPECT_EQ(decisions, static_cast<int>(layout.programWords / c.rowWords));
+      expected.PowerOffVddFirst();
+      c.vppFirst ? expected.EnterVppFirst() : expected.EnterVddFirst();
+      for (std::uint32_t offset = 0; offset < layout.programWords; offset += 64) {
+        std::vector<std::uint16_t> words;
+        for (std::uint32_t i = 0; i < 64; ++i) words.push_back(static_cast<std::uint16_t>(image.ProgramAt(offset + i)));
+        expected.ReadWords(0x04, words);
+      }
+      expected.PowerOffVddFirst();
+      ExpectSequence(expected, [&](CProgrammerPort* port) {
+        return CreateDevice(FindDevice(c.device), port, &options, nullptr)->WriteProgram(image.Program());
+      });
     }
-    EXPECT_EQ(decisions, static_cast<int>(layout.programWords / c.rowWords));
-    expected.PowerOffVddFirst();
-    c.vppFirst ? expected.EnterVppFirst() : expected.EnterVddFirst();
-    for (std::uint32_t offset = 0; offset < layout.programWords; offset += 64) {
-      std::vector<std::uint16_t> words;
-      for (std::uint32_t i = 0; i < 64; ++i) words.push_back(static_cast<std::uint16_t>(image.ProgramAt(offset + i)));
-      expected.ReadWords(0x04, words);
-    }
-    expected.PowerOffVddFirst();
-    ExpectSequence(expected, [&](CProgrammerPort* port) {
-      return CreateDevice(FindDevice(c.device), port, &options, nullptr)->WriteProgram(image.Program());
-    });
   }
 }
 

@@ -48,5 +48,19 @@ TEST(InProcessSerialDeviceTest, AHangUpFailsReadsAndWrites) {
   EXPECT_FALSE(device.BytesWaiting(waiting));
 }
 
+// A host pause passes on the simulated chip's clock: a self-timed EEPROM write that is still
+// busy when it starts has finished after the pause, without the test sleeping.
+TEST(InProcessSleeperTest, APauseLetsTheChipsTimeGoOn) {
+  auto programmer = MakeProgrammer("PIC18F452");
+  InProcessSleeper sleeper(*programmer);
+  const auto status = [&] { return Exchange(*programmer, {0x2A}).at(1) & 0x02; };  // bit 1: write in progress
+  Exchange(*programmer, {0x06, 0x0A, 0x08, 0x03});                                 // programming mode
+  Exchange(*programmer, {0x27, 0x10, 0x00, 0x5A, 0x29});                            // byte 0x10 = 0x5A, start
+  EXPECT_NE(status(), 0);
+  sleeper.Sleep(std::chrono::milliseconds(5));
+  EXPECT_EQ(status(), 0);
+  EXPECT_EQ(programmer->Target().Peek(Area::Data, 0x10), 0x5Au);
+}
+
 }  // namespace
 }  // namespace zentrix::test

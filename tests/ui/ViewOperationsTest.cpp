@@ -380,25 +380,32 @@ TEST_F(HexOpenTest, UnreadableAndCancelledFilesChangeNothing) {
   EXPECT_EQ(Cell(View(), MemoryArea::Program, 0, 1), QStringLiteral("0001"));
 }
 
-TEST(OptionsDialogTest, OkStoresBothBoxesAndCancelNothing) {
+TEST(OptionsDialogTest, OkStoresEveryBoxAndCancelNothing) {
   EnsureQtApplication();
   ProgrammerOptions options{1, 0};
+  EXPECT_EQ(options.skipBlank, 1);  // on until the user turns it off
   {
     CProgOptionDlg dialog(&options);
     EXPECT_TRUE(dialog.KeepCalibrationBox()->isChecked());
     EXPECT_FALSE(dialog.SkipCalibrationCompareBox()->isChecked());
+    EXPECT_TRUE(dialog.SkipBlankBox()->isChecked());
+    EXPECT_EQ(dialog.SkipBlankBox()->text(), QString::fromUtf8("空白領域をスキップ"));
     dialog.KeepCalibrationBox()->setChecked(false);
     dialog.SkipCalibrationCompareBox()->setChecked(true);
+    dialog.SkipBlankBox()->setChecked(false);
     dialog.reject();
   }
   EXPECT_EQ(options.keepCalibration, 1);
   EXPECT_EQ(options.skipCalibrationCompare, 0);
+  EXPECT_EQ(options.skipBlank, 1);
   CProgOptionDlg dialog(&options);
   dialog.KeepCalibrationBox()->setChecked(false);
   dialog.SkipCalibrationCompareBox()->setChecked(true);
+  dialog.SkipBlankBox()->setChecked(false);
   dialog.accept();
   EXPECT_EQ(options.keepCalibration, 0);
   EXPECT_EQ(options.skipCalibrationCompare, 1);
+  EXPECT_EQ(options.skipBlank, 0);
 }
 
 TEST_F(ViewTest, WriteFirmErasesBeforeThePlacementPrompt) {
