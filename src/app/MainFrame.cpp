@@ -1,6 +1,7 @@
 #include "app/MainFrame.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QLayout>
 #include <QMenuBar>
 
@@ -56,6 +57,14 @@ CMainFrame::CMainFrame(QWidget* parent)
 
   // The window always has the size of its contents: it fits the form, with or without the toolbar.
   layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+  if (view->OperationRunning()) {
+    event->ignore();
+    return;
+  }
+  QMainWindow::closeEvent(event);
 }
 
 QAction* CMainFrame::AddCommand(QMenu* menu, int id, const char* text, const char* toolTip) {

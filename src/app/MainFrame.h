@@ -43,6 +43,11 @@ class CMainFrame : public QMainWindow {
  signals:
   void aboutRequested();
 
+ protected:
+  // While a device command runs the window stays: the operation ends as it would have, and
+  // its result box keeps its window.
+  void closeEvent(QCloseEvent* event) override;
+
  private:
   QAction* AddCommand(QMenu* menu, int id, const char* text, const char* toolTip = nullptr);
   void BuildToolBar();

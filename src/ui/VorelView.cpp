@@ -40,6 +40,18 @@ constexpr AreaTexts kCompareTexts[3] = {
      "読み出しデータ\t%02XH\n", "コンペアデータ\t%02XH\n"},
 };
 
+// Marks a device command as running for as long as it is in scope.
+class RunningCommand {
+ public:
+  explicit RunningCommand(int& count) : count(count) { ++count; }
+  ~RunningCommand() { --count; }
+  RunningCommand(const RunningCommand&) = delete;
+  RunningCommand& operator=(const RunningCommand&) = delete;
+
+ private:
+  int& count;
+};
+
 }  // namespace
 
 CVorelView::CVorelView(QMenu* deviceMenu, QComboBox* deviceSelector, QWidget* mainWindow, QWidget* parent)
@@ -263,6 +275,7 @@ bool CVorelView::OpenDataFile(const QString& path) {
 }
 
 void CVorelView::OnRead() {
+  const RunningCommand running(runningCommands);
   if (!ConfirmPlacement()) return;
   MemoryImage working(layout);
   working.CopyFrom(*image);
@@ -283,6 +296,7 @@ void CVorelView::OnRead() {
 }
 
 void CVorelView::OnErase() {
+  const RunningCommand running(runningCommands);
   if (!ConfirmPlacement()) return;
   if (device->Erase())
     Show("イレース完了", MessageIcon::Information);
@@ -295,6 +309,7 @@ void CVorelView::CommitEdits() {
 }
 
 void CVorelView::OnWrite() {
+  const RunningCommand running(runningCommands);
   if (!ConfirmPlacement()) return;
   // A cell still being edited (a toolbar click leaves it open) is written as it is shown.
   CommitEdits();
@@ -335,6 +350,7 @@ void CVorelView::OnWrite() {
 }
 
 void CVorelView::OnCompare() {
+  const RunningCommand running(runningCommands);
   if (!ConfirmPlacement()) return;
   CommitEdits();
   const MemoryArea order[3] = {MemoryArea::Program, MemoryArea::Config, MemoryArea::Data};
@@ -395,6 +411,7 @@ void CVorelView::OnDevelDlg() {
 }
 
 void CVorelView::OnWriteFirm() {
+  const RunningCommand running(runningCommands);
   if (device->Erase())
     OnWrite();
   else

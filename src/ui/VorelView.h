@@ -77,6 +77,8 @@ class CVorelView : public QWidget {
   MemoryImage* Image() { return image.get(); }
   ProgrammerOptions& Options() { return options; }
   bool PlacementPending() const { return placementPending; }
+  // A read, erase, write or compare command is under way (its operations, its boxes).
+  bool OperationRunning() const { return runningCommands > 0; }
   int SelectedIndex() const { return selectedIndex; }
   CDevelDlg* DevelDlg() { return develDlg.get(); }
   CProgressDlg* ProgressDlg() { return progress.get(); }
@@ -105,6 +107,7 @@ class CVorelView : public QWidget {
   ProgrammerOptions options;
   bool placementPending = false;
   int selectedIndex = -1;
+  int runningCommands = 0;
 
   QMenu* deviceMenu;
   QMenu* selectMenu = nullptr;
