@@ -4,7 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTest>
+
+#include "device/DeviceCatalogue.h"
 
 #include "ui/GuiTestSupport.h"
 #include "ui/ProgressDlg.h"
@@ -70,6 +76,53 @@ TEST_F(WindowTest, TheKeyboardIsBackWithTheWindowAfterAnOperation) {
   EXPECT_FALSE(progressActive);
   EXPECT_EQ(QApplication::activeWindow(), &bench.Frame());
   EXPECT_EQ(QApplication::focusWidget(), &list);
+}
+
+// A text is shown whole (not elided) when the column is as wide as the cell's delegate asks.
+bool Fits(const CHexListCtrl& list, int row, int column) {
+  QStyleOptionViewItem option;
+  option.initFrom(&list);
+  option.font = list.font();
+  option.fontMetrics = QFontMetrics(list.font());
+  const QModelIndex index = list.Model().index(row, column);
+  return list.itemDelegate()->sizeHint(option, index).width() <= list.columnWidth(column);
+}
+
+// Every address and value, and every ASCII text (here the widest characters a 14-bit word can
+// give), in the form's own font; no column is narrower than its format says, and a blank
+// list needs no horizontal scrolling.
+TEST(ColumnWidthTest, EveryTextOfEveryListIsShownWhole) {
+  for (const char* device : {"PIC16F84A", "PIC12F508", "PIC18F452", "dsPIC30F4013"}) {
+    SCOPED_TRACE(device);
+    GuiBench bench(device);
+    ASSERT_TRUE(bench.Started());
+    bench.Frame().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bench.Frame()));
+    CVorelView& view = bench.View();
+    const MemoryLayout& layout = view.Device()->Layout();
+    const HexListFormat formats[3] = {layout.programList, layout.configList, layout.dataList};
+    for (MemoryArea area : {MemoryArea::Program, MemoryArea::Config, MemoryArea::Data}) {
+      const CHexListCtrl& list = view.List(area);
+      const HexListFormat& format = formats[static_cast<int>(area)];
+      int total = 0;
+      for (int column = 0; column < list.Model().columnCount(); ++column) total += list.columnWidth(column);
+      EXPECT_LE(total, list.width() - 2 * list.frameWidth() - list.verticalScrollBar()->sizeHint().width());
+      EXPECT_GE(list.columnWidth(0), format.addressColumnWidth);
+      EXPECT_GE(list.columnWidth(1), format.valueColumnWidth);
+    }
+    if (layout.programList.showAscii) {
+      // "%" and "@" are the widest characters of the high and the low byte of a 14-bit word.
+      for (int row = 0; row < 4; ++row)
+        for (int column = 1; column <= 8; ++column) Edit(view, MemoryArea::Program, row, column, "2540");
+    }
+    for (MemoryArea area : {MemoryArea::Program, MemoryArea::Config, MemoryArea::Data}) {
+      const CHexListCtrl& list = view.List(area);
+      for (int row = 0; row < list.Model().rowCount(); ++row)
+        for (int column = 0; column < list.Model().columnCount(); ++column)
+          ASSERT_TRUE(Fits(list, row, column)) << static_cast<int>(area) << " row " << row << " column " << column << " "
+                                               << list.Model().index(row, column).data().toString().toStdString();
+    }
+  }
 }
 
 }  // namespace
