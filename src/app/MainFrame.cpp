@@ -5,6 +5,7 @@
 #include <QLayout>
 #include <QMenuBar>
 
+#include "app/DeviceComboBox.h"
 #include "app/ToolbarIcons.h"
 #include "ui/VorelView.h"
 
@@ -89,10 +90,9 @@ void CMainFrame::BuildToolBar() {
   for (int id : {kCmdOpenData, kCmdSaveData}) toolBar->addAction(commands.value(id));
   toolBar->addSeparator();
   for (int id : {kCmdRead, kCmdErase, kCmdWrite, kCmdCompare}) toolBar->addAction(commands.value(id));
-  deviceSelector = new QComboBox(toolBar);
+  deviceSelector = new CDeviceComboBox(toolBar);
   deviceSelector->setObjectName(QStringLiteral("deviceSelector"));
   deviceSelector->setFixedWidth(130);
-  deviceSelector->setMaxVisibleItems(30);
   deviceSelector->setFont(QApplication::font());
   toolBar->addWidget(deviceSelector);
   addToolBar(Qt::TopToolBarArea, toolBar);

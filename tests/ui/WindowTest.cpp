@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QHeaderView>
 #include <QScrollBar>
@@ -10,6 +11,7 @@
 #include <QStyleOptionViewItem>
 #include <QTest>
 
+#include "app/DeviceComboBox.h"
 #include "device/DeviceCatalogue.h"
 
 #include "ui/GuiTestSupport.h"
@@ -123,6 +125,19 @@ TEST(ColumnWidthTest, EveryTextOfEveryListIsShownWhole) {
                                                << list.Model().index(row, column).data().toString().toStdString();
     }
   }
+}
+
+// The box and its opened list span at most 450 pixels; the list scrolls through the 71 devices.
+TEST_F(WindowTest, TheDeviceListOpensAsHighAsTheFrameGivesIt) {
+  QComboBox* selector = bench.Frame().DeviceSelector();
+  selector->showPopup();
+  QWidget* popup = selector->view()->window();
+  ASSERT_TRUE(popup->isVisible());
+  EXPECT_LE(popup->height() + selector->height(), kDeviceListSpan);
+  EXPECT_GE(popup->height() + selector->height(), kDeviceListSpan - 2 * selector->view()->sizeHintForRow(0));
+  EXPECT_GE(popup->geometry().top(), selector->mapToGlobal(QPoint(0, 0)).y());
+  EXPECT_TRUE(selector->view()->verticalScrollBar()->isVisible());
+  selector->hidePopup();
 }
 
 }  // namespace
