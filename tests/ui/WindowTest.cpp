@@ -6,12 +6,14 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTest>
 
 #include "app/DeviceComboBox.h"
+#include "app/PortSelDlg.h"
 #include "device/DeviceCatalogue.h"
 
 #include "ui/GuiTestSupport.h"
@@ -138,6 +140,29 @@ TEST_F(WindowTest, TheDeviceListOpensAsHighAsTheFrameGivesIt) {
   EXPECT_GE(popup->geometry().top(), selector->mapToGlobal(QPoint(0, 0)).y());
   EXPECT_TRUE(selector->view()->verticalScrollBar()->isVisible());
   selector->hidePopup();
+}
+
+// Only COM1 ... COM99 can be chosen; Enter on any other text chooses no entry (port 0, which
+// cannot be opened) and adds nothing to the list.
+TEST(PortDialogTest, EnterOnATextOutsideTheListChoosesNoEntry) {
+  EnsureQtApplication();
+  const struct {
+    const char* typed;
+    int port;
+  } cases[] = {{"COM150", 0}, {"COM100", 0}, {"COM0", 0}, {"/dev/ttyUSB0", 0}, {"com7", 7}, {" COM99 ", 99}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    CPortSelDlg dialog;
+    dialog.SetPortNumber(5);
+    dialog.show();
+    QLineEdit* edit = dialog.PortList()->lineEdit();
+    edit->selectAll();
+    QTest::keyClicks(edit, QString::fromUtf8(c.typed));
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.GetPortNumber(), c.port);
+    EXPECT_EQ(dialog.PortList()->count(), 99);
+  }
 }
 
 }  // namespace
