@@ -16,6 +16,7 @@
 #include "app/AboutBoxDlg.h"
 #include "app/MainFrame.h"
 #include "app/PortSelDlg.h"
+#include "app/QtTranslations.h"
 #include "app/VorelApp.h"
 #include "devel/DevelDlg.h"
 #include "hexfile/HexFileWriter.h"
@@ -83,6 +84,7 @@ std::string DemoHexFile(const QTemporaryDir& folder, const MemoryLayout& layout)
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication qt(argc, argv);
+  InstallQtTranslations();
   if (argc < 2) {
     std::cerr << "usage: vorel-screenshots OUTPUT_FOLDER [PROGRAM.hex]\n";
     return 2;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <iostream>
 
+#include "app/QtTranslations.h"
 #include "app/VorelApp.h"
 
 int main(int argc, char** argv) {
@@ -25,6 +26,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   QApplication qt(argc, argv);
+  if (!vorel::InstallQtTranslations())
+    std::cerr << "vorel: Qt's Japanese translations (qtbase_ja.qm) are not installed; scripts/setup installs them\n";
   options = {};
   if (!vorel::ParseLaunchOptions(qt.arguments().mid(1), options, error)) {
     std::cerr << "vorel: " << error << "\n" << vorel::UsageText();

@@ -5,6 +5,7 @@
 
 #include "cli/CliArguments.h"
 #include "cli/CliSeams.h"
+#include "device/Checksum.h"
 #include "device/DeviceCatalogue.h"
 #include "device/TargetDevice.h"
 #include "hexfile/HexFileWriter.h"
@@ -74,6 +75,8 @@ class CliRun {
   int Write();
   int CheckDeviceId();
   int Verify();
+  // The loaded program file's checksum, as the window shows it under the program list.
+  void PrintChecksum();
   // The compares of the given areas; prints only what does not match.
   int Compare(const AreaSet& which);
 
@@ -335,6 +338,7 @@ int CliRun::Erase() {
 // --verify compares program and data before the configuration is written: a configuration
 // word that protects the code would hide them from any later compare.
 int CliRun::Write() {
+  PrintChecksum();
   if (const int code = CheckDeviceId(); code != kExitOk) return code;
   if (args.erase && !device->Erase()) {
     Error("イレース失敗");
@@ -416,7 +420,12 @@ int CliRun::CheckDeviceId() {
   return kExitFailed;
 }
 
+void CliRun::PrintChecksum() {
+  if (args.areas.ProgramFile()) out << ChecksumText(ProgramChecksum(*image)) << "\n" << std::flush;
+}
+
 int CliRun::Verify() {
+  PrintChecksum();
   if (const int code = Compare(args.areas); code != kExitOk) return code;
   out << "コンペア結果：一致\n";
   return kExitOk;
