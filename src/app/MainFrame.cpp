@@ -7,6 +7,7 @@
 
 #include "app/DeviceComboBox.h"
 #include "app/ToolbarIcons.h"
+#include "ui/FileCommands.h"
 #include "ui/VorelView.h"
 
 namespace vorel {
@@ -19,10 +20,10 @@ CMainFrame::CMainFrame(QWidget* parent)
 
   QMenu* file = menuBar()->addMenu(QString::fromUtf8("ファイル(&F)"));
   AddCommand(file, kCmdOpenProgram, "プログラムを開く(&O)...", "プログラムを開く");
-  AddCommand(file, kCmdSaveProgram, "プログラムを保存(&S)...", "プログラムを保存")->setEnabled(false);
+  AddCommand(file, kCmdSaveProgram, "プログラムを保存(&S)...", "プログラムを保存");
   file->addSeparator();
   AddCommand(file, kCmdOpenData, "データを開く(&D)...", "データを開く");
-  AddCommand(file, kCmdSaveData, "データを保存(&F)...", "データを保存")->setEnabled(false);
+  AddCommand(file, kCmdSaveData, "データを保存(&F)...", "データを保存");
   file->addSeparator();
   connect(AddCommand(file, kCmdExit, "終了(&X)"), &QAction::triggered, this, &QWidget::close);
 
@@ -55,6 +56,7 @@ CMainFrame::CMainFrame(QWidget* parent)
       {kCmdWrite, &CVorelView::OnWrite},             {kCmdCompare, &CVorelView::OnCompare},
       {kCmdOptions, &CVorelView::OnProgrammerOptions}};
   for (const auto& [id, handler] : handlers) connect(commands.value(id), &QAction::triggered, view, handler);
+  view->Files().AttachMenu(file, Command(kCmdSaveProgram), Command(kCmdSaveData), Command(kCmdExit));
 
   // The window always has the size of its contents: it fits the form, with or without the toolbar.
   layout()->setSizeConstraint(QLayout::SetFixedSize);

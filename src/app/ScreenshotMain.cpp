@@ -92,8 +92,11 @@ int main(int argc, char** argv) {
   outputFolder = QString::fromLocal8Bit(argv[1]);
   QDir().mkpath(outputFolder);
 
+  // A session of its own: the user's settings (port, device, recent files) stay as they are.
+  QTemporaryDir scratch;
   LaunchOptions options;
   options.sim = true;
+  options.settingsFile = QDir(scratch.path()).filePath(QStringLiteral("Vorel.conf")).toStdString();
   CVorelApp app(options);
   PhotographingSink sink;
   NoPortDialog noDialog;
@@ -105,7 +108,6 @@ int main(int argc, char** argv) {
   CVorelView& view = *frame.View();
   Save(frame, QStringLiteral("main"));
 
-  QTemporaryDir scratch;
   const std::string hex = argc > 2 ? argv[2] : DemoHexFile(scratch, view.Device()->Layout());
   sink.next = QStringLiteral("load-error");
   view.OpenProgramFile(QString::fromStdString(hex));

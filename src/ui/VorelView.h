@@ -22,7 +22,9 @@
 
 namespace vorel {
 
+class CChecksumLabel;
 class CDevelDlg;
+class CFileCommands;
 class CProgrammerPort;
 class CProgressDlg;
 
@@ -66,6 +68,9 @@ class CVorelView : public QWidget {
 
   bool ConfirmPlacement();
   void RefreshLists();
+  // The three lists as they are shown, a cell still being edited included, into `target`
+  // (an image of the selected device's layout); the view's own image is left alone.
+  void PullLists(MemoryImage& target);
 
   // For the frame and the tests.
   CHexListCtrl& List(MemoryArea area) { return *lists[static_cast<int>(area)]; }
@@ -82,6 +87,8 @@ class CVorelView : public QWidget {
   int SelectedIndex() const { return selectedIndex; }
   CDevelDlg* DevelDlg() { return develDlg.get(); }
   CProgressDlg* ProgressDlg() { return progress.get(); }
+  CFileCommands& Files() { return *files; }
+  CChecksumLabel& Checksum() { return *checksum; }
 
  signals:
   // The chip of this catalogue device is about to be used (the demo seats it in the simulator).
@@ -120,6 +127,8 @@ class CVorelView : public QWidget {
 
   std::array<CHexListCtrl*, 3> lists{};
   std::array<std::array<QCheckBox*, 3>, 3> boxes{};
+  CFileCommands* files = nullptr;      // a child object
+  CChecksumLabel* checksum = nullptr;  // under the program list
   QPushButton* develButton = nullptr;
   QPushButton* writeFirmButton = nullptr;
 };

@@ -67,8 +67,9 @@ TEST_F(ViewTest, StartsWithABlankPic16F84A) {
   EXPECT_EQ(Cell(View(), MemoryArea::Program, 127, 8), QStringLiteral("3FFF"));
   EXPECT_EQ(Cell(View(), MemoryArea::Data, 0, 1), QStringLiteral("FF"));
   EXPECT_TRUE(View().PlacementPending());
-  EXPECT_FALSE(bench.Frame().Command(kCmdSaveProgram)->isEnabled());
-  EXPECT_FALSE(bench.Frame().Command(kCmdSaveData)->isEnabled());
+  // The two save items save the lists (they had no handler once and were disabled).
+  EXPECT_TRUE(bench.Frame().Command(kCmdSaveProgram)->isEnabled());
+  EXPECT_TRUE(bench.Frame().Command(kCmdSaveData)->isEnabled());
 }
 
 TEST_F(ViewTest, ComboSelectionChecksThatItemAndResetsTheImageAndKeepCalibration) {
