@@ -65,6 +65,7 @@ CMainFrame::CMainFrame(QWidget* parent)
 void CMainFrame::closeEvent(QCloseEvent* event) {
   if (view->OperationRunning()) {
     event->ignore();
+    QApplication::beep();
     return;
   }
   QMainWindow::closeEvent(event);
