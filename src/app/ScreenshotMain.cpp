@@ -1,12 +1,13 @@
 // vorel-screenshots: runs the demo (the simulated programmer) through a fixed session and saves
 // what a user sees at each step as PNG files: the main window before and after loading a HEX
-// file, the placement prompt, the progress dialog, the result boxes, the developer console and
-// the small dialogs.
+// file, the placement prompt, the progress dialog, the result boxes, the developer console,
+// the small dialogs, the save dialog and the main window with a PIC18F and a dsPIC30F.
 //
 //   vorel-screenshots OUTPUT_FOLDER [PROGRAM.hex]
 
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -20,7 +21,9 @@
 #include "app/VorelApp.h"
 #include "devel/DevelDlg.h"
 #include "hexfile/HexFileWriter.h"
+#include "device/DeviceCatalogue.h"
 #include "ui/DevSetDlg.h"
+#include "ui/FileCommands.h"
 #include "ui/MessageBoxSink.h"
 #include "ui/ProgOptionDlg.h"
 #include "ui/ProgressDlg.h"
@@ -155,6 +158,15 @@ int main(int argc, char** argv) {
   Save(port, QStringLiteral("port"));
   CProgOptionDlg optionsDialog(&view.Options());
   Save(optionsDialog, QStringLiteral("options"));
+  const std::unique_ptr<QFileDialog> saveDialog =
+      CFileCommands::BuildDialog(nullptr, QFileDialog::AcceptSave, HexFileKind::Program, scratch.path());
+  Save(*saveDialog, QStringLiteral("save-dialog"));
+
+  // The six-digit addresses of the other two families.
+  for (const char* device : {"PIC18F452", "dsPIC30F4013"}) {
+    view.OnDeviceCommand(kDeviceMenuBase + FindDevice(device));
+    Save(frame, QStringLiteral("main-") + QString::fromLatin1(device));
+  }
 
   app.ExitInstance();
   return saved > 0 ? 0 : 1;
