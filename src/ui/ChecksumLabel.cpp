@@ -9,7 +9,11 @@ CChecksumLabel::CChecksumLabel(const CHexListCtrl& program, const CHexListCtrl& 
   setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   for (const CHexListModel* model : {&program.Model(), &config.Model()}) {
     connect(model, &QAbstractItemModel::modelReset, this, &CChecksumLabel::Recompute);
-    connect(model, &QAbstractItemModel::dataChanged, this, &CChecksumLabel::Recompute);
+    // A value changed; the ASCII column follows every row of a new list and holds no values.
+    connect(model, &QAbstractItemModel::dataChanged, this,
+            [this, model](const QModelIndex& first, const QModelIndex& last) {
+              if (first.column() <= model->Format().valuesPerRow && last.column() >= 1) Recompute();
+            });
   }
 }
 

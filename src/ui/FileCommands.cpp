@@ -174,7 +174,9 @@ void CFileCommands::RebuildRecentItems() {
   recentActions.clear();
   const QList<RecentFile> files = settings ? settings->RecentFiles() : QList<RecentFile>();
   for (int i = 0; i < files.size(); ++i) {
-    QString text = QStringLiteral("&%1 %2").arg(i + 1).arg(QDir::toNativeSeparators(files[i].path));
+    QString shown = QDir::toNativeSeparators(files[i].path);
+    shown.replace(QLatin1Char('&'), QStringLiteral("&&"));  // an ampersand of the name is no mnemonic
+    QString text = QStringLiteral("&%1 %2").arg(i + 1).arg(shown);
     if (files[i].kind == HexFileKind::Data) text += QString::fromUtf8(" (データ)");
     auto* action = new QAction(text, this);
     connect(action, &QAction::triggered, this, [this, i] { OpenRecent(i); });
