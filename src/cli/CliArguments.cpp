@@ -54,6 +54,7 @@ constexpr std::array kCommands{
     CommandRow{"devices", CliCommand::Devices}, CommandRow{"version", CliCommand::Version},
     CommandRow{"read", CliCommand::Read},       CommandRow{"erase", CliCommand::Erase},
     CommandRow{"write", CliCommand::Write},     CommandRow{"verify", CliCommand::Verify},
+    CommandRow{"identify", CliCommand::Identify},
 };
 
 const OptionRow* FindOption(std::string_view name) {
@@ -227,7 +228,12 @@ bool ParseCliArguments(const std::vector<std::string>& args, CliArguments& parse
     error = "--port and --sim exclude each other";
     return false;
   }
-  const bool needsDevice = parsed.command != CliCommand::Devices && parsed.command != CliCommand::Version;
+  const bool needsDevice = parsed.command != CliCommand::Devices && parsed.command != CliCommand::Version &&
+                           parsed.command != CliCommand::Identify;
+  if (parsed.command == CliCommand::Identify && !parsed.device.empty() && !parsed.sim) {
+    error = "identify finds the device itself; --device only names the simulated chip with --sim";
+    return false;
+  }
   if (needsDevice && parsed.device.empty()) {
     error = std::string(CommandName(parsed.command)) + " needs --device NAME";
     return false;
@@ -243,6 +249,7 @@ bool ParseCliArguments(const std::vector<std::string>& args, CliArguments& parse
 std::string CliUsage() {
   std::ostringstream text;
   text << R"(usage: vorel-cli [--port COMn|PATH | --sim[=STATE.json]] --device NAME COMMAND [ARGS]
+       vorel-cli [--port COMn|PATH | --sim[=STATE.json] [--device NAME]] identify
 
 Drives the Zentrix programmer as the Vorel window does, for scripts and production lines.
 
@@ -260,6 +267,10 @@ commands:
         [--ignore-hex-errors]  write program, data, then configuration memory
   verify PROGRAM.hex [--data DATA.hex] [--areas AREAS] [--skip-calibration-compare]
         [--ignore-hex-errors]  compare the chip with the files
+  identify                     name the chip in the socket from its device ID and print
+                               it as in PIC16F877A (revision 3); needs no --device (with
+                               --sim, --device names the simulated chip). Reads only.
+                               12-bit chips and the PIC16F84 have no device ID: exit 1
 
 options:
   --port COMn|PATH             the programmer's port (default COM5; COMn is the link
@@ -287,7 +298,8 @@ options:
 
 exit codes:
   0  success (and, for verify, the chip matches)
-  1  an operation failed (read, erase, write, device ID check, compare not possible)
+  1  an operation failed (read, erase, write, device ID check, compare not possible);
+     identify: no catalogue chip answered (the device ID read is shown)
   2  usage: bad command line, unknown device
   3  compare mismatch (verify, write --verify); the report gives area, address, values
   4  a file could not be read or written (HEX file, state file, log file)

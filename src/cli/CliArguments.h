@@ -2,6 +2,7 @@
 // The command line of vorel-cli, parsed and checked before anything touches a file,
 // a port or a chip:
 //   vorel-cli [--port COMn|PATH] [--sim[=STATE.json]] --device NAME COMMAND [ARGS]
+//   vorel-cli [--port COMn|PATH | --sim[=STATE.json] [--device NAME]] identify
 
 #include <optional>
 #include <string>
@@ -9,7 +10,7 @@
 
 namespace vorel {
 
-enum class CliCommand { None, Devices, Version, Read, Erase, Write, Verify };
+enum class CliCommand { None, Devices, Version, Read, Erase, Write, Verify, Identify };
 
 // The memory areas a command touches.
 struct AreaSet {

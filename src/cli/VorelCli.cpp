@@ -5,6 +5,7 @@
 
 #include "cli/CliArguments.h"
 #include "cli/CliSeams.h"
+#include "cli/IdentifyCommand.h"
 #include "device/Checksum.h"
 #include "device/DeviceCatalogue.h"
 #include "device/TargetDevice.h"
@@ -22,8 +23,6 @@ namespace vorel {
 
 namespace {
 
-// The chips report the device ID in bits 13-5; bits 4-0 are the silicon revision.
-constexpr std::uint16_t kDeviceIdMask = 0x3FE0;
 constexpr std::size_t kDeviceIdIndex = 6;  // configuration element at 0x2006
 
 const char* FamilyName(std::int32_t family) {
@@ -97,6 +96,7 @@ class CliRun {
   zentrix::Programmer* simulator = nullptr;
   bool saveSimulator = false;
   std::unique_ptr<CProgrammerPort> port;
+  CThreadSleeper ownSleeper;
   std::unique_ptr<CTargetDevice> device;
   std::optional<MemoryImage> image;
 };
@@ -117,6 +117,7 @@ int CliRun::Run() {
     case CliCommand::Erase: return Finish(Erase());
     case CliCommand::Write: return Finish(Write());
     case CliCommand::Verify: return Finish(Verify());
+    case CliCommand::Identify: return Finish(RunIdentify(*port, env.sleeper ? *env.sleeper : ownSleeper, out, err));
     case CliCommand::Devices:
     case CliCommand::None: break;
   }
@@ -162,7 +163,7 @@ int CliRun::Prepare() {
     port = std::make_unique<CProgrammerPort>(&linkMessages, std::make_unique<PosixSerialDevice>(env.serialTimeout));
   }
 
-  if (args.command != CliCommand::Version) {
+  if (args.command != CliCommand::Version && args.command != CliCommand::Identify) {
     device = CreateDevice(FindDevice(entry->name), port.get(), &options, progress ? &*progress : nullptr);
     if (!device) {
       Error("this build has no programming algorithm for " + DeviceName());
@@ -403,14 +404,15 @@ int CliRun::CheckDeviceId() {
     Error("the device ID could not be read: 読み出し失敗");
     return kExitFailed;
   }
-  const std::uint16_t found = static_cast<std::uint16_t>(scratch.ConfigAt(kDeviceIdIndex) & kDeviceIdMask);
-  const std::uint16_t expected = layout.deviceId & kDeviceIdMask;
-  if (found == expected) return kExitOk;
-  std::string text = FormatText("device ID 0x%04X in the socket, %s is 0x%04X", found, layout.name.c_str(), expected);
+  // The low bits of the ID word are the silicon revision: any revision of the chip will do.
+  const auto word = static_cast<std::uint16_t>(scratch.ConfigAt(kDeviceIdIndex) & 0x3FFF);
+  if (OwnsDeviceId(*entry, word)) return kExitOk;
+  const auto found = static_cast<std::uint16_t>(word & ~layout.revisionMask);
+  std::string text = FormatText("device ID 0x%04X in the socket, %s is 0x%04X", found, layout.name.c_str(),
+                                layout.deviceId);
   std::string owners;
   for (const DeviceEntry& other : kDeviceCatalogue)
-    if (other.family == 0 && other.deviceId != 0 && (other.deviceId & kDeviceIdMask) == found)
-      owners += (owners.empty() ? "" : ", ") + std::string(other.name);
+    if (other.family == 0 && OwnsDeviceId(other, word)) owners += (owners.empty() ? "" : ", ") + std::string(other.name);
   if (!owners.empty()) text += " (0x" + FormatText("%04X", found) + " is " + owners + ")";
   if (args.force) {
     Error("warning: " + text + "; writing anyway (--force)");

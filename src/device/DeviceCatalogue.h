@@ -102,8 +102,14 @@ struct DeviceEntry {
   std::uint32_t programWords;
   std::uint32_t configWords;
   std::uint32_t dataSize;
-  std::uint16_t deviceId;  // 0 where the family does not use it
+  // The chip's ID with its revision bits clear: the word at 0x2006 (14-bit), DEVID2:DEVID1
+  // (PIC18F), DEVID (dsPIC30F); 0 where the chip has none (12-bit chips, PIC16F84).
+  std::uint16_t deviceId;
   MidRangeParameters midRange;
+  // The low bits of the ID word that are the silicon revision: 5 (bits 4:0) on most chips,
+  // 4 on the PIC16F87xA, PIC16F818/819 and PIC16F91x; 0 on the dsPIC30F, whose revision is
+  // a word of its own (DEVREV, 0xFF0002).
+  std::uint8_t revisionBits = 5;
 };
 
 inline constexpr int kDeviceCount = 72;
@@ -121,6 +127,15 @@ int FindDevice(std::string_view name);
 bool IsOfferedInMenu(int index);
 // The complete layout of a catalogue device: geometry, word widths and list formats.
 MemoryLayout CatalogueLayout(const DeviceEntry& entry);
+
+// The bits of the device's ID word that are the silicon revision; 0 for a chip without an ID.
+constexpr std::uint16_t RevisionMask(const DeviceEntry& entry) {
+  return entry.deviceId != 0 ? static_cast<std::uint16_t>((1u << entry.revisionBits) - 1) : 0;
+}
+// Whether an ID word read from a chip (revision bits and all) is this device's ID.
+constexpr bool OwnsDeviceId(const DeviceEntry& entry, std::uint16_t word) {
+  return entry.deviceId != 0 && (word & ~RevisionMask(entry)) == entry.deviceId;
+}
 
 // A new device object of the catalogue class for `index`, main window left null;
 // null outside 0..71 and for classes not built yet. Defined with the device

@@ -28,6 +28,7 @@ struct MemoryLayout {
   std::string name;
   std::int32_t family = 0;  // 0 = 12/14-bit core, 1 = PIC18F, 2 = dsPIC30F
   std::uint16_t deviceId = 0;
+  std::uint16_t revisionMask = 0;  // the bits of the ID word that are the silicon revision
   std::int32_t pinCount = 0;
   std::int32_t programWordBits = 14;
   std::int32_t dataWordBits = 8;

@@ -5,11 +5,14 @@
 #include <string_view>
 #include <vector>
 
+#include "families/DsPic30Instructions.h"
 #include "link/ProgrammerPort.h"
 
 namespace vorel {
 
 namespace {
+
+using namespace dspic;
 
 // Registers 0xF80000 + 2i: FOSC, FWDT, FBORPOR, FBS, FSS, FGS, FICD.
 constexpr DsPicConfigTable kMasksGroupA{0xC71F, 0x803F, 0x87B3, 0x310F, 0x330F, 0x0007, 0xC003};
@@ -22,21 +25,6 @@ constexpr DsPicConfigTable kForcedGroupB{0x0000, 0x0000, 0x0000, 0x310F, 0x330F,
 constexpr DsPicConfigTable kErasedValues{0xC100, 0x803F, 0x87B3, 0x310F, 0x330F, 0x0007, 0xC003};
 
 constexpr int kFgs = 5;
-
-// dsPIC30F instructions executed through the programmer.
-constexpr std::uint32_t kNop = 0x000000;
-constexpr std::uint32_t kGoto100 = 0x040100;          // GOTO 0x100, first word (the second is a NOP)
-constexpr std::uint32_t kMovNvmconValue = 0x2407FA;   // MOV #0x407F, W10: bulk erase
-constexpr std::uint32_t kMovW10Nvmcon = 0x883B0A;     // MOV W10, NVMCON
-constexpr std::uint32_t kMovW0Tblpag = 0x880190;      // MOV W0, TBLPAG
-constexpr std::uint32_t kMovZeroW7 = 0x200007;        // MOV #0, W7
-constexpr std::uint32_t kMovConfigPageW0 = 0x200F80;  // MOV #0xF8, W0
-constexpr std::uint32_t kMovDataPageW0 = 0x2007F0;    // MOV #0x7F, W0
-constexpr std::uint32_t kClrW6 = 0xEB0300;
-constexpr std::uint32_t kClrW7 = 0xEB0380;
-
-constexpr std::uint32_t MovW0(std::uint32_t k) { return 0x200000 + (k << 4); }  // MOV #k, W0
-constexpr std::uint32_t MovW6(std::uint32_t k) { return 0x200006 + (k << 4); }  // MOV #k, W6
 
 int Percent(std::uint32_t done, std::uint32_t total) { return static_cast<int>(100 * done / total); }
 

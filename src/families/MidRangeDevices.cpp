@@ -232,7 +232,9 @@ void CPic16F84A::DoCompareData() {
 void CPic16F84A::DoCheckDeviceId() {
   // Runs on the calling thread: ReadConfig is a complete operation of its own.
   std::vector<std::uint8_t> config(layout.configWords * 2);
-  const bool ok = layout.configWords > 6 && ReadConfig(config.data()) && WordAt(config.data(), 6) == layout.deviceId;
+  // The low bits of the word are the silicon revision: any revision of the chip is the chip.
+  const bool ok = layout.configWords > 6 && ReadConfig(config.data()) &&
+                  (WordAt(config.data(), 6) & ~layout.revisionMask) == layout.deviceId;
   Finish(ok);
 }
 

@@ -8,6 +8,8 @@ namespace zentrix {
 Chip::~Chip() = default;
 std::optional<std::uint32_t> Chip::PeekAddress(std::uint32_t) const { return std::nullopt; }
 bool Chip::CodeProtected() const { return false; }
+std::optional<std::uint32_t> Chip::Revision() const { return std::nullopt; }
+bool Chip::SetRevision(std::uint32_t) { return false; }
 bool Chip::SetStuckBits(std::uint32_t, std::uint32_t) { return false; }
 void Chip::SaveExtra(nlohmann::json&) const {}
 bool Chip::LoadExtra(const nlohmann::json& extra, std::string& error) {

@@ -47,6 +47,13 @@ class Chip {
   virtual std::optional<std::uint32_t> PeekAddress(std::uint32_t address) const;
   // True while the code-protect bits of the configuration word are programmed.
   virtual bool CodeProtected() const;
+  // The silicon revision the chip reports beside its device ID: the revision bits of the
+  // ID word (14-bit and PIC18F chips), the DEVREV word (dsPIC30F); nullopt without an ID.
+  // A new chip carries a non-zero revision.
+  virtual std::optional<std::uint32_t> Revision() const;
+  // Seats another revision of the same chip; false if the chip has no ID or the value
+  // does not fit in its revision bits.
+  virtual bool SetRevision(std::uint32_t revision);
   // Makes bits of a program cell stuck at one (fault injection): a program
   // cycle cannot clear them. False if the address is not a program cell.
   virtual bool SetStuckBits(std::uint32_t programAddress, std::uint32_t mask);

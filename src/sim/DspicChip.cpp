@@ -74,11 +74,50 @@ std::optional<std::uint32_t> DspicChip::PeekAddress(std::uint32_t address) const
   if (address >= kConfigBase && address < kConfigBase + 2 * config.size())
     return ConfigRead((address - kConfigBase) / 2);
   if (address == kDeviceIdAddress) return row.deviceId;
-  if (address == kDeviceIdAddress + 2) return 0;  // DEVREV
+  if (address == kDeviceIdAddress + 2) return devRev;
   return std::nullopt;
 }
 
 bool DspicChip::CodeProtected() const { return ReadProtected(); }
+
+std::optional<std::uint32_t> DspicChip::Revision() const { return devRev; }
+
+bool DspicChip::SetRevision(std::uint32_t revision) {
+  if (revision > 0xFFFF) return false;
+  devRev = static_cast<std::uint16_t>(revision);
+  return true;
+}
+
+void DspicChip::SaveExtra(nlohmann::json& extra) const {
+  extra["deviceId"] = row.deviceId;
+  extra["revision"] = devRev;
+}
+
+bool DspicChip::LoadExtra(const nlohmann::json& extra, std::string& error) {
+  if (!extra.is_object()) {
+    error = "extra must be an object";
+    return false;
+  }
+  for (const auto& [key, value] : extra.items()) {
+    if (key != "deviceId" && key != "revision") {
+      error = "extra." + key + " is not something this chip holds";
+      return false;
+    }
+  }
+  if (extra.contains("deviceId") &&
+      (!extra["deviceId"].is_number_unsigned() || extra["deviceId"].get<std::uint64_t>() != row.deviceId)) {
+    error = "extra.deviceId is the read-only device ID " + std::to_string(row.deviceId);
+    return false;
+  }
+  if (!extra.contains("revision")) return true;
+  const nlohmann::json& revision = extra["revision"];
+  if (!revision.is_number_integer() || revision.get<std::int64_t>() < 0 || revision.get<std::int64_t>() > 0xFFFF) {
+    error = "extra.revision must be an integer from 0 to 65535";
+    return false;
+  }
+  devRev = revision.get<std::uint16_t>();
+  return true;
+}
 
 bool DspicChip::SetStuckBits(std::uint32_t programAddress, std::uint32_t mask) {
   if (programAddress >= program.size()) return false;

@@ -55,6 +55,12 @@ class DspicChip : public Chip {
   // (EEPROM and configuration words 16 bits, instructions 24).
   std::optional<std::uint32_t> PeekAddress(std::uint32_t address) const override;
   bool CodeProtected() const override;  // GCP programmed
+  // DEVREV: PROC (bits 15:12), REV (11:6, 0 = A), DOT (5:0).
+  std::optional<std::uint32_t> Revision() const override;
+  bool SetRevision(std::uint32_t revision) override;
+  // extra: {"deviceId": DEVID, read-only, checked on load; "revision": DEVREV}.
+  void SaveExtra(nlohmann::json& extra) const override;
+  bool LoadExtra(const nlohmann::json& extra, std::string& error) override;
   bool SetStuckBits(std::uint32_t programAddress, std::uint32_t mask) override;  // word index
 
   void EnterProgramMode(bool vppFirst) override;
@@ -102,6 +108,7 @@ class DspicChip : public Chip {
   bool InProgram(std::uint32_t address) const { return address < program.size() * 2; }
 
   const DspicChipRow& row;
+  std::uint16_t devRev = 0x1041;  // PROC 1, silicon B1
   std::vector<std::uint32_t> program;
   std::vector<std::uint32_t> stuck;
   std::array<std::uint16_t, kDspicConfigRegisters> config{};

@@ -24,7 +24,7 @@ constexpr DspicChipRow kRows[] = {
     {"dsPIC30F3013", 28, 8192, 1024, 0x00C3, kGeneralBits, true},
     {"dsPIC30F3014", 40, 8192, 1024, 0x0160, kGeneralBits, true},
     {"dsPIC30F4011", 40, 16384, 1024, 0x0101, kMotorBits, false},
-    {"dsPIC30F4012", 28, 16384, 1024, 0x0102, kMotorBits, false},
+    {"dsPIC30F4012", 28, 16384, 1024, 0x0100, kMotorBits, false},
     {"dsPIC30F4013", 40, 16384, 1024, 0x0141, kGeneralBits, true},
 };
 

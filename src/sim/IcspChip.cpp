@@ -55,7 +55,10 @@ void IcspChip::Initialise() {
   program.assign(row.programWords, Erased());
   stuck.assign(row.programWords, 0);
   config.assign(row.configWords, Erased());
-  if (config.size() > 6) config[6] = row.deviceId;
+  // A revision with its highest and lowest bit set: a host that takes any revision bit
+  // for part of the ID sees another chip.
+  if (config.size() > 6)
+    config[6] = row.deviceId != 0 ? static_cast<std::uint16_t>(row.deviceId | 1u << (row.revisionBits - 1) | 1u) : 0;
   config[ConfigWordIndex()] = static_cast<std::uint16_t>((Erased() & ~cal.bandgapMask) | cal.bandgapBits);
   for (std::size_t i = 8; i < config.size(); ++i) config[i] = cal.calibrationWords[i - 8];
   data.assign(row.dataSize, 0xFF);
@@ -134,10 +137,27 @@ void IcspChip::SaveExtra(Json& extra) const {
   extra["dataProtected"] = DataProtected();
 }
 
+std::uint16_t IcspChip::RevisionMask() const {
+  return row.deviceId != 0 ? static_cast<std::uint16_t>((1u << row.revisionBits) - 1) : 0;
+}
+
+std::optional<std::uint32_t> IcspChip::Revision() const {
+  if (row.deviceId == 0 || config.size() <= 6) return std::nullopt;
+  return config[6] & RevisionMask();
+}
+
+bool IcspChip::SetRevision(std::uint32_t revision) {
+  if (row.deviceId == 0 || config.size() <= 6 || revision > RevisionMask()) return false;
+  config[6] = static_cast<std::uint16_t>(row.deviceId | revision);
+  return true;
+}
+
+// The read-only word at 0x2006 may hold any revision of this chip's ID, nothing else.
 bool IcspChip::CheckDeviceId(std::string& error) const {
-  if (config.size() > 6 && config[6] != row.deviceId) {
-    error = "config[6] is the read-only device ID " + std::to_string(row.deviceId) + ", not " +
-            std::to_string(config[6]);
+  if (config.size() > 6 && (config[6] & ~RevisionMask()) != row.deviceId) {
+    error = "config[6] is the read-only device ID " + std::to_string(row.deviceId) +
+            (row.deviceId != 0 ? " with any revision in bits " + std::to_string(row.revisionBits - 1) + ":0" : "") +
+            ", not " + std::to_string(config[6]);
     return false;
   }
   return true;

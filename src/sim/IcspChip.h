@@ -28,6 +28,8 @@ class IcspChip : public Chip {
   void Poke(Area area, std::size_t index, std::uint32_t value) override;
   std::optional<std::uint32_t> PeekAddress(std::uint32_t address) const override;
   bool CodeProtected() const override;
+  std::optional<std::uint32_t> Revision() const override;
+  bool SetRevision(std::uint32_t revision) override;
   bool SetStuckBits(std::uint32_t programAddress, std::uint32_t mask) override;
   void SaveExtra(nlohmann::json& extra) const override;
   bool LoadExtra(const nlohmann::json& extra, std::string& error) override;
@@ -60,6 +62,8 @@ class IcspChip : public Chip {
 
   virtual void EraseUserIds() = 0;
   bool CheckDeviceId(std::string& error) const;
+  // The revision bits of the ID word at 0x2006; 0 on chips without an ID.
+  std::uint16_t RevisionMask() const;
   void EraseProgramMemory();
   void EraseConfigWord();
   void EraseDataMemory();

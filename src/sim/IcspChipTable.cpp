@@ -85,14 +85,15 @@ constexpr FactoryCalibration Words(std::uint16_t first, std::uint16_t second = 0
 
 // name, pins, program words, config words, data size, device ID, core, commands,
 // latch words, config latch words, erase-row words, erases at begin, CP mask,
-// CPD mask, factory calibration.
+// CPD mask, factory calibration, revision bits (5 unless given: bits 4:0 of the
+// ID word; bits 3:0 on the PIC16F87xA, PIC16F818/819 and PIC16F91x).
 // User IDs and the configuration word are programmed one word at a time, from
 // the last word loaded, on every chip but the PIC16F7x, whose word pairs reach
 // into configuration space.
 constexpr IcspChipRow kRows[] = {
     {"PIC12F508", 8, 512, 1, 0, 0x0000, B, &kBaselineCommands, 1, 1, 0, false, 0x0008, 0, Osc12(0x1FF, 0x0C24, 0x204)},
     {"PIC12F509", 8, 1024, 1, 0, 0x0000, B, &kBaselineCommands, 1, 1, 0, false, 0x0008, 0, Osc12(0x3FF, 0x0C1A, 0x404)},
-    {"PIC12F629", 8, 1024, 8, 128, 0x0F90, M, &kF629Commands, 1, 1, 0, false, 0x0080, 0x0100, Osc14(0x3474, 0x2000)},
+    {"PIC12F629", 8, 1024, 8, 128, 0x0F80, M, &kF629Commands, 1, 1, 0, false, 0x0080, 0x0100, Osc14(0x3474, 0x2000)},
     {"PIC12F635", 8, 1024, 10, 128, 0x0FA0, M, &kF6xxCommands, 4, 1, 16, false, 0x0040, 0x0080, Words(0x23C8, 0x2A55)},
     {"PIC12F675", 8, 1024, 8, 128, 0x0FC0, M, &kF629Commands, 1, 1, 0, false, 0x0080, 0x0100, Osc14(0x3468, 0x1000)},
     {"PIC12F683", 8, 2048, 9, 256, 0x0460, M, &kF6xxCommands, 4, 1, 16, false, 0x0040, 0x0080, Words(0x2E5A)},
@@ -102,15 +103,15 @@ constexpr IcspChipRow kRows[] = {
     {"PIC16F76", 28, 8192, 8, 0, 0x0640, M, &kF7xCommands, 2, 2, 0, false, 0x0010, 0, kNoCalibration},
     {"PIC16F77", 40, 8192, 8, 0, 0x0660, M, &kF7xCommands, 2, 2, 0, false, 0x0010, 0, kNoCalibration},
     {"PIC16F84", 18, 1024, 8, 64, 0x0000, M, &kF84Commands, 1, 1, 0, true, 0x3FF0, 0, kNoCalibration},
-    {"PIC16F84A", 18, 1024, 8, 64, 0x0540, M, &kF84aCommands, 1, 1, 0, true, 0x3FF0, 0, kNoCalibration},
+    {"PIC16F84A", 18, 1024, 8, 64, 0x0560, M, &kF84aCommands, 1, 1, 0, true, 0x3FF0, 0, kNoCalibration},
     {"PIC16F627A", 18, 1024, 8, 128, 0x1040, M, &kF62xaCommands, 1, 1, 0, false, 0x2000, 0x0100, kNoCalibration},
     {"PIC16F628A", 18, 2048, 8, 128, 0x1060, M, &kF62xaCommands, 1, 1, 0, false, 0x2000, 0x0100, kNoCalibration},
-    {"PIC16F630", 14, 1024, 8, 128, 0x30C0, M, &kF629Commands, 1, 1, 0, false, 0x0080, 0x0100, Osc14(0x347C, 0x1000)},
+    {"PIC16F630", 14, 1024, 8, 128, 0x10C0, M, &kF629Commands, 1, 1, 0, false, 0x0080, 0x0100, Osc14(0x347C, 0x1000)},
     {"PIC16F631", 20, 1024, 9, 128, 0x1420, M, &kF6xxCommands, 4, 1, 16, false, 0x0040, 0x0080, Words(0x2C4F)},
     {"PIC16F636", 14, 2048, 10, 256, 0x10A0, M, &kF6xxCommands, 4, 1, 16, false, 0x0040, 0x0080, Words(0x23D1, 0x2A61)},
     {"PIC16F639", 20, 2048, 10, 256, 0x10A0, M, &kF6xxCommands, 4, 1, 16, false, 0x0040, 0x0080, Words(0x23C3, 0x2A5D)},
     {"PIC16F648A", 18, 4096, 8, 256, 0x1100, M, &kF62xaCommands, 1, 1, 0, false, 0x2000, 0x0100, kNoCalibration},
-    {"PIC16F676", 14, 1024, 8, 128, 0x30E0, M, &kF629Commands, 1, 1, 0, false, 0x0080, 0x0100, Osc14(0x3460, 0x2000)},
+    {"PIC16F676", 14, 1024, 8, 128, 0x10E0, M, &kF629Commands, 1, 1, 0, false, 0x0080, 0x0100, Osc14(0x3460, 0x2000)},
     {"PIC16F677", 20, 2048, 9, 256, 0x1440, M, &kF6xxCommands, 4, 1, 16, false, 0x0040, 0x0080, Words(0x2C51)},
     {"PIC16F684", 14, 2048, 9, 256, 0x1080, M, &kF6xxCommands, 4, 1, 16, false, 0x0040, 0x0080, Words(0x2E48)},
     {"PIC16F685", 20, 4096, 9, 256, 0x04A0, M, &kF6xxCommands, 4, 1, 16, false, 0x0040, 0x0080, Words(0x2C46)},
@@ -119,21 +120,21 @@ constexpr IcspChipRow kRows[] = {
     {"PIC16F689", 20, 4096, 9, 256, 0x1340, M, &kF6xxCommands, 4, 1, 16, false, 0x0040, 0x0080, Words(0x2C4A)},
     {"PIC16F690", 20, 4096, 9, 256, 0x1400, M, &kF6xxCommands, 4, 1, 16, false, 0x0040, 0x0080, Words(0x2C5D)},
     {"PIC16F716", 18, 2048, 8, 0, 0x1140, M, &kF716Commands, 4, 1, 0, false, 0x2000, 0, kNoCalibration},
-    {"PIC16F818", 18, 1024, 8, 128, 0x04C0, M, &kF818Commands, 4, 1, 32, false, 0x2000, 0x0100, kNoCalibration},
-    {"PIC16F819", 18, 2048, 8, 256, 0x04E0, M, &kF818Commands, 4, 1, 32, false, 0x2000, 0x0100, kNoCalibration},
+    {"PIC16F818", 18, 1024, 8, 128, 0x04C0, M, &kF818Commands, 4, 1, 32, false, 0x2000, 0x0100, kNoCalibration, 4},
+    {"PIC16F819", 18, 2048, 8, 256, 0x04E0, M, &kF818Commands, 4, 1, 32, false, 0x2000, 0x0100, kNoCalibration, 4},
     {"PIC16F873", 28, 4096, 8, 128, 0x0960, M, &kF84aCommands, 1, 1, 0, true, 0x3030, 0x0100, kNoCalibration},
-    {"PIC16F873A", 28, 4096, 8, 128, 0x0E40, M, &kF87xaCommands, 8, 1, 0, true, 0x2000, 0x0100, kNoCalibration},
+    {"PIC16F873A", 28, 4096, 8, 128, 0x0E40, M, &kF87xaCommands, 8, 1, 0, true, 0x2000, 0x0100, kNoCalibration, 4},
     {"PIC16F874", 40, 4096, 8, 128, 0x0920, M, &kF84aCommands, 1, 1, 0, true, 0x3030, 0x0100, kNoCalibration},
-    {"PIC16F874A", 40, 4096, 8, 128, 0x0E60, M, &kF87xaCommands, 8, 1, 0, true, 0x2000, 0x0100, kNoCalibration},
+    {"PIC16F874A", 40, 4096, 8, 128, 0x0E60, M, &kF87xaCommands, 8, 1, 0, true, 0x2000, 0x0100, kNoCalibration, 4},
     {"PIC16F876", 28, 8192, 8, 256, 0x09E0, M, &kF84aCommands, 1, 1, 0, true, 0x3030, 0x0100, kNoCalibration},
-    {"PIC16F876A", 28, 8192, 8, 256, 0x0E00, M, &kF87xaCommands, 8, 1, 0, true, 0x2000, 0x0100, kNoCalibration},
+    {"PIC16F876A", 28, 8192, 8, 256, 0x0E00, M, &kF87xaCommands, 8, 1, 0, true, 0x2000, 0x0100, kNoCalibration, 4},
     {"PIC16F877", 40, 8192, 8, 256, 0x09A0, M, &kF84aCommands, 1, 1, 0, true, 0x3030, 0x0100, kNoCalibration},
-    {"PIC16F877A", 40, 8192, 8, 256, 0x0E20, M, &kF87xaCommands, 8, 1, 0, true, 0x2000, 0x0100, kNoCalibration},
-    {"PIC16F913", 28, 4096, 10, 256, 0x13E0, M, &kF6xxCommands, 4, 1, 16, false, 0x0040, 0x0080, Words(0x1E7C, 0x2A70)},
-    {"PIC16F914", 40, 4096, 10, 256, 0x13C0, M, &kF6xxCommands, 4, 1, 16, false, 0x0040, 0x0080, Words(0x1E80, 0x2A6C)},
-    {"PIC16F916", 28, 8192, 10, 256, 0x13A0, M, &kF6xxCommands, 8, 1, 16, false, 0x0040, 0x0080, Words(0x1E76, 0x2A73)},
-    {"PIC16F917", 40, 8192, 10, 256, 0x1380, M, &kF6xxCommands, 8, 1, 16, false, 0x0040, 0x0080, Words(0x1E79, 0x2A69)},
-    {"PIC16F946", 64, 8192, 10, 256, 0x1460, M, &kF6xxCommands, 8, 1, 16, false, 0x0040, 0x0080, Words(0x1E83, 0x2A6E)},
+    {"PIC16F877A", 40, 8192, 8, 256, 0x0E20, M, &kF87xaCommands, 8, 1, 0, true, 0x2000, 0x0100, kNoCalibration, 4},
+    {"PIC16F913", 28, 4096, 10, 256, 0x13E0, M, &kF6xxCommands, 4, 1, 16, false, 0x0040, 0x0080, Words(0x1E7C, 0x2A70), 4},
+    {"PIC16F914", 40, 4096, 10, 256, 0x13C0, M, &kF6xxCommands, 4, 1, 16, false, 0x0040, 0x0080, Words(0x1E80, 0x2A6C), 4},
+    {"PIC16F916", 28, 8192, 10, 256, 0x13A0, M, &kF6xxCommands, 8, 1, 16, false, 0x0040, 0x0080, Words(0x1E76, 0x2A73), 4},
+    {"PIC16F917", 40, 8192, 10, 256, 0x1380, M, &kF6xxCommands, 8, 1, 16, false, 0x0040, 0x0080, Words(0x1E79, 0x2A69), 4},
+    {"PIC16F946", 64, 8192, 10, 256, 0x1460, M, &kF6xxCommands, 8, 1, 16, false, 0x0040, 0x0080, Words(0x1E83, 0x2A6E), 4},
 };
 
 }  // namespace

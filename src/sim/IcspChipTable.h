@@ -63,7 +63,7 @@ struct IcspChipRow {
   std::uint16_t programWords;
   std::uint16_t configWords;
   std::uint16_t dataSize;
-  std::uint16_t deviceId;  // read-only word at 0x2006 (14-bit chips)
+  std::uint16_t deviceId;  // read-only word at 0x2006 (14-bit chips), revision bits clear; 0: no ID
   IcspCore core;
   const IcspCommandTable* commands;
   std::uint8_t latchWords;     // words one programming cycle writes in program memory (write latches)
@@ -73,6 +73,7 @@ struct IcspChipRow {
   std::uint16_t cpMask;        // code-protect bits of the configuration word (any at 0 protects)
   std::uint16_t cpdMask;       // data-protect bits
   FactoryCalibration calibration;
+  std::uint8_t revisionBits = 5;  // low bits of the ID word that are the silicon revision
 };
 
 std::span<const IcspChipRow> IcspChipRows();

@@ -26,7 +26,10 @@ std::uint8_t High(std::uint16_t v) { return static_cast<std::uint8_t>(v >> 8); }
 }  // namespace
 
 Pic18Chip::Pic18Chip(const Pic18ChipRow& row)
-    : row(row), program(row.programWords, 0xFFFF), stuck(row.programWords, 0), data(256, 0xFF) {
+    : row(row),
+      // A revision with its highest and lowest bit set (see IcspChip).
+      idWord(static_cast<std::uint16_t>(row.deviceId | 0x11)),
+      program(row.programWords, 0xFFFF), stuck(row.programWords, 0), data(256, 0xFF) {
   for (std::size_t i = 0; i < config.size(); ++i) config[i] = row.configBits[i];
   idLocations.fill(0xFF);
   const std::size_t panels =
@@ -75,8 +78,8 @@ std::optional<std::uint32_t> Pic18Chip::PeekAddress(std::uint32_t address) const
   if (address < ProgramBytes()) return ProgramByte(address);
   if (address >= kIdBase && address < kIdBase + idLocations.size()) return idLocations[address - kIdBase];
   if (address >= kConfigBase && address < kConfigBase + config.size()) return config[address - kConfigBase];
-  if (address == kDeviceIdAddress) return Low(row.deviceId);
-  if (address == kDeviceIdAddress + 1) return High(row.deviceId);
+  if (address == kDeviceIdAddress) return Low(idWord);
+  if (address == kDeviceIdAddress + 1) return High(idWord);
   return std::nullopt;
 }
 
@@ -96,7 +99,15 @@ bool Pic18Chip::SetStuckBits(std::uint32_t programAddress, std::uint32_t mask) {
 
 void Pic18Chip::SaveExtra(Json& extra) const {
   extra["idLocations"] = idLocations;
-  extra["deviceId"] = row.deviceId;
+  extra["deviceId"] = idWord;
+}
+
+std::optional<std::uint32_t> Pic18Chip::Revision() const { return idWord & kPic18RevisionMask; }
+
+bool Pic18Chip::SetRevision(std::uint32_t revision) {
+  if (revision > kPic18RevisionMask) return false;
+  idWord = static_cast<std::uint16_t>(row.deviceId | revision);
+  return true;
 }
 
 bool Pic18Chip::LoadExtra(const Json& extra, std::string& error) {
@@ -110,10 +121,15 @@ bool Pic18Chip::LoadExtra(const Json& extra, std::string& error) {
       return false;
     }
   }
-  if (extra.contains("deviceId") &&
-      (!extra["deviceId"].is_number_unsigned() || extra["deviceId"].get<std::uint64_t>() != row.deviceId)) {
-    error = "extra.deviceId is the read-only device ID " + std::to_string(row.deviceId);
-    return false;
+  if (extra.contains("deviceId")) {
+    const Json& id = extra["deviceId"];
+    if (!id.is_number_integer() || id.get<std::int64_t>() < 0 || id.get<std::int64_t>() > 0xFFFF ||
+        (id.get<std::int64_t>() & ~std::int64_t{kPic18RevisionMask}) != row.deviceId) {
+      error = "extra.deviceId is the read-only device ID " + std::to_string(row.deviceId) +
+              " with any revision in bits 4:0";
+      return false;
+    }
+    idWord = id.get<std::uint16_t>();
   }
   if (!extra.contains("idLocations")) return true;
   const Json& ids = extra["idLocations"];

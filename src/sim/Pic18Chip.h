@@ -47,9 +47,11 @@ class Pic18Chip : public Chip {
   // configuration bytes, device ID.
   std::optional<std::uint32_t> PeekAddress(std::uint32_t address) const override;
   bool CodeProtected() const override;  // any code block or the boot block read-protected
+  std::optional<std::uint32_t> Revision() const override;
+  bool SetRevision(std::uint32_t revision) override;
   // programAddress is the word index, as in the state file.
   bool SetStuckBits(std::uint32_t programAddress, std::uint32_t mask) override;
-  // extra: {"idLocations": [8 bytes], "deviceId": read-only, checked on load}.
+  // extra: {"idLocations": [8 bytes], "deviceId": DEVID2:DEVID1, any revision of this chip's ID}.
   void SaveExtra(nlohmann::json& extra) const override;
   bool LoadExtra(const nlohmann::json& extra, std::string& error) override;
 
@@ -115,6 +117,7 @@ class Pic18Chip : public Chip {
   bool MclrOff() const { return ConfigBitClear(5, 0x80); }
 
   const Pic18ChipRow& row;
+  std::uint16_t idWord;  // DEVID2:DEVID1, the revision in the low bits
   std::vector<std::uint16_t> program;
   std::vector<std::uint16_t> stuck;
   std::array<std::uint8_t, kPic18ConfigBytes> config{};

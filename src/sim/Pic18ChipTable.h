@@ -29,12 +29,13 @@ enum class Pic18Command1110 : std::uint8_t {
 };
 
 inline constexpr std::size_t kPic18ConfigBytes = 14;
+inline constexpr std::uint16_t kPic18RevisionMask = 0x001F;  // DEVID1 bits 4:0 on every chip here
 
 struct Pic18ChipRow {
   std::string_view name;
   std::uint8_t pins;
   std::uint16_t programWords;
-  std::uint16_t deviceId;  // DEVID2:DEVID1 at 0x3FFFFF:0x3FFFFE, revision 0
+  std::uint16_t deviceId;  // DEVID2:DEVID1 at 0x3FFFFF:0x3FFFFE, revision bits (DEVID1 4:0) clear
   Pic18WriteScheme writeScheme;
   Pic18EraseScheme eraseScheme;
   Pic18Command1110 command1110;

@@ -1,6 +1,6 @@
 // zentrix-sim: the simulated Zentrix programmer on a pseudo-terminal.
 //
-//   zentrix-sim --device NAME [--link PATH] [--state FILE] [--timing]
+//   zentrix-sim --device NAME [--link PATH] [--state FILE] [--revision N] [--timing]
 //               [--stats FILE] [--fault KIND=N]... [--version-reply B0,B1,B2,B3]
 //   zentrix-sim --list | --help
 //
@@ -49,6 +49,7 @@ struct Arguments {
   std::string link;
   std::string stateFile;
   std::string statsFile;
+  std::optional<std::uint32_t> revision;
   bool timing = false;
   bool list = false;
   bool help = false;
@@ -57,16 +58,46 @@ struct Arguments {
 };
 
 void PrintUsage(std::ostream& out) {
-  out << "usage: zentrix-sim --device NAME [--link PATH] [--state FILE] [--timing] [--stats FILE]\n"
-         "                   [--fault KIND=N]... [--version-reply B0,B1,B2,B3]\n"
+  out << "usage: zentrix-sim --device NAME [--link PATH] [--state FILE] [--revision N] [--timing]\n"
+         "                   [--stats FILE] [--fault KIND=N]... [--version-reply B0,B1,B2,B3]\n"
          "       zentrix-sim --list | --help\n"
          "--link PATH: the symbolic link to create (default: COM5 in the ports folder)\n"
-         "--state FILE: the chip's contents and those of the bus EEPROMs (key \"bus\"), loaded at start\n"
-         "              if present, written at exit\n"
+         "--state FILE: the chip's contents and those of the bus EEPROMs, loaded at start if present,\n"
+         "              written at exit (keys below)\n"
+         "--revision N: the silicon revision the chip reports with its device ID (decimal or 0x-hex):\n"
+         "              the ID word's revision bits, 0-31 (0-15 on the PIC16F87xA, PIC16F818/819 and\n"
+         "              PIC16F91x), or the DEVREV word of a dsPIC30F, 0-0xFFFF. Default: what the state\n"
+         "              file holds, else 17 (9 on 4-bit revisions, DEVREV 0x1041). Kept in the state\n"
+         "              file. The 12-bit chips and the PIC16F84 have no device ID.\n"
          "--timing: pace bytes at 38400 baud and waits in 100 us units\n"
          "--stats FILE: byte and wait counts with the modelled wire time, written at exit\n"
          "faults: silence=N (nothing sent from host byte N on), nak=N (acknowledge N sent as 0x00),\n"
-         "        hangup=N (line closed at host byte N), stuck=ADDRESS[:MASK] (program bits stuck at one)\n";
+         "        hangup=N (line closed at host byte N), stuck=ADDRESS[:MASK] (program bits stuck at one)\n"
+         "state file (JSON):\n"
+         "  \"device\"   the chip's name; a file of another chip is refused\n"
+         "  \"program\"  program memory, one integer a word\n"
+         "  \"config\"   configuration memory: 14-bit chips from 0x2000 (0-3 user IDs, 6 the device ID\n"
+         "             word with the revision in its low bits, 7 the configuration word, then any\n"
+         "             calibration words); 12-bit chips the configuration word; PIC18F the bytes at\n"
+         "             0x300000-0x30000D; dsPIC30F the registers at 0xF80000-0xF8000C\n"
+         "  \"data\"     data EEPROM, one integer a byte\n"
+         "  \"extra\"    what else the chip holds: codeProtected, dataProtected (12/14-bit, must agree with\n"
+         "             the configuration word); userIds, backupOscCal (12-bit); idLocations and deviceId\n"
+         "             (PIC18F: DEVID2:DEVID1, the revision in bits 4:0); deviceId (DEVID) and revision\n"
+         "             (DEVREV) on the dsPIC30F\n"
+         "  \"bus\"      i2cEeprom, spiEeprom: the bytes of the EEPROMs on the I2C and SPI lines\n"
+         "  The device ID may carry any revision; the ID of another chip is refused.\n";
+}
+
+// A number in decimal or 0x-hex; false if the text is not one.
+bool ParseNumber(const std::string& text, std::uint32_t& value) {
+  if (text.empty() || text[0] == '-') return false;
+  errno = 0;
+  char* end = nullptr;
+  const unsigned long long parsed = std::strtoull(text.c_str(), &end, 0);
+  if (*end != '\0' || errno == ERANGE || parsed > 0xFFFFFFFFull) return false;
+  value = static_cast<std::uint32_t>(parsed);
+  return true;
 }
 
 bool ParseVersion(const std::string& text, std::array<std::uint8_t, 4>& version) {
@@ -101,6 +132,14 @@ bool ParseArguments(int argc, char** argv, Arguments& args, std::string& error) 
       if (!value(args.link)) return false;
     } else if (option == "--state") {
       if (!value(args.stateFile)) return false;
+    } else if (option == "--revision") {
+      std::uint32_t revision = 0;
+      if (!value(text)) return false;
+      if (!ParseNumber(text, revision)) {
+        error = "--revision wants a number, not '" + text + "'";
+        return false;
+      }
+      args.revision = revision;
     } else if (option == "--stats") {
       if (!value(args.statsFile)) return false;
     } else if (option == "--timing") {
@@ -278,6 +317,13 @@ int Run(int argc, char** argv) {
       std::cerr << "zentrix-sim: " << error << "\n";
       return kExitFailure;
     }
+  }
+  if (args.revision && !chip->SetRevision(*args.revision)) {
+    std::cerr << "zentrix-sim: " << args.device << (chip->Revision() ? " has no revision " + std::to_string(*args.revision) +
+                                                                            " (too wide for its revision bits)"
+                                                                      : " has no device ID, so no revision")
+              << "\n";
+    return kExitUsage;
   }
 
   SteadyClock clock;

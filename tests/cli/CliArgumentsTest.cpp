@@ -47,6 +47,8 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{{"--port"}, "--port needs a value"},
                     UsageCase{{"--quiet=yes", "devices"}, "--quiet takes no value"},
                     UsageCase{{"--sim=s.json", "version"}, "--sim=STATE.json needs --device"},
+                    UsageCase{{"--device", "PIC16F84A", "identify"}, "identify finds the device itself"},
+                    UsageCase{{"identify", "--areas", "program"}, "--areas is not an option of identify"},
                     UsageCase{{"--sim", "s.json", "--device", "PIC16F84A", "erase"},
                               "unknown command 's.json' (a state file goes with --sim=STATE.json)"}));
 

@@ -94,7 +94,7 @@ TEST_F(CliCommandsTest, WriteVerifyReadGiveBackTheFilesAndTheChipHoldsThem) {
   ASSERT_TRUE(LoadHex(File("back.hex"), back, File("back-data.hex")));
   for (std::uint32_t i = 0; i < layout.programWords; ++i) ASSERT_EQ(back.ProgramAt(i), image.ProgramAt(i)) << i;
   for (std::uint32_t i = 0; i < layout.dataSize; ++i) ASSERT_EQ(back.DataAt(i), image.DataAt(i)) << i;
-  EXPECT_EQ(back.ConfigAt(6), 0x0540u);  // the device ID comes back with the configuration
+  EXPECT_EQ(back.ConfigAt(6), 0x0571u);  // the device ID and revision come back with the configuration
   EXPECT_EQ(back.ConfigAt(7), image.ConfigAt(7));
 
   // Without -o the program file is the whole of stdout.
@@ -227,11 +227,13 @@ TEST_F(CliCommandsTest, WriteChecksTheDeviceIdFirst) {
     std::string says;
   } cases[] = {
       {"PIC16F84A", 0x0E20, false, kExitFailed,
-       "vorel-cli: device ID 0x0E20 in the socket, PIC16F84A is 0x0540 (0x0E20 is PIC16F877A); --force writes anyway\n"},
-      {"PIC16F84A", 0x3FFF, false, kExitFailed, "device ID 0x3FE0 in the socket, PIC16F84A is 0x0540;"},
-      {"PIC16F84A", 0x0E20, true, kExitOk, "warning: device ID 0x0E20 in the socket, PIC16F84A is 0x0540"},
-      {"PIC16F84A", 0x0547, false, kExitOk, ""},  // revision 7 of the same chip
-      {"PIC12F629", 0x0F8C, false, kExitOk, ""},  // the catalogue's 0x0F90 carries a revision bit
+       "vorel-cli: device ID 0x0E20 in the socket, PIC16F84A is 0x0560 (0x0E20 is PIC16F877A); --force writes anyway\n"},
+      {"PIC16F84A", 0x3FFF, false, kExitFailed, "device ID 0x3FE0 in the socket, PIC16F84A is 0x0560;"},
+      {"PIC16F84A", 0x0E20, true, kExitOk, "warning: device ID 0x0E20 in the socket, PIC16F84A is 0x0560"},
+      {"PIC16F84A", 0x0567, false, kExitOk, ""},  // revision 7 of the same chip
+      {"PIC12F629", 0x0F8C, false, kExitOk, ""},  // revision 12
+      {"PIC16F877A", 0x0E2F, false, kExitOk, ""},  // revision 15: the PIC16F87xA has 4 revision bits
+      {"PIC16F877A", 0x0E30, false, kExitFailed, "device ID 0x0E30 in the socket, PIC16F877A is 0x0E20;"},
       {"PIC16F84", 0x1234, false, kExitOk, ""},   // catalogue ID 0: not checked
   };
   for (const Case& c : cases) {

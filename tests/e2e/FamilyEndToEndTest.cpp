@@ -130,13 +130,21 @@ TEST_P(FamilyEndToEndTest, EraseWriteCompareReadGiveBackWhatWasWritten) {
     EXPECT_EQ(read.ConfigAt(i), expected) << "config element " << i;
   }
   if (layout.programWordBits == 14) {
-    EXPECT_EQ(read.ConfigAt(6), layout.deviceId);
+    // The device ID comes back with the chip's revision in its low bits.
+    EXPECT_EQ(read.ConfigAt(6), bench.Chip().Peek(Area::Config, 6));
+    EXPECT_EQ(read.ConfigAt(6) & ~layout.revisionMask, layout.deviceId);
+    if (layout.deviceId != 0) {
+      EXPECT_NE(read.ConfigAt(6) & layout.revisionMask, 0u);
+    }
   }
   if (layout.dataSize) {
     ASSERT_TRUE(device.ReadData(read.Data()));
     for (std::uint32_t i = 0; i < layout.dataSize; ++i) ASSERT_EQ(read.DataAt(i), image.DataAt(i)) << "data " << i;
   }
   if (layout.programWordBits == 14) {
+    device.DoCheckDeviceId();
+    EXPECT_TRUE(device.Result());
+    bench.Chip().Poke(Area::Config, 6, layout.deviceId | layout.revisionMask);  // any revision is the chip
     device.DoCheckDeviceId();
     EXPECT_TRUE(device.Result());
     bench.Chip().Poke(Area::Config, 6, layout.deviceId ^ 0x0020);

@@ -45,7 +45,7 @@ TEST(CatalogueTest, Every12And14BitChipStartsFactoryFreshWithItsDeviceIdReadable
       EXPECT_EQ(d.Read(0x04), chip.Peek(Area::Config, 6));
     }
   }
-  EXPECT_EQ(CreateChip("PIC16F84A")->Peek(Area::Config, 6), 0x0540u);
+  EXPECT_EQ(CreateChip("PIC16F84A")->Peek(Area::Config, 6), 0x0571u);  // 0x0560, revision 17
   EXPECT_EQ(CreateChip("PIC16F877A")->Size(Area::Program), 8192u);
   EXPECT_EQ(CreateChip("PIC12F683")->Size(Area::Config), 9u);
   EXPECT_EQ(CreateChip("PIC16F648A")->Size(Area::Data), 256u);
@@ -264,9 +264,9 @@ TEST(AddressTest, FourteenBitChipsStartAtZeroAndLoadConfigurationMovesTo0x2000) 
   EXPECT_EQ(d.chip->Peek(Area::Config, 0), 0x1234u);
   d.Increment(6);
   d.Program(0x0000, 0x08);  // the device ID is read-only
-  EXPECT_EQ(d.Read(0x04), 0x1060u);
+  EXPECT_EQ(d.Read(0x04), 0x1071u);
   d.Increment(0x2000);  // the configuration space wraps within itself
-  EXPECT_EQ(d.Read(0x04), 0x1060u);
+  EXPECT_EQ(d.Read(0x04), 0x1071u);
 }
 
 TEST(DataTest, DataEepromBytesAreRewrittenByEachCycleAndBulkErased) {

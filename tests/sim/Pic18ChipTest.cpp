@@ -234,7 +234,7 @@ TEST(Pic18Test, ConfigurationBytesAreWrittenOneAtATimeWithTheirImplementedBits) 
   EXPECT_EQ(host.Read(0x9, 16), (Bytes{0x00, 0x22, 0x0A, 0x0F, 0x00, 0x01, 0x85, 0x00, 0x0F, 0xC0, 0x0F, 0xE0,
                                        0x0F, 0x40, 0x00, 0x00}));
   host.SetTablePointer(0x3FFFFE);
-  EXPECT_EQ(host.Read(0x9, 2), (Bytes{0x20, 0x04}));  // device ID 0x0420
+  EXPECT_EQ(host.Read(0x9, 2), (Bytes{0x31, 0x04}));  // device ID 0x0420, revision 17
 }
 
 TEST(Pic18Test, ProtectionBitsGuardTheirAreasUntilABulkErase) {

@@ -207,6 +207,22 @@ TEST_F(PtySmokeTest, StateFileIsLoadedAtStart) {
   EXPECT_EQ(sim.Wait(), 0);
 }
 
+TEST_F(PtySmokeTest, RevisionGoesToTheStateFileAndStaysThere) {
+  const auto serve = [&](std::vector<std::string> extra) {
+    std::vector<std::string> args = {"--device", "PIC16F877A", "--link", Path("COM7"), "--state", Path("s.json")};
+    args.insert(args.end(), extra.begin(), extra.end());
+    SimProcess sim;
+    ASSERT_TRUE(sim.Start(args));
+    ASSERT_EQ(sim.ReadLine(), "ready " + Path("COM7"));
+    sim.Signal(SIGINT);
+    ASSERT_EQ(sim.Wait(), 0);
+  };
+  serve({"--revision", "0x3"});
+  EXPECT_EQ(nlohmann::json::parse(std::ifstream(Path("s.json")))["config"][6], 0x0E23);
+  serve({});
+  EXPECT_EQ(nlohmann::json::parse(std::ifstream(Path("s.json")))["config"][6], 0x0E23);
+}
+
 TEST_F(PtySmokeTest, HangUpFaultClosesTheLine) {
   SimProcess sim;
   ASSERT_TRUE(sim.Start({"--device", "PIC16F877A", "--link", Path("COM5"), "--fault", "hangup=2"}));
@@ -247,6 +263,12 @@ TEST_F(PtySmokeTest, RefusesWhatItCannotServe) {
     SimProcess sim;
     ASSERT_TRUE(sim.Start({"--device", "PIC16F84A", "--fault", "loud=1"}));
     EXPECT_EQ(sim.Wait(), 2);
+  }
+  for (const char* device : {"PIC16F877A", "PIC16F84"}) {  // revision 16 needs a fifth bit; no ID at all
+    SimProcess sim;
+    ASSERT_TRUE(sim.Start({"--device", device, "--link", Path("COM5"), "--revision", "16"}));
+    EXPECT_EQ(sim.Wait(), 2);
+    EXPECT_NE(sim.ReadAllErrors().find("revision"), std::string::npos);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -52,6 +53,31 @@ TEST(StateTest, RoundTripsEverythingTheChipHolds) {
   }
 }
 
+TEST(StateTest, KeepsTheRevisionAndTakesAnyRevisionOfTheChipsId) {
+  const struct {
+    const char* chip;
+    std::function<void(Json&)> otherRevision;  // revision 2 of the same ID, as another tool wrote it
+  } cases[] = {
+      {"PIC16F877A", [](Json& s) { s["config"][6] = 0x0E22; }},
+      {"PIC18F452", [](Json& s) { s["extra"]["deviceId"] = 0x0422; }},
+      {"dsPIC30F4013", [](Json& s) { s["extra"]["revision"] = 2; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chip);
+    auto chip = CreateChip(c.chip);
+    ASSERT_TRUE(chip->SetRevision(5));
+    Json state;
+    SaveState(*chip, state);
+    auto loaded = CreateChip(c.chip);
+    std::string error;
+    ASSERT_TRUE(LoadState(*loaded, state, error)) << error;
+    EXPECT_EQ(loaded->Revision(), 5u);
+    c.otherRevision(state);
+    ASSERT_TRUE(LoadState(*loaded, state, error)) << error;
+    EXPECT_EQ(loaded->Revision(), 2u);
+  }
+}
+
 TEST(StateTest, BaselineExtraCarriesUserIdsAndBackupOscCal) {
   IcspDriver d("PIC12F509");
   d.Increment(1 + 0x400);
@@ -91,7 +117,12 @@ TEST(StateTest, RefusesAnInconsistentState) {
       {"byte too wide", "PIC16F84A", [](Json& s) { s["data"][0] = 256; }},
       {"negative", "PIC16F84A", [](Json& s) { s["config"][0] = -1; }},
       {"not a number", "PIC16F84A", [](Json& s) { s["config"][0] = "0x3FFF"; }},
-      {"device ID changed", "PIC16F84A", [](Json& s) { s["config"][6] = 0x0560; }},
+      {"device ID of another chip", "PIC16F84A", [](Json& s) { s["config"][6] = 0x0E20; }},
+      {"PIC18F ID of another chip", "PIC18F452", [](Json& s) { s["extra"]["deviceId"] = 0x0401; }},
+      {"PIC18F ID too wide", "PIC18F452", [](Json& s) { s["extra"]["deviceId"] = 0x10420; }},
+      {"dsPIC30F ID of another chip", "dsPIC30F4013", [](Json& s) { s["extra"]["deviceId"] = 0x0101; }},
+      {"dsPIC30F revision too wide", "dsPIC30F4013", [](Json& s) { s["extra"]["revision"] = 0x10000; }},
+      {"PIC16F84 ID word", "PIC16F84", [](Json& s) { s["config"][6] = 0x0001; }},
       {"unknown extra", "PIC16F84A", [](Json& s) { s["extra"]["latches"] = Json::array(); }},
       {"protection contradicts", "PIC16F84A", [](Json& s) { s["extra"]["codeProtected"] = true; }},
       {"user IDs missing", "PIC12F508", [](Json& s) { s["extra"].erase("userIds"); }},

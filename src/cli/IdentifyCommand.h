@@ -1,0 +1,15 @@
+#pragma once
+// vorel-cli identify: names the chip in the socket from its device ID.
+
+#include <ostream>
+
+namespace vorel {
+
+class CProgrammerPort;
+class ISleeper;
+
+// Prints "NAME (revision R)" on out and returns 0 when catalogue devices own the ID read;
+// otherwise explains on err, with the ID read, and returns 1.
+int RunIdentify(CProgrammerPort& port, ISleeper& sleeper, std::ostream& out, std::ostream& err);
+
+}  // namespace vorel
