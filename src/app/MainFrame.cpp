@@ -29,6 +29,7 @@ CMainFrame::CMainFrame(QWidget* parent)
 
   deviceMenu = menuBar()->addMenu(QString::fromUtf8("デバイス(&D)"));
   AddCommand(deviceMenu, kCmdSelect, "選択(&S)");
+  AddCommand(deviceMenu, kCmdIdentify, "デバイス自動認識");
   deviceMenu->addSeparator();
   AddCommand(deviceMenu, kCmdRead, "読み出し(&R)", "読み出し");
   AddCommand(deviceMenu, kCmdErase, "イレース(&E)", "イレース");
@@ -54,7 +55,7 @@ CMainFrame::CMainFrame(QWidget* parent)
       {kCmdOpenProgram, &CVorelView::OnOpenProgram}, {kCmdOpenData, &CVorelView::OnOpenData},
       {kCmdRead, &CVorelView::OnRead},               {kCmdErase, &CVorelView::OnErase},
       {kCmdWrite, &CVorelView::OnWrite},             {kCmdCompare, &CVorelView::OnCompare},
-      {kCmdOptions, &CVorelView::OnProgrammerOptions}};
+      {kCmdOptions, &CVorelView::OnProgrammerOptions}, {kCmdIdentify, &CVorelView::OnIdentify}};
   for (const auto& [id, handler] : handlers) connect(commands.value(id), &QAction::triggered, view, handler);
   view->Files().AttachMenu(file, Command(kCmdSaveProgram), Command(kCmdSaveData), Command(kCmdExit));
 

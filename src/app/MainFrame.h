@@ -22,6 +22,7 @@ inline constexpr int kCmdWrite = 32777;
 inline constexpr int kCmdCompare = 32782;
 inline constexpr int kCmdDeviceSelector = 32783;
 inline constexpr int kCmdSelect = 32785;
+inline constexpr int kCmdIdentify = 32790;
 inline constexpr int kCmdOptions = 32788;
 inline constexpr int kCmdAbout = 57664;
 inline constexpr int kCmdExit = 57665;

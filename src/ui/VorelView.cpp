@@ -13,6 +13,7 @@
 #include "link/Startup.h"
 #include "link/TextFormat.h"
 #include "ui/ChecksumLabel.h"
+#include "ui/DeviceIdentifier.h"
 #include "ui/DialogUnits.h"
 #include "ui/FileCommands.h"
 #include "ui/ProgOptionDlg.h"
@@ -417,6 +418,23 @@ void CVorelView::OnDevelDlg() {
   develDlg->show();
   develDlg->raise();
   develDlg->AttachPort(port);
+}
+
+void CVorelView::OnIdentify() {
+  if (!port) return;
+  const RunningCommand running(runningCommands);
+  CThreadSleeper realTime;
+  DeviceIdentity identity;
+  if (!IdentifyOnWorker(*port, sleeper ? *sleeper : realTime, waiter, identity)) {
+    Show("読み出し失敗", MessageIcon::Warning);
+    return;
+  }
+  // The device already selected stays as it is, with its lists.
+  const int found = DeviceToSelect(identity, selectedIndex);
+  if (found >= 0 && found != selectedIndex) OnDeviceCommand(kDeviceMenuBase + found);
+  MessageIcon icon = MessageIcon::Information;
+  const std::string report = IdentifyReport(identity, found, icon);
+  Show(report, icon);
 }
 
 void CVorelView::OnWriteFirm() {

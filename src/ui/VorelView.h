@@ -61,6 +61,8 @@ class CVorelView : public QWidget {
   void OnProgrammerOptions();
   void OnDevelDlg();
   void OnWriteFirm();
+  // "デバイス自動認識": selects the device whose ID the chip in the socket reports.
+  void OnIdentify();
   // Menu command 50000 + index: selects the device and moves the combo box to it.
   void OnDeviceCommand(int commandId);
   // False (nothing changes) when the device class cannot be created.

@@ -55,10 +55,12 @@ TEST_F(ViewTest, StartsWithABlankPic16F84A) {
   EXPECT_EQ(View().SelectMenu()->title(), QString::fromUtf8("選択"));
   // The device list takes the place of "選択(&S)" at the top of "デバイス(&D)".
   const QList<QAction*> deviceItems = bench.Frame().DeviceMenu()->actions();
-  ASSERT_EQ(deviceItems.size(), 8);
+  // "デバイス自動認識" follows it.
+  ASSERT_EQ(deviceItems.size(), 9);
   EXPECT_EQ(deviceItems[0], View().SelectMenu()->menuAction());
-  EXPECT_TRUE(deviceItems[1]->isSeparator());
-  EXPECT_EQ(deviceItems[2], bench.Frame().Command(kCmdRead));
+  EXPECT_EQ(deviceItems[1], bench.Frame().Command(kCmdIdentify));
+  EXPECT_TRUE(deviceItems[2]->isSeparator());
+  EXPECT_EQ(deviceItems[3], bench.Frame().Command(kCmdRead));
   EXPECT_EQ(CheckedDevices(View()), QStringList{QStringLiteral("PIC16F84A")});
   EXPECT_EQ(bench.Frame().DeviceSelector()->currentText(), QStringLiteral("PIC16F84A"));
   EXPECT_EQ(View().List(MemoryArea::Program).Model().ElementCount(), 1024);

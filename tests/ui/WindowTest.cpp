@@ -165,5 +165,57 @@ TEST(PortDialogTest, EnterOnATextOutsideTheListChoosesNoEntry) {
   }
 }
 
+// "デバイス自動認識" with other chips in the demo's socket than the one selected.
+TEST_F(WindowTest, IdentifySelectsTheSeatedDeviceAndNamesItsRevision) {
+  const auto identify = [&](const char* seated) {
+    bench.App().Demo()->Seat(seated);
+    bench.messages.shown.clear();
+    View().OnIdentify();
+    EXPECT_FALSE(View().OperationRunning());
+    return bench.messages.shown.size() == 1 ? bench.LastText() : std::string("(no single box)");
+  };
+  const auto selected = [&] { return View().Device()->Layout().name; };
+
+  EXPECT_EQ(identify("PIC16F877A").rfind("デバイス : PIC16F877A\nリビジョン : ", 0), 0u) << bench.LastText();
+  EXPECT_EQ(bench.LastIcon(), MessageIcon::Information);
+  EXPECT_EQ(selected(), "PIC16F877A");
+  EXPECT_EQ(bench.Frame().DeviceSelector()->currentText(), QStringLiteral("PIC16F877A"));
+  EXPECT_TRUE(View().PlacementPending());
+
+  // The device already selected keeps its lists.
+  Edit(View(), MemoryArea::Program, 0, 1, "0123");
+  identify("PIC16F877A");
+  EXPECT_EQ(View().List(MemoryArea::Program).Model().index(0, 1).data().toString(), QStringLiteral("0123"));
+
+  const std::string dspic = identify("dsPIC30F4013");
+  EXPECT_EQ(selected(), "dsPIC30F4013");
+  EXPECT_NE(dspic.find("\nリビジョン : "), std::string::npos);
+  const char letter = dspic.back() >= '0' && dspic.back() <= '9' ? dspic[dspic.size() - 2] : '?';
+  EXPECT_TRUE(letter >= 'A' && letter <= 'Z') << dspic;  // the dsPIC30F revision: a letter and a number
+
+  // Two devices share this ID: the first is selected, unless the selected one is among them.
+  const std::string shared = identify("PIC16F639");
+  EXPECT_EQ(shared.rfind("デバイス : PIC16F636/PIC16F639\nリビジョン : ", 0), 0u) << shared;
+  const std::string chosen = "\nPIC16F636 を選択しました。";
+  EXPECT_EQ(shared.substr(shared.size() - std::min(shared.size(), chosen.size())), chosen);
+  EXPECT_EQ(selected(), "PIC16F636");
+  View().OnDeviceCommand(kDeviceMenuBase + FindDevice("PIC16F639"));
+  identify("PIC16F639");
+  EXPECT_EQ(selected(), "PIC16F639");
+
+  // Nothing the catalogue knows: the device stays, a warning says why.
+  const std::string noId = identify("PIC16F84");
+  EXPECT_EQ(noId.rfind("ソケットのデバイスを認識できませんでした。\nデバイスIDを返すデバイスが応答しませんでした。\n", 0), 0u)
+      << noId;
+  EXPECT_EQ(bench.LastIcon(), MessageIcon::Warning);
+  EXPECT_EQ(selected(), "PIC16F639");
+  EXPECT_EQ(identify("no chip").rfind("ソケットのデバイスを認識できませんでした。", 0), 0u);
+
+  bench.App().Demo()->Seat("PIC16F877A");
+  bench.SilenceProgrammer();
+  EXPECT_EQ(identify("PIC16F877A"), "読み出し失敗");
+  EXPECT_EQ(selected(), "PIC16F639");
+}
+
 }  // namespace
 }  // namespace vorel::test
