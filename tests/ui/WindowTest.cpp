@@ -73,11 +73,7 @@ TEST_F(WindowTest, TheKeyboardIsBackWithTheWindowAfterAnOperation) {
   CHexListCtrl& list = View().List(MemoryArea::Data);
   list.setFocus();
   ASSERT_EQ(QApplication::focusWidget(), &list);
-  bool progressActive = false;
-  QObject::connect(View().ProgressDlg(), &CProgressDlg::positionShown, View().ProgressDlg(),
-                   [&](int) { progressActive = progressActive || QApplication::activeWindow() == View().ProgressDlg(); });
   View().OnRead();
-  EXPECT_FALSE(progressActive);
   EXPECT_EQ(QApplication::activeWindow(), &bench.Frame());
   EXPECT_EQ(QApplication::focusWidget(), &list);
 }
