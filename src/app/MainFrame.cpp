@@ -1,10 +1,13 @@
 #include "app/MainFrame.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QLayout>
 #include <QMenuBar>
 
+#include "app/DeviceComboBox.h"
 #include "app/ToolbarIcons.h"
+#include "ui/FileCommands.h"
 #include "ui/VorelView.h"
 
 namespace vorel {
@@ -17,15 +20,16 @@ CMainFrame::CMainFrame(QWidget* parent)
 
   QMenu* file = menuBar()->addMenu(QString::fromUtf8("ファイル(&F)"));
   AddCommand(file, kCmdOpenProgram, "プログラムを開く(&O)...", "プログラムを開く");
-  AddCommand(file, kCmdSaveProgram, "プログラムを保存(&S)...", "プログラムを保存")->setEnabled(false);
+  AddCommand(file, kCmdSaveProgram, "プログラムを保存(&S)...", "プログラムを保存");
   file->addSeparator();
   AddCommand(file, kCmdOpenData, "データを開く(&D)...", "データを開く");
-  AddCommand(file, kCmdSaveData, "データを保存(&F)...", "データを保存")->setEnabled(false);
+  AddCommand(file, kCmdSaveData, "データを保存(&F)...", "データを保存");
   file->addSeparator();
   connect(AddCommand(file, kCmdExit, "終了(&X)"), &QAction::triggered, this, &QWidget::close);
 
   deviceMenu = menuBar()->addMenu(QString::fromUtf8("デバイス(&D)"));
   AddCommand(deviceMenu, kCmdSelect, "選択(&S)");
+  AddCommand(deviceMenu, kCmdIdentify, "デバイス自動認識");
   deviceMenu->addSeparator();
   AddCommand(deviceMenu, kCmdRead, "読み出し(&R)", "読み出し");
   AddCommand(deviceMenu, kCmdErase, "イレース(&E)", "イレース");
@@ -51,11 +55,21 @@ CMainFrame::CMainFrame(QWidget* parent)
       {kCmdOpenProgram, &CVorelView::OnOpenProgram}, {kCmdOpenData, &CVorelView::OnOpenData},
       {kCmdRead, &CVorelView::OnRead},               {kCmdErase, &CVorelView::OnErase},
       {kCmdWrite, &CVorelView::OnWrite},             {kCmdCompare, &CVorelView::OnCompare},
-      {kCmdOptions, &CVorelView::OnProgrammerOptions}};
+      {kCmdOptions, &CVorelView::OnProgrammerOptions}, {kCmdIdentify, &CVorelView::OnIdentify}};
   for (const auto& [id, handler] : handlers) connect(commands.value(id), &QAction::triggered, view, handler);
+  view->Files().AttachMenu(file, Command(kCmdSaveProgram), Command(kCmdSaveData), Command(kCmdExit));
 
   // The window always has the size of its contents: it fits the form, with or without the toolbar.
   layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+  if (view->OperationRunning()) {
+    event->ignore();
+    QApplication::beep();
+    return;
+  }
+  QMainWindow::closeEvent(event);
 }
 
 QAction* CMainFrame::AddCommand(QMenu* menu, int id, const char* text, const char* toolTip) {
@@ -80,10 +94,9 @@ void CMainFrame::BuildToolBar() {
   for (int id : {kCmdOpenData, kCmdSaveData}) toolBar->addAction(commands.value(id));
   toolBar->addSeparator();
   for (int id : {kCmdRead, kCmdErase, kCmdWrite, kCmdCompare}) toolBar->addAction(commands.value(id));
-  deviceSelector = new QComboBox(toolBar);
+  deviceSelector = new CDeviceComboBox(toolBar);
   deviceSelector->setObjectName(QStringLiteral("deviceSelector"));
   deviceSelector->setFixedWidth(130);
-  deviceSelector->setMaxVisibleItems(30);
   deviceSelector->setFont(QApplication::font());
   toolBar->addWidget(deviceSelector);
   addToolBar(Qt::TopToolBarArea, toolBar);

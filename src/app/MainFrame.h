@@ -22,6 +22,7 @@ inline constexpr int kCmdWrite = 32777;
 inline constexpr int kCmdCompare = 32782;
 inline constexpr int kCmdDeviceSelector = 32783;
 inline constexpr int kCmdSelect = 32785;
+inline constexpr int kCmdIdentify = 32790;
 inline constexpr int kCmdOptions = 32788;
 inline constexpr int kCmdAbout = 57664;
 inline constexpr int kCmdExit = 57665;
@@ -42,6 +43,11 @@ class CMainFrame : public QMainWindow {
 
  signals:
   void aboutRequested();
+
+ protected:
+  // While a device command runs the window stays: the operation ends as it would have, and
+  // its result box keeps its window.
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   QAction* AddCommand(QMenu* menu, int id, const char* text, const char* toolTip = nullptr);

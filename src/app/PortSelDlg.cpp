@@ -53,6 +53,8 @@ CPortSelDlg::CPortSelDlg(QWidget* parent)
   units.Place(label, 7, 9, 56, 10);
   ports = new QComboBox(this);
   ports->setEditable(true);
+  // A typed name picks its entry; it never becomes an entry of its own.
+  ports->setInsertPolicy(QComboBox::NoInsert);
   ports->setMaxVisibleItems(12);
   for (int n = 1; n <= 99; ++n) ports->insertItem(n - 1, QStringLiteral("COM%1").arg(n));
   NoteWhereEachPortLeads(*ports);
@@ -74,8 +76,9 @@ void CPortSelDlg::SetPortNumber(int n) {
 }
 
 void CPortSelDlg::accept() {
-  // A typed name counts as choosing its entry.
-  portNumber = ports->findText(ports->currentText().trimmed(), Qt::MatchFixedString) + 1;
+  // A typed name counts as choosing its entry; any other text chooses none (0).
+  const int entry = ports->findText(ports->currentText().trimmed(), Qt::MatchFixedString);
+  portNumber = entry >= 0 && entry < 99 ? entry + 1 : 0;
   QDialog::accept();
 }
 

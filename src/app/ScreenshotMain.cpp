@@ -1,12 +1,13 @@
 // vorel-screenshots: runs the demo (the simulated programmer) through a fixed session and saves
 // what a user sees at each step as PNG files: the main window before and after loading a HEX
-// file, the placement prompt, the progress dialog, the result boxes, the developer console and
-// the small dialogs.
+// file, the placement prompt, the progress dialog, the result boxes, the developer console,
+// the small dialogs, the save dialog and the main window with a PIC18F and a dsPIC30F.
 //
 //   vorel-screenshots OUTPUT_FOLDER [PROGRAM.hex]
 
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -16,10 +17,13 @@
 #include "app/AboutBoxDlg.h"
 #include "app/MainFrame.h"
 #include "app/PortSelDlg.h"
+#include "app/QtTranslations.h"
 #include "app/VorelApp.h"
 #include "devel/DevelDlg.h"
 #include "hexfile/HexFileWriter.h"
+#include "device/DeviceCatalogue.h"
 #include "ui/DevSetDlg.h"
+#include "ui/FileCommands.h"
 #include "ui/MessageBoxSink.h"
 #include "ui/ProgOptionDlg.h"
 #include "ui/ProgressDlg.h"
@@ -83,6 +87,7 @@ std::string DemoHexFile(const QTemporaryDir& folder, const MemoryLayout& layout)
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication qt(argc, argv);
+  InstallQtTranslations();
   if (argc < 2) {
     std::cerr << "usage: vorel-screenshots OUTPUT_FOLDER [PROGRAM.hex]\n";
     return 2;
@@ -90,8 +95,11 @@ int main(int argc, char** argv) {
   outputFolder = QString::fromLocal8Bit(argv[1]);
   QDir().mkpath(outputFolder);
 
+  // A session of its own: the user's settings (port, device, recent files) stay as they are.
+  QTemporaryDir scratch;
   LaunchOptions options;
   options.sim = true;
+  options.settingsFile = QDir(scratch.path()).filePath(QStringLiteral("Vorel.conf")).toStdString();
   CVorelApp app(options);
   PhotographingSink sink;
   NoPortDialog noDialog;
@@ -103,7 +111,6 @@ int main(int argc, char** argv) {
   CVorelView& view = *frame.View();
   Save(frame, QStringLiteral("main"));
 
-  QTemporaryDir scratch;
   const std::string hex = argc > 2 ? argv[2] : DemoHexFile(scratch, view.Device()->Layout());
   sink.next = QStringLiteral("load-error");
   view.OpenProgramFile(QString::fromStdString(hex));
@@ -151,6 +158,15 @@ int main(int argc, char** argv) {
   Save(port, QStringLiteral("port"));
   CProgOptionDlg optionsDialog(&view.Options());
   Save(optionsDialog, QStringLiteral("options"));
+  const std::unique_ptr<QFileDialog> saveDialog =
+      CFileCommands::BuildDialog(nullptr, QFileDialog::AcceptSave, HexFileKind::Program, scratch.path());
+  Save(*saveDialog, QStringLiteral("save-dialog"));
+
+  // The six-digit addresses of the other two families.
+  for (const char* device : {"PIC18F452", "dsPIC30F4013"}) {
+    view.OnDeviceCommand(kDeviceMenuBase + FindDevice(device));
+    Save(frame, QStringLiteral("main-") + QString::fromLatin1(device));
+  }
 
   app.ExitInstance();
   return saved > 0 ? 0 : 1;

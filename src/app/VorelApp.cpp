@@ -7,6 +7,7 @@
 #include "app/MainFrame.h"
 #include "app/PortSelDlg.h"
 #include "device/DeviceCatalogue.h"
+#include "ui/FileCommands.h"
 #include "ui/VorelView.h"
 
 namespace vorel {
@@ -65,7 +66,11 @@ std::string UsageText() {
          "  Ctrl+Shift+D in the main window opens the developer console.\n";
 }
 
-CVorelApp::CVorelApp(LaunchOptions launch) : options(std::move(launch)) {}
+CVorelApp::CVorelApp(LaunchOptions launch)
+    : options(std::move(launch)),
+      settings(options.settingsFile.empty()
+                   ? std::make_unique<CVorelSettings>()
+                   : std::make_unique<CVorelSettings>(QString::fromStdString(options.settingsFile))) {}
 
 CVorelApp::~CVorelApp() { ExitInstance(); }
 
@@ -85,7 +90,11 @@ bool CVorelApp::InitInstance(IPortChooser& chooser, IMessageSink& messages, std:
     port = std::make_unique<CProgrammerPort>(nullptr, std::move(device));
     // The port's own boxes (a port that cannot be opened) are shown during the start-up too.
     port->SetOwnerWindow(&messages);
-    if (!RunStartup(*port, chooser, messages)) return false;
+    // The port dialog shows the port a programmer answered on last time.
+    int portNumber = settings->PortNumber();
+    if (!RunStartup(*port, chooser, messages, portNumber)) return false;
+    settings->SetPortNumber(portNumber);
+    if (startDevice.empty()) startDevice = RememberedDevice();
   }
   if (!CreateFrame(messages)) return false;
   if (!startDevice.empty()) frame->View()->OnDeviceCommand(kDeviceMenuBase + FindDevice(startDevice));
@@ -100,6 +109,7 @@ bool CVorelApp::StartDemo(IMessageSink& messages, std::string& startDevice) {
     return false;
   }
   if (startDevice.empty()) startDevice = stateDevice;
+  if (startDevice.empty()) startDevice = RememberedDevice();
   const int index = startDevice.empty() ? kDefaultDeviceIndex : FindDevice(startDevice);
   demo->Seat(std::string(kDeviceCatalogue[index].name));
   port->SetPathResolver([](std::string_view) { return std::string("zentrix"); });
@@ -107,10 +117,21 @@ bool CVorelApp::StartDemo(IMessageSink& messages, std::string& startDevice) {
   return ConnectPort(*port, kDefaultPortNumber, messages);
 }
 
+std::string CVorelApp::RememberedDevice() const {
+  const std::string name = settings->DeviceName().toStdString();
+  const int index = FindDevice(name);
+  return index >= 0 && IsOfferedInMenu(index) && CreateDevice(index, nullptr, nullptr, nullptr) ? name : std::string();
+}
+
 bool CVorelApp::CreateFrame(IMessageSink& messages) {
   frame = std::make_unique<CMainFrame>();
   boxes.SetOwner(frame.get());
   connect(frame.get(), &CMainFrame::aboutRequested, this, &CVorelApp::OnAppAbout);
+  frame->View()->Files().SetSettings(settings.get());
+  connect(frame->View(), &CVorelView::deviceSelected, this, [this](int index) {
+    settings->SetDeviceName(QString::fromUtf8(kDeviceCatalogue[index].name.data(),
+                                              static_cast<int>(kDeviceCatalogue[index].name.size())));
+  });
   if (demo) {
     connect(frame->View(), &CVorelView::deviceSelected, this,
             [this](int index) { demo->Seat(std::string(kDeviceCatalogue[index].name)); });

@@ -13,6 +13,7 @@
 #include "link/SerialDevice.h"
 #include "link/Startup.h"
 #include "ui/MessageBoxSink.h"
+#include "ui/VorelSettings.h"
 
 namespace vorel {
 
@@ -24,6 +25,8 @@ struct LaunchOptions {
   bool sim = false;
   std::string stateFile;  // --sim=FILE
   std::string device;     // --device NAME
+  // Not on the command line: where the settings live; empty: the user's, under "Vorel".
+  std::string settingsFile;
 };
 
 // Exit codes of the command line.
@@ -51,6 +54,7 @@ class CVorelApp : public QObject {
   CProgrammerPort* GetProgrammerPort() { return port.get(); }
   CMainFrame* MainFrame() { return frame.get(); }
   CDemoProgrammer* Demo() { return demo; }
+  CVorelSettings& Settings() { return *settings; }
   // What the About box shows in its firmware line: empty when the programmer does not answer.
   std::string AboutFirmwareText();
   void OnAppAbout();
@@ -60,8 +64,11 @@ class CVorelApp : public QObject {
  private:
   bool CreateFrame(IMessageSink& messages);
   bool StartDemo(IMessageSink& messages, std::string& startDevice);
+  // The device selected at the end of the last run, if this build can program it.
+  std::string RememberedDevice() const;
 
   LaunchOptions options;
+  std::unique_ptr<CVorelSettings> settings;
   CMessageBoxSink boxes;
   std::unique_ptr<CProgrammerPort> port;
   std::unique_ptr<CMainFrame> frame;

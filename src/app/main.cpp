@@ -4,6 +4,7 @@
 #include <exception>
 #include <iostream>
 
+#include "app/QtTranslations.h"
 #include "app/VorelApp.h"
 
 namespace {
@@ -29,6 +30,8 @@ int Run(int argc, char** argv) {
   }
   QApplication qt(argc, argv);
   QGuiApplication::setDesktopFileName(QStringLiteral("org.vorel.Vorel"));  // the installed desktop entry
+  if (!vorel::InstallQtTranslations())
+    std::cerr << "vorel: Qt's Japanese translations (qtbase_ja.qm) are not installed; scripts/setup installs them\n";
   options = {};
   if (!vorel::ParseLaunchOptions(qt.arguments().mid(1), options, error)) {
     std::cerr << "vorel: " << error << "\n" << vorel::UsageText();

@@ -15,6 +15,7 @@
 #include "cli/SerialNumbers.h"
 #include "cli/Sha256.h"
 #include "cli/IdentifyCommand.h"
+#include "device/Checksum.h"
 #include "device/DeviceCatalogue.h"
 #include "device/TargetDevice.h"
 #include "hexfile/HexFileWriter.h"
@@ -116,6 +117,8 @@ class CliRun {
   int CheckDeviceId();
   int Verify();
   int BlankCheck();
+  // The loaded program file's checksum, as the window shows it under the program list.
+  void PrintChecksum();
   // The compares of the given areas; prints only what does not match.
   int Compare(const AreaSet& which);
 
@@ -493,6 +496,7 @@ int CliRun::EraseFailed() {
 // --verify compares program and data before the configuration is written: a configuration
 // word that protects the code would hide them from any later compare.
 int CliRun::Write() {
+  PrintChecksum();
   if (const int code = CheckDeviceId(); code != kExitOk) return code;
   if (args.erase) {
     if (!device->Erase()) return EraseFailed();
@@ -608,7 +612,12 @@ int CliRun::CheckDeviceId() {
   return kExitFailed;
 }
 
+void CliRun::PrintChecksum() {
+  if (args.areas.ProgramFile()) out << ChecksumText(ProgramChecksum(*image)) << "\n" << std::flush;
+}
+
 int CliRun::Verify() {
+  PrintChecksum();
   if (const int code = Compare(args.areas); code != kExitOk) return code;
   out << "コンペア結果：一致\n";
   return kExitOk;

@@ -1,6 +1,6 @@
 #include "ui/GuiSeams.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QMetaObject>
 
 namespace vorel {
@@ -8,6 +8,8 @@ namespace vorel {
 CEventLoopWaiter::CEventLoopWaiter(QObject* parent) : QObject(parent) {}
 
 void CEventLoopWaiter::WaitUntil(const std::function<bool()>& isDone) {
+  // Disabling a window takes the keyboard focus from its widgets; it is handed back below.
+  const QPointer<QWidget> focus = QApplication::focusWidget();
   std::vector<QPointer<QWidget>> disabled;
   for (const QPointer<QWidget>& window : guarded)
     if (window && window->isEnabled()) {
@@ -25,6 +27,19 @@ void CEventLoopWaiter::WaitUntil(const std::function<bool()>& isDone) {
   QCoreApplication::sendPostedEvents();
   for (const QPointer<QWidget>& window : disabled)
     if (window) window->setEnabled(true);
+  ReturnFocus(focus);
+}
+
+// The progress dialog had the focus; when it is gone, the keys go to the main window again
+// (and to the widget that had them), as after a click into it.
+void CEventLoopWaiter::ReturnFocus(const QPointer<QWidget>& focus) {
+  QWidget* main = guarded.empty() ? nullptr : guarded.front().data();
+  if (!main || !main->isVisible() || !main->isEnabled()) return;
+  const QWidget* active = QApplication::activeWindow();
+  if (active && active != main && active->isVisible()) return;  // a window the user opened meanwhile
+  main->activateWindow();
+  if (focus && focus->window() == main && focus->isVisible() && focus->isEnabled())
+    focus->setFocus(Qt::OtherFocusReason);
 }
 
 void CEventLoopWaiter::Wake() { QMetaObject::invokeMethod(this, &CEventLoopWaiter::QuitLoop, Qt::QueuedConnection); }

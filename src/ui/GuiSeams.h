@@ -16,6 +16,7 @@ namespace vorel {
 // The calling (GUI) thread runs a nested event loop until the worker wakes it; no polling.
 // The guarded windows are disabled for the whole wait, so no input starts a second command
 // in the moments before the progress dialog opens or between two operations' dialogs.
+// The first guarded window is the main window: it has the keyboard focus again afterwards.
 class CEventLoopWaiter : public QObject, public IOperationWaiter {
   Q_OBJECT
 
@@ -28,6 +29,7 @@ class CEventLoopWaiter : public QObject, public IOperationWaiter {
 
  private:
   void QuitLoop();
+  void ReturnFocus(const QPointer<QWidget>& focus);
 
   QEventLoop* loop = nullptr;
   std::vector<QPointer<QWidget>> guarded;

@@ -1,11 +1,15 @@
 #include "ui/HexListCtrl.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
+#include <QSet>
+#include <QStyle>
 #include <QTimer>
+#include <algorithm>
 
 #include "link/Startup.h"
 
@@ -106,6 +110,7 @@ CHexListCtrl::CHexListCtrl(QWidget* parent) : QTableView(parent) {
   // Scrolling ends a running edit with its text, as leaving the cell does.
   for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()})
     connect(bar, &QScrollBar::actionTriggered, this, [this] { CommitEdit(); });
+  connect(&model, &QAbstractItemModel::dataChanged, this, &CHexListCtrl::WidenColumns);
   ApplyColumnWidths();
 }
 
@@ -117,6 +122,7 @@ void CHexListCtrl::SetFormat(const HexListFormat& format) {
 void CHexListCtrl::SetData(const std::uint8_t* buffer, int count) {
   model.SetData(buffer, count);
   setEnabled(count > 0);
+  ApplyColumnWidths();
 }
 
 void CHexListCtrl::GetData(std::uint8_t* buffer, int count) const { model.GetData(buffer, count); }
@@ -128,11 +134,63 @@ void CHexListCtrl::CommitEdit() {
   closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
+// The format's widths are pixels of the original form font. A column is widened where the
+// list's own font needs more for the texts it holds: widths for any text of the digits would
+// leave no room for the ASCII column of the 14-bit lists. The value columns stay equal.
 void CHexListCtrl::ApplyColumnWidths() {
   const HexListFormat& format = model.Format();
-  setColumnWidth(0, format.addressColumnWidth);
-  for (int c = 1; c <= format.valuesPerRow; ++c) setColumnWidth(c, format.valueColumnWidth);
-  if (format.showAscii) setColumnWidth(model.AsciiColumn(), format.asciiColumnWidth);
+  const int rows = model.rowCount();
+  setColumnWidth(0, std::max({format.addressColumnWidth, HeaderWidth(0), TextWidth(0, rows - 1, 0, 0)}));
+  int valueWidth = format.valueColumnWidth;
+  for (int c = 1; c <= format.valuesPerRow; ++c) valueWidth = std::max(valueWidth, HeaderWidth(c));
+  valueWidth = std::max(valueWidth, TextWidth(0, rows - 1, 1, format.valuesPerRow));
+  for (int c = 1; c <= format.valuesPerRow; ++c) setColumnWidth(c, valueWidth);
+  if (const int ascii = model.AsciiColumn(); ascii >= 0)
+    setColumnWidth(ascii, std::max({format.asciiColumnWidth, HeaderWidth(ascii), TextWidth(0, rows - 1, ascii, ascii)}));
+}
+
+int CHexListCtrl::HeaderWidth(int column) const {
+  const QString text = model.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+  return horizontalHeader()->fontMetrics().horizontalAdvance(text) +
+         2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, horizontalHeader()) + 2;
+}
+
+// The width the widest text of the cells needs, as the cells' delegate measures it.
+int CHexListCtrl::TextWidth(int firstRow, int lastRow, int firstColumn, int lastColumn) const {
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  QSet<QString> measured;  // most cells repeat a few texts (a blank area only one)
+  int widest = 0;
+  for (int row = firstRow; row <= lastRow; ++row)
+    for (int column = firstColumn; column <= lastColumn; ++column) {
+      const QString& text = model.CellText(row, column);
+      if (measured.contains(text)) continue;
+      measured.insert(text);
+      widest = std::max(widest, itemDelegate()->sizeHint(option, model.index(row, column)).width());
+    }
+  return widest;
+}
+
+// An edit can make a value or a row's ASCII text wider than its column.
+void CHexListCtrl::WidenColumns(const QModelIndex& first, const QModelIndex& last) {
+  const HexListFormat& format = model.Format();
+  const int needed = TextWidth(first.row(), last.row(), first.column(), last.column());
+  for (int column = first.column(); column <= last.column(); ++column) {
+    if (needed <= columnWidth(column)) continue;
+    if (model.IsValueColumn(column)) {
+      for (int c = 1; c <= format.valuesPerRow; ++c) setColumnWidth(c, needed);
+    } else {
+      setColumnWidth(column, needed);
+    }
+  }
+}
+
+void CHexListCtrl::changeEvent(QEvent* event) {
+  QTableView::changeEvent(event);
+  if (event->type() == QEvent::FontChange) {
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    ApplyColumnWidths();
+  }
 }
 
 void CHexListCtrl::mousePressEvent(QMouseEvent* event) {

@@ -74,9 +74,13 @@ class CHexListCtrl : public QTableView {
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void ApplyColumnWidths();
+  int HeaderWidth(int column) const;
+  int TextWidth(int firstRow, int lastRow, int firstColumn, int lastColumn) const;
+  void WidenColumns(const QModelIndex& first, const QModelIndex& last);
 
   CHexListModel model;
   CHexCellDelegate delegate;

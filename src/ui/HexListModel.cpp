@@ -88,6 +88,12 @@ void CHexListModel::RefreshAscii(int row) {
   }
 }
 
+const QString& CHexListModel::CellText(int row, int column) const {
+  static const QString empty;
+  if (row < 0 || row >= static_cast<int>(rows.size()) || column < 0 || column >= rows[row].size()) return empty;
+  return rows[row][column];
+}
+
 int CHexListModel::ElementIndex(const QModelIndex& index) const {
   if (!index.isValid() || !IsValueColumn(index.column())) return -1;
   const int element = index.row() * format.valuesPerRow + index.column() - 1;

@@ -35,6 +35,8 @@ class CHexListModel : public QAbstractTableModel {
   int ElementIndex(const QModelIndex& index) const;
   bool IsValueColumn(int column) const { return column >= 1 && column <= format.valuesPerRow; }
   int AsciiColumn() const { return format.showAscii ? format.valuesPerRow + 1 : -1; }
+  // The text of a cell; empty outside the rows and columns.
+  const QString& CellText(int row, int column) const;
   // "%0*X": upper case, zero-padded to `digits`; wider values show more digits.
   static QString FormatHex(std::uint32_t value, int digits);
   // The cell's text as a hexadecimal number; empty or invalid text reads as 0.

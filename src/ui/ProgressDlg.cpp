@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMetaObject>
+#include <QWindow>
 
 #include "link/Startup.h"
 #include "ui/DialogUnits.h"
@@ -18,6 +19,10 @@ CProgressDlg::CProgressDlg(QWidget* anchor)
   setFont(FormFont());
   const DialogUnits units(font());
   setFixedSize(units.X(187), units.Y(51));
+  // The keyboard stays with the (disabled) main window: a dialog that took the focus for a
+  // few milliseconds left the window manager handing it back to no window at all.
+  setAttribute(Qt::WA_ShowWithoutActivating);
+  setWindowFlag(Qt::WindowDoesNotAcceptFocus);
   units.Place(label, 7, 7, 173, 8);
   label->setFixedHeight(std::max(label->height(), fontMetrics().height()));
   units.Place(bar, 7, 30, 174, 6);
@@ -39,10 +44,14 @@ void CProgressDlg::ShowWindow() {
   if (anchor) {
     const QRect frame = anchor->frameGeometry();
     move(frame.center() - QPoint(width() / 2, height() / 2));
+    // Without a parent widget, but the window manager learns whose dialog it is: when it
+    // closes, the focus goes back to that window and not to nowhere.
+    winId();
+    if (QWindow* own = windowHandle(); own && anchor->window()->windowHandle())
+      own->setTransientParent(anchor->window()->windowHandle());
   }
   show();
   raise();
-  activateWindow();
 }
 
 void CProgressDlg::SetPos(int position) {

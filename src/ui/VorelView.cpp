@@ -1,7 +1,6 @@
 #include "ui/VorelView.h"
 
 #include <QActionGroup>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QShortcut>
@@ -13,15 +12,16 @@
 #include "link/ProgrammerPort.h"
 #include "link/Startup.h"
 #include "link/TextFormat.h"
+#include "ui/ChecksumLabel.h"
+#include "ui/DeviceIdentifier.h"
 #include "ui/DialogUnits.h"
+#include "ui/FileCommands.h"
 #include "ui/ProgOptionDlg.h"
 #include "ui/ProgressDlg.h"
 
 namespace vorel {
 
 namespace {
-
-const char* const kHexFilter = "Hex Files (*.hex);;All Files (*.*)";
 
 struct AreaTexts {
   const char* notPossible;
@@ -40,6 +40,18 @@ constexpr AreaTexts kCompareTexts[3] = {
      "読み出しデータ\t%02XH\n", "コンペアデータ\t%02XH\n"},
 };
 
+// Marks a device command as running for as long as it is in scope.
+class RunningCommand {
+ public:
+  explicit RunningCommand(int& count) : count(count) { ++count; }
+  ~RunningCommand() { --count; }
+  RunningCommand(const RunningCommand&) = delete;
+  RunningCommand& operator=(const RunningCommand&) = delete;
+
+ private:
+  int& count;
+};
+
 }  // namespace
 
 CVorelView::CVorelView(QMenu* deviceMenu, QComboBox* deviceSelector, QWidget* mainWindow, QWidget* parent)
@@ -52,10 +64,12 @@ CVorelView::CVorelView(QMenu* deviceMenu, QComboBox* deviceSelector, QWidget* ma
   windowSwitch.Add(mainWindow);
   waiter.Guard(mainWindow);
   BuildForm();
+  files = new CFileCommands(*this);
 }
 
 CVorelView::~CVorelView() {
   // The device first: it joins a worker that might still use the image or the dialog.
+  checksum->SetLayout(nullptr);
   device.reset();
   image.reset();
   develDlg.reset();
@@ -68,9 +82,10 @@ void CVorelView::BuildForm() {
   setFixedSize(units.X(344), units.Y(296));
 
   const char* const groupTitles[3] = {"プログラムメモリー", "コンフィグレーションメモリー", "データメモリー"};
-  const int groupRects[3][4] = {{7, 7, 330, 119}, {7, 128, 330, 56}, {7, 187, 330, 94}};
-  const int listRects[3][4] = {{15, 29, 315, 93}, {15, 151, 315, 29}, {15, 210, 315, 67}};
-  const int boxRows[3] = {17, 137, 196};
+  // The program group holds the checksum line under its list; the groups below it move down.
+  const int groupRects[3][4] = {{7, 7, 330, 129}, {7, 138, 330, 56}, {7, 197, 330, 94}};
+  const int listRects[3][4] = {{15, 29, 315, 93}, {15, 161, 315, 29}, {15, 220, 315, 67}};
+  const int boxRows[3] = {17, 147, 206};
   const int boxColumns[3] = {64, 114, 165};
   const char* const boxTexts[3] = {"書き込み", "読み出し", "コンペア"};
   for (int area = 0; area < 3; ++area) {
@@ -88,6 +103,9 @@ void CVorelView::BuildForm() {
     units.Place(list, listRects[area][0], listRects[area][1], listRects[area][2], listRects[area][3]);
     lists[area] = list;
   }
+
+  checksum = new CChecksumLabel(List(MemoryArea::Program), List(MemoryArea::Config), this);
+  units.Place(checksum, 15, 124, 315, 10);
 
   // Present but hidden, as the form has always had them; a shortcut reaches the console.
   develButton = new QPushButton(QStringLiteral("DevelDlg"), this);
@@ -110,6 +128,7 @@ void CVorelView::OnInitialUpdate(CProgrammerPort* programmerPort, IMessageSink* 
   port = programmerPort;
   messages = sink;
   for (CHexListCtrl* list : lists) list->SetMessageSink(messages);
+  files->SetMessageSink(messages);
   if (port) port->SetOwnerWindow(messages);
   progress = std::make_unique<CProgressDlg>(mainWindow);
   BuildDeviceMenu();
@@ -172,6 +191,7 @@ bool CVorelView::SelectDevice(int index) {
   }
   for (QAction* action : selectMenu->actions()) action->setChecked(action->data().toInt() == kDeviceMenuBase + index);
   options.keepCalibration = 1;
+  checksum->SetLayout(nullptr);  // it points into the device's layout
   device.reset();
   image.reset();
   device = std::move(created);
@@ -189,6 +209,7 @@ bool CVorelView::SelectDevice(int index) {
   List(MemoryArea::Config).SetFormat(layout->configList);
   List(MemoryArea::Data).SetFormat(layout->dataList);
   RefreshLists();
+  checksum->SetLayout(layout);
   placementPending = true;
   return true;
 }
@@ -219,15 +240,9 @@ bool CVorelView::ConfirmPlacement() {
   return true;
 }
 
-void CVorelView::OnOpenProgram() {
-  const QString path = QFileDialog::getOpenFileName(this, QString(), QString(), QString::fromUtf8(kHexFilter));
-  if (!path.isEmpty()) OpenProgramFile(path);
-}
+void CVorelView::OnOpenProgram() { files->OpenProgram(); }
 
-void CVorelView::OnOpenData() {
-  const QString path = QFileDialog::getOpenFileName(this, QString(), QString(), QString::fromUtf8(kHexFilter));
-  if (!path.isEmpty()) OpenDataFile(path);
-}
+void CVorelView::OnOpenData() { files->OpenData(); }
 
 bool CVorelView::OpenProgramFile(const QString& path) {
   CHexImageReader reader(*messages);
@@ -263,6 +278,7 @@ bool CVorelView::OpenDataFile(const QString& path) {
 }
 
 void CVorelView::OnRead() {
+  const RunningCommand running(runningCommands);
   if (!ConfirmPlacement()) return;
   MemoryImage working(layout);
   working.CopyFrom(*image);
@@ -283,6 +299,7 @@ void CVorelView::OnRead() {
 }
 
 void CVorelView::OnErase() {
+  const RunningCommand running(runningCommands);
   if (!ConfirmPlacement()) return;
   if (device->Erase())
     Show("イレース完了", MessageIcon::Information);
@@ -290,11 +307,19 @@ void CVorelView::OnErase() {
     Show("イレース失敗", MessageIcon::Warning);
 }
 
+void CVorelView::PullLists(MemoryImage& target) {
+  CommitEdits();
+  List(MemoryArea::Program).GetData(target.Program(), static_cast<int>(layout->programWords));
+  List(MemoryArea::Config).GetData(target.Config(), static_cast<int>(layout->configWords));
+  List(MemoryArea::Data).GetData(target.Data(), static_cast<int>(layout->dataSize));
+}
+
 void CVorelView::CommitEdits() {
   for (CHexListCtrl* list : lists) list->CommitEdit();
 }
 
 void CVorelView::OnWrite() {
+  const RunningCommand running(runningCommands);
   if (!ConfirmPlacement()) return;
   // A cell still being edited (a toolbar click leaves it open) is written as it is shown.
   CommitEdits();
@@ -335,6 +360,7 @@ void CVorelView::OnWrite() {
 }
 
 void CVorelView::OnCompare() {
+  const RunningCommand running(runningCommands);
   if (!ConfirmPlacement()) return;
   CommitEdits();
   const MemoryArea order[3] = {MemoryArea::Program, MemoryArea::Config, MemoryArea::Data};
@@ -394,7 +420,25 @@ void CVorelView::OnDevelDlg() {
   develDlg->AttachPort(port);
 }
 
+void CVorelView::OnIdentify() {
+  if (!port) return;
+  const RunningCommand running(runningCommands);
+  CThreadSleeper realTime;
+  DeviceIdentity identity;
+  if (!IdentifyOnWorker(*port, sleeper ? *sleeper : realTime, waiter, identity)) {
+    Show("読み出し失敗", MessageIcon::Warning);
+    return;
+  }
+  // The device already selected stays as it is, with its lists.
+  const int found = DeviceToSelect(identity, selectedIndex);
+  if (found >= 0 && found != selectedIndex) OnDeviceCommand(kDeviceMenuBase + found);
+  MessageIcon icon = MessageIcon::Information;
+  const std::string report = IdentifyReport(identity, found, icon);
+  Show(report, icon);
+}
+
 void CVorelView::OnWriteFirm() {
+  const RunningCommand running(runningCommands);
   if (device->Erase())
     OnWrite();
   else

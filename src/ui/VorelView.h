@@ -22,7 +22,9 @@
 
 namespace vorel {
 
+class CChecksumLabel;
 class CDevelDlg;
+class CFileCommands;
 class CProgrammerPort;
 class CProgressDlg;
 
@@ -59,6 +61,8 @@ class CVorelView : public QWidget {
   void OnProgrammerOptions();
   void OnDevelDlg();
   void OnWriteFirm();
+  // "デバイス自動認識": selects the device whose ID the chip in the socket reports.
+  void OnIdentify();
   // Menu command 50000 + index: selects the device and moves the combo box to it.
   void OnDeviceCommand(int commandId);
   // False (nothing changes) when the device class cannot be created.
@@ -66,6 +70,9 @@ class CVorelView : public QWidget {
 
   bool ConfirmPlacement();
   void RefreshLists();
+  // The three lists as they are shown, a cell still being edited included, into `target`
+  // (an image of the selected device's layout); the view's own image is left alone.
+  void PullLists(MemoryImage& target);
 
   // For the frame and the tests.
   CHexListCtrl& List(MemoryArea area) { return *lists[static_cast<int>(area)]; }
@@ -77,9 +84,13 @@ class CVorelView : public QWidget {
   MemoryImage* Image() { return image.get(); }
   ProgrammerOptions& Options() { return options; }
   bool PlacementPending() const { return placementPending; }
+  // A read, erase, write or compare command is under way (its operations, its boxes).
+  bool OperationRunning() const { return runningCommands > 0; }
   int SelectedIndex() const { return selectedIndex; }
   CDevelDlg* DevelDlg() { return develDlg.get(); }
   CProgressDlg* ProgressDlg() { return progress.get(); }
+  CFileCommands& Files() { return *files; }
+  CChecksumLabel& Checksum() { return *checksum; }
 
  signals:
   // The chip of this catalogue device is about to be used (the demo seats it in the simulator).
@@ -105,6 +116,7 @@ class CVorelView : public QWidget {
   ProgrammerOptions options;
   bool placementPending = false;
   int selectedIndex = -1;
+  int runningCommands = 0;
 
   QMenu* deviceMenu;
   QMenu* selectMenu = nullptr;
@@ -117,6 +129,8 @@ class CVorelView : public QWidget {
 
   std::array<CHexListCtrl*, 3> lists{};
   std::array<std::array<QCheckBox*, 3>, 3> boxes{};
+  CFileCommands* files = nullptr;      // a child object
+  CChecksumLabel* checksum = nullptr;  // under the program list
   QPushButton* develButton = nullptr;
   QPushButton* writeFirmButton = nullptr;
 };

@@ -5,6 +5,7 @@
 
 #include "cli/CliTestSupport.h"
 #include "cli/VorelCli.h"
+#include "device/Checksum.h"
 #include "support/DeviceRecorders.h"
 #include "support/PseudoTerminal.h"
 #include "support/TempFolder.h"
@@ -76,13 +77,16 @@ TEST_F(CliCommandsTest, WriteVerifyReadGiveBackTheFilesAndTheChipHoldsThem) {
 
   const CliOutcome written = Run({"write", program, "--data", data, "--verify"});
   EXPECT_EQ(written.code, kExitOk) << written.err;
+  // The loaded file's checksum comes first, the figure the window shows under the program list.
+  const std::string checksum = ChecksumText(ProgramChecksum(image)) + "\n";
   EXPECT_EQ(written.out,
-            "書き込み結果\nプログラムメモリー : 完了\nデータメモリー : 完了\nコンフィグレーションメモリー : 完了\n"
-            "コンペア結果：一致\n");
+            checksum +
+                "書き込み結果\nプログラムメモリー : 完了\nデータメモリー : 完了\nコンフィグレーションメモリー : 完了\n"
+                "コンペア結果：一致\n");
   EXPECT_EQ(written.err, "");
   ExpectChipHolds(image, true);
 
-  EXPECT_EQ(Run({"verify", program, "--data", data}).out, "コンペア結果：一致\n");
+  EXPECT_EQ(Run({"verify", program, "--data", data}).out, checksum + "コンペア結果：一致\n");
 
   const CliOutcome read = Run({"read", "-o", File("back.hex"), "--data-out", File("back-data.hex")});
   EXPECT_EQ(read.code, kExitOk) << read.err;
@@ -158,7 +162,7 @@ TEST_F(CliCommandsTest, AMismatchExitsThreeWithTheWindowsReport) {
     for (std::string& arg : c.args) arg = arg == "P" ? program : arg == "D" ? data : arg;
     const CliOutcome outcome = Run(c.args);
     EXPECT_EQ(outcome.code, kExitMismatch);
-    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.out, ChecksumText(ProgramChecksum(image)) + "\n");
     EXPECT_TRUE(Contains(outcome.err, c.report)) << outcome.err;
   }
 }
@@ -235,7 +239,8 @@ TEST_F(CliCommandsTest, AProgrammerThatFallsSilentFailsTheOperation) {
     const CliOutcome outcome = Run(c.args);
     EXPECT_EQ(outcome.code, kExitFailed) << c.args[0];
     EXPECT_EQ(outcome.err, c.says);
-    EXPECT_EQ(outcome.out, "");
+    // Only the loaded file's checksum, printed before the programmer is asked anything.
+    EXPECT_EQ(outcome.out, c.args.size() > 1 ? ChecksumText(ProgramChecksum(SampleImage(layout))) + "\n" : "");
   }
 }
 

@@ -8,6 +8,7 @@
 #include "cli/ChildProcess.h"
 #include "cli/CliTestSupport.h"
 #include "cli/VorelCli.h"
+#include "device/Checksum.h"
 #include "support/TempFolder.h"
 
 namespace vorel::test {
@@ -48,17 +49,19 @@ TEST(CliOverPseudoTerminal, WriteReadVerifyAGpasmProgram) {
     return RunVorelCli(args);
   };
 
+  const MemoryLayout layout = LayoutOf("PIC16F877A");
+  MemoryImage assembled(&layout);
+  ASSERT_TRUE(LoadHex((dir / "blink.hex").string(), assembled));
+
   EXPECT_EQ(run({"version"}).out, "Firmware Version 1.5QN\n");
   const CliOutcome written = run({"write", (dir / "blink.hex").string(), "--verify"});
   EXPECT_EQ(written.code, kExitOk) << written.err;
-  EXPECT_EQ(written.out, "書き込み結果\nプログラムメモリー : 完了\nコンフィグレーションメモリー : 完了\nコンペア結果：一致\n");
+  EXPECT_EQ(written.out, ChecksumText(ProgramChecksum(assembled)) +
+                             "\n書き込み結果\nプログラムメモリー : 完了\nコンフィグレーションメモリー : 完了\nコンペア結果：一致\n");
 
   const CliOutcome read = run({"read", "-o", (dir / "back.hex").string()});
   ASSERT_EQ(read.code, kExitOk) << read.err;
-  const MemoryLayout layout = LayoutOf("PIC16F877A");
-  MemoryImage assembled(&layout);
   MemoryImage back(&layout);
-  ASSERT_TRUE(LoadHex((dir / "blink.hex").string(), assembled));
   ASSERT_TRUE(LoadHex((dir / "back.hex").string(), back));
   for (std::uint32_t i = 0; i < layout.programWords; ++i) ASSERT_EQ(back.ProgramAt(i), assembled.ProgramAt(i)) << i;
   for (std::uint32_t i : {0u, 1u, 2u, 3u, 7u}) EXPECT_EQ(back.ConfigAt(i), assembled.ConfigAt(i)) << i;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QSettings>
 
 namespace vorel::test {
 
@@ -15,6 +16,10 @@ QApplication* application = nullptr;
 void EnsureQtApplication() {
   if (QApplication::instance()) return;
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static TempFolder userSettings;
+  const QString folder = QString::fromStdString(userSettings.Path().string());
+  for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+    for (QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope}) QSettings::setPath(format, scope, folder);
   static int argc = 1;
   static char name[] = "ui_tests";
   static char* argv[] = {name, nullptr};
@@ -39,12 +44,15 @@ class QtEnvironment : public ::testing::Environment {
 
 }  // namespace
 
-GuiBench::GuiBench(const std::string& device, const std::string& stateFile) {
+std::string SettingsFileIn(const TempFolder& folder) { return (folder.Path() / "Vorel.conf").string(); }
+
+GuiBench::GuiBench(const std::string& device, const std::string& stateFile, const std::string& settingsFile) {
   EnsureQtApplication();
   LaunchOptions options;
   options.sim = true;
   options.device = device;
   options.stateFile = stateFile;
+  options.settingsFile = settingsFile.empty() ? SettingsFileIn(settingsFolder) : settingsFile;
   app = std::make_unique<CVorelApp>(options);
   started = app->InitInstance(chooser, messages, nullptr);
   if (!started) return;

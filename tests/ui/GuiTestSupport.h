@@ -13,16 +13,23 @@
 #include "sim/Chip.h"
 #include "support/DeviceRecorders.h"
 #include "support/Recorders.h"
+#include "support/TempFolder.h"
 #include "ui/VorelView.h"
 
 namespace vorel::test {
 
-// Makes sure the QApplication exists (QT_QPA_PLATFORM=offscreen unless set).
+// Makes sure the QApplication exists (QT_QPA_PLATFORM=offscreen unless set). The user's
+// settings are never touched: QSettings' own folders point into a temporary folder.
 void EnsureQtApplication();
+
+// The settings file "Vorel.conf" in `folder`, for an application object of its own.
+std::string SettingsFileIn(const TempFolder& folder);
 
 class GuiBench {
  public:
-  explicit GuiBench(const std::string& device = "PIC16F84A", const std::string& stateFile = "");
+  // `settingsFile` empty: a fresh file of the bench's own.
+  explicit GuiBench(const std::string& device = "PIC16F84A", const std::string& stateFile = "",
+                    const std::string& settingsFile = "");
   ~GuiBench();
 
   bool Started() const { return started; }
@@ -44,6 +51,7 @@ class GuiBench {
   InstantSleeper sleeper;
 
  private:
+  TempFolder settingsFolder;
   std::unique_ptr<CVorelApp> app;
   bool started = false;
 };

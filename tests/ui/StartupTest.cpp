@@ -68,7 +68,12 @@ class StartupTest : public ::testing::Test {
   ScopedEnv portsDir{"VOREL_PORTS_DIR", ports.Path().string()};
   RecordingMessageSink messages;
   ScriptedPortChooser chooser;
-  CVorelApp app;
+  TempFolder settingsFolder;
+  CVorelApp app{[this] {
+    LaunchOptions options;
+    options.settingsFile = SettingsFileIn(settingsFolder);
+    return options;
+  }()};
 
   bool Start(std::unique_ptr<FakeLine> fake, FakeLine*& line) {
     line = fake.get();
@@ -104,6 +109,31 @@ TEST_F(StartupTest, SilentPortAsksAgainUntilAProgrammerAnswers) {
 
   app.ExitInstance();
   EXPECT_EQ(app.GetProgrammerPort(), nullptr);
+}
+
+// The next run's dialog shows the port a programmer answered on; a port that only failed is
+// not kept.
+TEST_F(StartupTest, ThePortThatAnsweredIsPreselectedNextTime) {
+  auto fake = std::make_unique<FakeLine>();
+  fake->existing = {"/dev/ttyS2", "/dev/ttyS11"};
+  fake->answering = "/dev/ttyS11";
+  chooser.choices = {3, 12};
+  FakeLine* line;
+  ASSERT_TRUE(Start(std::move(fake), line));
+  app.ExitInstance();
+
+  const auto nextRun = [this](std::optional<int> choice) {
+    LaunchOptions options;
+    options.settingsFile = SettingsFileIn(settingsFolder);
+    CVorelApp next(options);
+    ScriptedPortChooser again;
+    again.choices = {choice, std::nullopt};
+    next.InitInstance(again, messages, std::make_unique<FakeLine>());
+    return again.preselected;
+  };
+  EXPECT_EQ(nextRun(std::nullopt), std::vector<int>{12});
+  EXPECT_EQ(nextRun(4), (std::vector<int>{12, 4}));  // COM4 cannot be opened
+  EXPECT_EQ(nextRun(std::nullopt), std::vector<int>{12});
 }
 
 TEST_F(StartupTest, PortThatCannotBeOpenedShowsOnlyTheLinksBox) {

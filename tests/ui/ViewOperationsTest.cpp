@@ -55,10 +55,12 @@ TEST_F(ViewTest, StartsWithABlankPic16F84A) {
   EXPECT_EQ(View().SelectMenu()->title(), QString::fromUtf8("選択"));
   // The device list takes the place of "選択(&S)" at the top of "デバイス(&D)".
   const QList<QAction*> deviceItems = bench.Frame().DeviceMenu()->actions();
-  ASSERT_EQ(deviceItems.size(), 8);
+  // "デバイス自動認識" follows it.
+  ASSERT_EQ(deviceItems.size(), 9);
   EXPECT_EQ(deviceItems[0], View().SelectMenu()->menuAction());
-  EXPECT_TRUE(deviceItems[1]->isSeparator());
-  EXPECT_EQ(deviceItems[2], bench.Frame().Command(kCmdRead));
+  EXPECT_EQ(deviceItems[1], bench.Frame().Command(kCmdIdentify));
+  EXPECT_TRUE(deviceItems[2]->isSeparator());
+  EXPECT_EQ(deviceItems[3], bench.Frame().Command(kCmdRead));
   EXPECT_EQ(CheckedDevices(View()), QStringList{QStringLiteral("PIC16F84A")});
   EXPECT_EQ(bench.Frame().DeviceSelector()->currentText(), QStringLiteral("PIC16F84A"));
   EXPECT_EQ(View().List(MemoryArea::Program).Model().ElementCount(), 1024);
@@ -67,8 +69,9 @@ TEST_F(ViewTest, StartsWithABlankPic16F84A) {
   EXPECT_EQ(Cell(View(), MemoryArea::Program, 127, 8), QStringLiteral("3FFF"));
   EXPECT_EQ(Cell(View(), MemoryArea::Data, 0, 1), QStringLiteral("FF"));
   EXPECT_TRUE(View().PlacementPending());
-  EXPECT_FALSE(bench.Frame().Command(kCmdSaveProgram)->isEnabled());
-  EXPECT_FALSE(bench.Frame().Command(kCmdSaveData)->isEnabled());
+  // The two save items save the lists (they had no handler once and were disabled).
+  EXPECT_TRUE(bench.Frame().Command(kCmdSaveProgram)->isEnabled());
+  EXPECT_TRUE(bench.Frame().Command(kCmdSaveData)->isEnabled());
 }
 
 TEST_F(ViewTest, ComboSelectionChecksThatItemAndResetsTheImageAndKeepCalibration) {

@@ -1,0 +1,46 @@
+#include "device/Checksum.h"
+
+#include "link/TextFormat.h"
+
+namespace vorel {
+
+namespace {
+
+// The 14-bit devices' configuration word at 0x2007; the 12-bit devices' only one at 0xFFF.
+constexpr std::size_t kMidRangeConfigWord = 7;
+
+std::uint32_t ByteSum(std::uint32_t value, int bytes) {
+  std::uint32_t sum = 0;
+  for (int b = 0; b < bytes; ++b) sum += (value >> (8 * b)) & 0xFF;
+  return sum;
+}
+
+}  // namespace
+
+std::uint16_t ProgramChecksum(const MemoryImage& image) {
+  const MemoryLayout& layout = *image.Layout();
+  const std::uint32_t programMask = BlankValue(layout.programWordBits);
+  const std::uint32_t configMask = BlankValue(layout.configWordBits);
+  std::uint32_t sum = 0;
+  switch (layout.family) {
+    case 1:
+      for (std::uint32_t i = 0; i < layout.programWords; ++i) sum += ByteSum(image.ProgramAt(i) & programMask, 2);
+      for (std::uint32_t i = 0; i < layout.configWords; ++i) sum += image.ConfigAt(i) & configMask;
+      break;
+    case 2:
+      for (std::uint32_t i = 0; i < layout.programWords; ++i) sum += ByteSum(image.ProgramAt(i) & programMask, 3);
+      for (std::uint32_t i = 0; i < layout.configWords; ++i) sum += ByteSum(image.ConfigAt(i) & configMask, 2);
+      break;
+    default: {
+      for (std::uint32_t i = 0; i < layout.programWords; ++i) sum += image.ProgramAt(i) & programMask;
+      const std::size_t word = layout.configWords > kMidRangeConfigWord ? kMidRangeConfigWord : 0;
+      if (layout.configWords > 0) sum += image.ConfigAt(word) & configMask;
+      break;
+    }
+  }
+  return static_cast<std::uint16_t>(sum);
+}
+
+std::string ChecksumText(std::uint16_t checksum) { return FormatText("チェックサム : %04XH", unsigned{checksum}); }
+
+}  // namespace vorel

@@ -1,0 +1,217 @@
+// The main window as its users drive it: closing it while a command runs, the keyboard after an
+// operation.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTest>
+
+#include "app/DeviceComboBox.h"
+#include "app/PortSelDlg.h"
+#include "device/DeviceCatalogue.h"
+
+#include "ui/GuiTestSupport.h"
+#include "ui/ProgressDlg.h"
+
+namespace vorel::test {
+namespace {
+
+using zentrix::Area;
+
+void Edit(CVorelView& view, MemoryArea area, int row, int column, const char* text) {
+  CHexListModel& model = view.List(area).Model();
+  model.setData(model.index(row, column), QString::fromUtf8(text), Qt::EditRole);
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(bench.Started());
+    bench.Frame().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bench.Frame()));
+  }
+  CVorelView& View() { return bench.View(); }
+
+  GuiBench bench;
+};
+
+// The close box, Alt+F4 and "終了(&X)" all end in close(): refused while the write runs, so the
+// write finishes on the chip and its result box still has its window.
+TEST_F(WindowTest, ClosingWhileACommandRunsIsRefusedAndTheCommandFinishes) {
+  Edit(View(), MemoryArea::Program, 0, 1, "0123");
+  Edit(View(), MemoryArea::Data, 0, 1, "5A");
+  Edit(View(), MemoryArea::Config, 0, 8, "3FF1");
+  int attempts = 0;
+  bool closed = false;
+  QObject::connect(View().ProgressDlg(), &CProgressDlg::positionShown, View().ProgressDlg(), [&](int) {
+    if (attempts++ == 0) closed = bench.Frame().close();
+  });
+  View().OnWrite();
+  ASSERT_GT(attempts, 0);
+  EXPECT_FALSE(closed);
+  EXPECT_TRUE(bench.Frame().isVisible());
+  EXPECT_EQ(bench.LastText(),
+            "書き込み結果\nプログラムメモリー : 完了\nデータメモリー : 完了\nコンフィグレーションメモリー : 完了");
+  EXPECT_EQ(bench.Chip().Peek(Area::Program, 0), 0x0123u);
+  EXPECT_EQ(bench.Chip().Peek(Area::Data, 0), 0x5Au);
+  EXPECT_EQ(bench.Chip().Peek(Area::Config, 7), 0x3FF1u);
+
+  EXPECT_FALSE(View().OperationRunning());
+  EXPECT_TRUE(bench.Frame().close());
+}
+
+// A read shows no box afterwards: the keys must reach the window and the widget they had.
+TEST_F(WindowTest, TheKeyboardIsBackWithTheWindowAfterAnOperation) {
+  bench.Frame().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&bench.Frame()));
+  CHexListCtrl& list = View().List(MemoryArea::Data);
+  list.setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), &list);
+  View().OnRead();
+  EXPECT_EQ(QApplication::activeWindow(), &bench.Frame());
+  EXPECT_EQ(QApplication::focusWidget(), &list);
+}
+
+// A text is shown whole (not elided) when the column is as wide as the cell's delegate asks.
+bool Fits(const CHexListCtrl& list, int row, int column) {
+  QStyleOptionViewItem option;
+  option.initFrom(&list);
+  option.font = list.font();
+  option.fontMetrics = QFontMetrics(list.font());
+  const QModelIndex index = list.Model().index(row, column);
+  return list.itemDelegate()->sizeHint(option, index).width() <= list.columnWidth(column);
+}
+
+// Every address and value, and every ASCII text (here the widest characters a 14-bit word can
+// give), in the form's own font; no column is narrower than its format says, and a blank
+// list needs no horizontal scrolling.
+TEST(ColumnWidthTest, EveryTextOfEveryListIsShownWhole) {
+  for (const char* device : {"PIC16F84A", "PIC12F508", "PIC18F452", "dsPIC30F4013"}) {
+    SCOPED_TRACE(device);
+    GuiBench bench(device);
+    ASSERT_TRUE(bench.Started());
+    bench.Frame().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bench.Frame()));
+    CVorelView& view = bench.View();
+    const MemoryLayout& layout = view.Device()->Layout();
+    const HexListFormat formats[3] = {layout.programList, layout.configList, layout.dataList};
+    for (MemoryArea area : {MemoryArea::Program, MemoryArea::Config, MemoryArea::Data}) {
+      const CHexListCtrl& list = view.List(area);
+      const HexListFormat& format = formats[static_cast<int>(area)];
+      int total = 0;
+      for (int column = 0; column < list.Model().columnCount(); ++column) total += list.columnWidth(column);
+      EXPECT_LE(total, list.width() - 2 * list.frameWidth() - list.verticalScrollBar()->sizeHint().width());
+      EXPECT_GE(list.columnWidth(0), format.addressColumnWidth);
+      EXPECT_GE(list.columnWidth(1), format.valueColumnWidth);
+    }
+    if (layout.programList.showAscii) {
+      // "%" and "@" are the widest characters of the high and the low byte of a 14-bit word.
+      for (int row = 0; row < 4; ++row)
+        for (int column = 1; column <= 8; ++column) Edit(view, MemoryArea::Program, row, column, "2540");
+    }
+    for (MemoryArea area : {MemoryArea::Program, MemoryArea::Config, MemoryArea::Data}) {
+      const CHexListCtrl& list = view.List(area);
+      for (int row = 0; row < list.Model().rowCount(); ++row)
+        for (int column = 0; column < list.Model().columnCount(); ++column)
+          ASSERT_TRUE(Fits(list, row, column)) << static_cast<int>(area) << " row " << row << " column " << column << " "
+                                               << list.Model().index(row, column).data().toString().toStdString();
+    }
+  }
+}
+
+// The box and its opened list span at most 450 pixels; the list scrolls through the 71 devices.
+TEST_F(WindowTest, TheDeviceListOpensAsHighAsTheFrameGivesIt) {
+  QComboBox* selector = bench.Frame().DeviceSelector();
+  selector->showPopup();
+  QWidget* popup = selector->view()->window();
+  ASSERT_TRUE(popup->isVisible());
+  EXPECT_LE(popup->height() + selector->height(), kDeviceListSpan);
+  EXPECT_GE(popup->height() + selector->height(), kDeviceListSpan - 2 * selector->view()->sizeHintForRow(0));
+  EXPECT_GE(popup->geometry().top(), selector->mapToGlobal(QPoint(0, 0)).y());
+  EXPECT_TRUE(selector->view()->verticalScrollBar()->isVisible());
+  selector->hidePopup();
+}
+
+// Only COM1 ... COM99 can be chosen; Enter on any other text chooses no entry (port 0, which
+// cannot be opened) and adds nothing to the list.
+TEST(PortDialogTest, EnterOnATextOutsideTheListChoosesNoEntry) {
+  EnsureQtApplication();
+  const struct {
+    const char* typed;
+    int port;
+  } cases[] = {{"COM150", 0}, {"COM100", 0}, {"COM0", 0}, {"/dev/ttyUSB0", 0}, {"com7", 7}, {" COM99 ", 99}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    CPortSelDlg dialog;
+    dialog.SetPortNumber(5);
+    dialog.show();
+    QLineEdit* edit = dialog.PortList()->lineEdit();
+    edit->selectAll();
+    QTest::keyClicks(edit, QString::fromUtf8(c.typed));
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.GetPortNumber(), c.port);
+    EXPECT_EQ(dialog.PortList()->count(), 99);
+  }
+}
+
+// "デバイス自動認識" with other chips in the demo's socket than the one selected.
+TEST_F(WindowTest, IdentifySelectsTheSeatedDeviceAndNamesItsRevision) {
+  const auto identify = [&](const char* seated) {
+    bench.App().Demo()->Seat(seated);
+    bench.messages.shown.clear();
+    View().OnIdentify();
+    EXPECT_FALSE(View().OperationRunning());
+    return bench.messages.shown.size() == 1 ? bench.LastText() : std::string("(no single box)");
+  };
+  const auto selected = [&] { return View().Device()->Layout().name; };
+
+  EXPECT_EQ(identify("PIC16F877A").rfind("デバイス : PIC16F877A\nリビジョン : ", 0), 0u) << bench.LastText();
+  EXPECT_EQ(bench.LastIcon(), MessageIcon::Information);
+  EXPECT_EQ(selected(), "PIC16F877A");
+  EXPECT_EQ(bench.Frame().DeviceSelector()->currentText(), QStringLiteral("PIC16F877A"));
+  EXPECT_TRUE(View().PlacementPending());
+
+  // The device already selected keeps its lists.
+  Edit(View(), MemoryArea::Program, 0, 1, "0123");
+  identify("PIC16F877A");
+  EXPECT_EQ(View().List(MemoryArea::Program).Model().index(0, 1).data().toString(), QStringLiteral("0123"));
+
+  const std::string dspic = identify("dsPIC30F4013");
+  EXPECT_EQ(selected(), "dsPIC30F4013");
+  EXPECT_NE(dspic.find("\nリビジョン : "), std::string::npos);
+  const char letter = dspic.back() >= '0' && dspic.back() <= '9' ? dspic[dspic.size() - 2] : '?';
+  EXPECT_TRUE(letter >= 'A' && letter <= 'Z') << dspic;  // the dsPIC30F revision: a letter and a number
+
+  // Two devices share this ID: the first is selected, unless the selected one is among them.
+  const std::string shared = identify("PIC16F639");
+  EXPECT_EQ(shared.rfind("デバイス : PIC16F636/PIC16F639\nリビジョン : ", 0), 0u) << shared;
+  const std::string chosen = "\nPIC16F636 を選択しました。";
+  EXPECT_EQ(shared.substr(shared.size() - std::min(shared.size(), chosen.size())), chosen);
+  EXPECT_EQ(selected(), "PIC16F636");
+  View().OnDeviceCommand(kDeviceMenuBase + FindDevice("PIC16F639"));
+  identify("PIC16F639");
+  EXPECT_EQ(selected(), "PIC16F639");
+
+  // Nothing the catalogue knows: the device stays, a warning says why.
+  const std::string noId = identify("PIC16F84");
+  EXPECT_EQ(noId.rfind("ソケットのデバイスを認識できませんでした。\nデバイスIDを返すデバイスが応答しませんでした。\n", 0), 0u)
+      << noId;
+  EXPECT_EQ(bench.LastIcon(), MessageIcon::Warning);
+  EXPECT_EQ(selected(), "PIC16F639");
+  EXPECT_EQ(identify("no chip").rfind("ソケットのデバイスを認識できませんでした。", 0), 0u);
+
+  bench.App().Demo()->Seat("PIC16F877A");
+  bench.SilenceProgrammer();
+  EXPECT_EQ(identify("PIC16F877A"), "読み出し失敗");
+  EXPECT_EQ(selected(), "PIC16F639");
+}
+
+}  // namespace
+}  // namespace vorel::test
