@@ -21,6 +21,8 @@ constexpr std::size_t kMessageLimit = 255;
 constexpr std::size_t kFlushChunk = 100;
 // A peer that never stops sending must not hold FlushInput forever.
 constexpr std::size_t kFlushLimit = 16 * 4096;
+// About a second of input at 38400 baud: enough for any reply, short enough for a flooding line.
+constexpr std::size_t kQuietLimit = 4096;
 
 bool StartsWithCom(const std::string& text) {
   auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
@@ -117,7 +119,7 @@ void CProgrammerPort::Close() {
 }
 
 bool CProgrammerPort::WriteByte(std::uint8_t byte) {
-  if (!device->IsOpen() || !device->WriteByte(byte)) return false;
+  if (!device->IsOpen() || !device->WriteByte(byte)) return Fail(LinkFailure::LineFailed);
   if (logWindow) {
     if (!echoDirection) {
       PostLogText("\nTx: ");
@@ -133,14 +135,14 @@ bool CProgrammerPort::WriteByte(std::uint8_t byte) {
 bool CProgrammerPort::ReadByte(std::uint8_t& byte) {
   std::uint8_t buffer[2];
   std::uint32_t count = 0;
-  if (!ReadBytes(buffer, 1, count)) return false;
+  if (!ReadBytes(buffer, 1, count)) return Fail(lastRead < 0 ? LinkFailure::LineFailed : LinkFailure::NoAnswer);
   byte = buffer[0];
   return true;
 }
 
 bool CProgrammerPort::ReadBytes(std::uint8_t* buffer, std::uint32_t n, std::uint32_t& count) {
   if (!device->IsOpen() || n == 0) return false;
-  const int got = device->Read(buffer, n);
+  const int got = lastRead = device->Read(buffer, n);
   if (got <= 0) return false;
   count = static_cast<std::uint32_t>(got);
   if (logWindow) {
@@ -170,6 +172,63 @@ void CProgrammerPort::FlushInput() {
     if (!ReadBytes(buffer, static_cast<std::uint32_t>(std::min(waiting, kFlushChunk)), count)) return;
     drained += count;
   }
+}
+
+void CProgrammerPort::SetOperationGuard(const std::atomic<bool>* flag) {
+  guarded = flag != nullptr;
+  stopFlag = flag;
+  // The failure of an operation stays readable after it, until the next one begins.
+  if (guarded) failure = LinkFailure::None;
+}
+
+bool CProgrammerPort::Fail(LinkFailure why) {
+  if (failure == LinkFailure::None) failure = why;
+  return false;
+}
+
+std::size_t CProgrammerPort::Discard(std::string_view label, std::size_t limit) {
+  std::uint8_t buffer[kFlushChunk];
+  std::size_t discarded = 0;
+  std::size_t waiting = 0;
+  while (discarded < limit && device->IsOpen() && device->BytesWaiting(waiting) && waiting > 0) {
+    const int got = device->Read(buffer, std::min({waiting, kFlushChunk, limit - discarded}));
+    if (got <= 0) break;
+    EchoReceived(discarded == 0 ? label : std::string_view(), buffer, static_cast<std::size_t>(got));
+    discarded += static_cast<std::size_t>(got);
+  }
+  return discarded;
+}
+
+std::size_t CProgrammerPort::DrainStaleInput() { return Discard("\nDrained: ", kFlushLimit); }
+
+void CProgrammerPort::WaitUntilQuiet() {
+  std::size_t discarded = Discard("\nDrained: ", kQuietLimit);
+  std::uint8_t buffer[kFlushChunk];
+  while (discarded < kQuietLimit && device->IsOpen()) {
+    // One read with the full time-out: nothing within it means the line is quiet.
+    const int got = device->Read(buffer, std::min(kFlushChunk, kQuietLimit - discarded));
+    if (got <= 0) return;
+    EchoReceived(discarded == 0 ? "\nDrained: " : "", buffer, static_cast<std::size_t>(got));
+    discarded += static_cast<std::size_t>(got);
+  }
+}
+
+void CProgrammerPort::EchoReceived(std::string_view label, const std::uint8_t* bytes, std::size_t n) {
+  if (!logWindow) return;
+  std::string text;
+  if (!label.empty()) {
+    text = label;
+    echoDirection = 0;  // the bytes follow the label; the next write starts a "Tx:" line
+  } else if (echoDirection) {
+    text = "\nRx: ";
+    echoDirection = 0;
+  }
+  char hex[4];
+  for (std::size_t i = 0; i < n; ++i) {
+    std::snprintf(hex, sizeof hex, "%02X ", bytes[i]);
+    text += hex;
+  }
+  PostLogText(text);
 }
 
 void CProgrammerPort::SetLogWindow(ITrafficLog* window) { logWindow = window; }
