@@ -42,7 +42,11 @@ void TruncateUtf8(std::string& text, std::size_t limit) {
 CProgrammerPort::CProgrammerPort(IMessageSink* ownerWindow, std::unique_ptr<ISerialDevice> device)
     : device(device ? std::move(device) : std::make_unique<PosixSerialDevice>()),
       ownerWindow(ownerWindow),
-      resolvePath([](std::string_view name) { return ResolvePortName(name, PortsFolder()); }) {}
+      resolvePath([this](std::string_view name) {
+        const std::string folder = PortsFolder();
+        refusedPort = StaleSimulatorLink(PortLinkPath(name, folder));
+        return ResolvePortName(name, folder);
+      }) {}
 
 CProgrammerPort::~CProgrammerPort() {
   if (device->IsOpen()) device->Close();
@@ -62,6 +66,11 @@ void CProgrammerPort::Open(const std::string& definition) {
 
 void CProgrammerPort::OpenPath(const std::string& path, const std::string& modeText) {
   connected = 0;
+  if (const std::string stale = StaleSimulatorLink(path); !stale.empty()) {
+    if (device->IsOpen()) device->Close();
+    ShowOpenError(path, stale);
+    return;
+  }
   if (!ConfigurePath(path, modeText)) return;
   FlushInput();
   connected = 1;
@@ -76,13 +85,20 @@ bool CProgrammerPort::Configure(const std::string& definition) {
   }
   // The mode text starts two characters after the colon: the colon and its blank are skipped.
   const std::string mode = colon + 2 <= definition.size() ? definition.substr(colon + 2) : std::string();
-  return ConfigurePath(resolvePath(definition.substr(0, colon)), mode);
+  refusedPort.clear();
+  const std::string path = resolvePath(definition.substr(0, colon));
+  if (!refusedPort.empty()) {
+    if (device->IsOpen()) device->Close();
+    ShowOpenError(path, refusedPort);
+    return false;
+  }
+  return ConfigurePath(path, mode);
 }
 
 bool CProgrammerPort::ConfigurePath(const std::string& path, const std::string& modeText) {
   if (device->IsOpen()) device->Close();
   if (!device->Open(path)) {
-    ShowError(0, "Cannot open %s.", path.c_str());
+    ShowOpenError(path, device->OpenFailure());
     return false;
   }
   SerialMode settings;
@@ -94,6 +110,12 @@ bool CProgrammerPort::ConfigurePath(const std::string& path, const std::string& 
   device->Configure(settings);  // the write-back is not checked: the parser already vetted every value
   device->Purge();
   return true;
+}
+
+void CProgrammerPort::ShowOpenError(const std::string& path, const std::string& reason) {
+  // The described first line stays as it is; the reason follows it.
+  if (reason.empty()) ShowError(0, "Cannot open %s.", path.c_str());
+  else ShowError(0, "Cannot open %s.\n%s", path.c_str(), reason.c_str());
 }
 
 bool CProgrammerPort::IsConnected() const { return connected != 0; }

@@ -43,7 +43,8 @@ class CProgrammerPort {
   CProgrammerPort& operator=(const CProgrammerPort&) = delete;
 
   // Turns the definition string's device name ("COM5") into the path to open.
-  // Default: the ports folder, else /dev/ttyS{n-1}.
+  // Default: the ports folder, else /dev/ttyS{n-1}; a simulator's link whose simulator has
+  // gone is refused (StaleSimulatorLink).
   void SetPathResolver(std::function<std::string(std::string_view deviceName)> resolver);
 
   // Serial link.
@@ -155,6 +156,8 @@ class CProgrammerPort {
  private:
   // Opens `path`, applies `modeText` and purges both queues; shows the link's messages.
   bool ConfigurePath(const std::string& path, const std::string& modeText);
+  // "Cannot open PATH." and, on a line of its own, why, when that is known.
+  void ShowOpenError(const std::string& path, const std::string& reason);
 
   // Framing shared by every command: the command byte and its 0xA5, data groups, reply bytes.
   bool Command(std::uint8_t command);

@@ -187,7 +187,9 @@ TEST(StartupOnAPseudoTerminal, FindsTheProgrammerOnCom5ThroughThePortsFolder) {
   CProgrammerPort second(&otherMessages, std::make_unique<PosixSerialDevice>(200ms));
   EXPECT_FALSE(RunStartup(second, other, otherMessages));
   ASSERT_EQ(otherMessages.shown.size(), 1u);
-  EXPECT_EQ(otherMessages.shown[0].text, "Cannot open " + pty.SlavePath() + ".");
+  const std::string& text = otherMessages.shown[0].text;
+  EXPECT_EQ(text.substr(0, text.find('\n')), "Cannot open " + pty.SlavePath() + ".");
+  EXPECT_NE(text.find("\nThe port is in use by process " + std::to_string(::getpid())), std::string::npos) << text;
 
   ShutdownPort(port);
   EXPECT_FALSE(port.IsConnected());
