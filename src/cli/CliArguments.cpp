@@ -292,6 +292,8 @@ exit codes:
   3  compare mismatch (verify, write --verify); the report gives area, address, values
   4  a file could not be read or written (HEX file, state file, log file)
   5  no programmer answered (the port did not open, or nothing answered on it)
+  130  interrupted by SIGINT, SIGTERM or SIGHUP: the command in flight is finished, the
+       target switched off, the port closed and the log written; a second signal ends at once
 )";
   return text.str();
 }

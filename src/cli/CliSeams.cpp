@@ -28,6 +28,11 @@ void PrintPrefixed(std::ostream& out, const std::string& text) {
 
 void CTerminalProgress::SetRange(int max) { maximum = std::max(max, 1); }
 
+std::string CTerminalProgress::Current() const {
+  std::lock_guard lock(currentMutex);
+  return current;
+}
+
 bool CTerminalProgress::Open() {
   shown = true;
   position = 0;
@@ -43,18 +48,26 @@ void CTerminalProgress::SetPos(int pos) {
 
 void CTerminalProgress::SetText(const std::string& newText) {
   text = newText;
+  if (shown) {
+    std::lock_guard lock(currentMutex);
+    current = newText;
+  }
   Draw();
 }
 
 void CTerminalProgress::Close() {
   if (!shown) return;
   shown = false;
-  out << "\r\x1b[K" << std::flush;
+  {
+    std::lock_guard lock(currentMutex);
+    current.clear();
+  }
+  if (draw) out << "\r\x1b[K" << std::flush;
 }
 
 void CTerminalProgress::Draw() {
   // BeginProgress sets the bar before the text: wait for the text.
-  if (!shown || text.empty()) return;
+  if (!draw || !shown || text.empty()) return;
   const int percent = 100 * position / maximum;
   const int filled = kBarWidth * position / maximum;
   std::string line = text + " [" + std::string(filled, '#') + std::string(kBarWidth - filled, '-') + "] " +

@@ -24,9 +24,12 @@ void PrintPrefixed(std::ostream& out, const std::string& text);
 
 // One line: the operation text, a bar and the percentage, redrawn in place. Called on
 // the worker while the calling thread waits, so nothing else writes to the stream then.
+// Without `draw` it only keeps the text of the running operation (for an interrupt's report).
 class CTerminalProgress : public IProgressView {
  public:
-  explicit CTerminalProgress(std::ostream& out) : out(out) {}
+  explicit CTerminalProgress(std::ostream& out, bool draw = true) : out(out), draw(draw) {}
+  // The text of the operation showing now, empty between operations. Any thread.
+  std::string Current() const;
 
   void SetRange(int maximum) override;
   bool Open() override;
@@ -40,11 +43,14 @@ class CTerminalProgress : public IProgressView {
   void Draw();
 
   std::ostream& out;
+  bool draw;
   int maximum = 100;
   int position = 0;
   std::string text;
   bool shown = false;
   std::string lastDrawn;
+  mutable std::mutex currentMutex;
+  std::string current;
 };
 
 // The link's error boxes ("Cannot open /dev/ttyS4.") as lines on the error stream.

@@ -5,6 +5,7 @@
 
 #include "cli/CliArguments.h"
 #include "cli/CliSeams.h"
+#include "cli/RunInterrupt.h"
 #include "device/DeviceCatalogue.h"
 #include "device/TargetDevice.h"
 #include "hexfile/HexFileWriter.h"
@@ -67,6 +68,8 @@ class CliRun {
   bool ReportHexLoad(const std::string& path, const CHexErrorAnswer& answers, bool loaded);
   bool Connect();
   int Finish(int code);
+  bool Interrupted() const { return env.interrupt && env.interrupt->Raised(); }
+  void ReportInterrupt(bool reachedProgrammer);
 
   int Version();
   int Read();
@@ -133,7 +136,8 @@ int CliRun::ListDevices() {
 int CliRun::Prepare() {
   options.keepCalibration = args.keepCalibration ? 1 : 0;
   options.skipCalibrationCompare = args.skipCalibrationCompare ? 1 : 0;
-  if (env.errIsTerminal && !args.quiet) progress.emplace(err);
+  // Drawn on a terminal only; otherwise it still knows the running operation for an interrupt.
+  progress.emplace(err, env.errIsTerminal && !args.quiet);
 
   if (args.sim) {
     simulator = env.simulator;
@@ -160,11 +164,12 @@ int CliRun::Prepare() {
   }
 
   if (args.command != CliCommand::Version) {
-    device = CreateDevice(FindDevice(entry->name), port.get(), &options, progress ? &*progress : nullptr);
+    device = CreateDevice(FindDevice(entry->name), port.get(), &options, &*progress);
     if (!device) {
       Error("this build has no programming algorithm for " + DeviceName());
       return kExitFailed;
     }
+    if (env.interrupt) env.interrupt->Attach(device.get(), &*progress);
     device->SetMessageSink(&linkMessages);
     device->SetSleeper(env.sleeper);
     image.emplace(&device->Layout());
@@ -183,6 +188,7 @@ int CliRun::Prepare() {
     port->SetLogWindow(&*log);
   }
   saveSimulator = !args.simState.empty();
+  if (Interrupted()) return kExitInterrupted;
   if (!Connect()) return kExitNoProgrammer;
   // As the window selects a device only once the programmer has answered: the dsPIC30F
   // family switches the target off here.
@@ -269,7 +275,11 @@ bool CliRun::Connect() {
 
 // The same end for every path once Prepare has begun: port closed, log and chip kept.
 int CliRun::Finish(int code) {
+  if (env.interrupt) env.interrupt->Attach(nullptr, nullptr);
   device.reset();
+  const bool reachedProgrammer = port && port->IsConnected();
+  // The window's texts do not tell why an operation failed; this one is worth knowing.
+  if (code != kExitOk && port && port->Failure() == LinkFailure::UnexpectedInput) Error(kUnexpectedInputText);
   if (port) ShutdownPort(*port);
   std::string error;
   if (log && !log->Close(error)) {
@@ -280,7 +290,20 @@ int CliRun::Finish(int code) {
     Error(error);
     if (code == kExitOk) code = kExitFileError;
   }
+  if (Interrupted()) {
+    ReportInterrupt(reachedProgrammer);
+    code = kExitInterrupted;
+  }
   return code;
+}
+
+// Said last, once the port is closed and the log written.
+void CliRun::ReportInterrupt(bool reachedProgrammer) {
+  const std::string operation = env.interrupt->InterruptedOperation();
+  Error(std::string(CommandName(args.command)) + " interrupted by " + env.interrupt->SignalName() +
+        (operation.empty() ? "" : " during " + operation) +
+        (reachedProgrammer ? "; the command in flight was finished, the target switched off and the port closed"
+                           : "; nothing was sent to the programmer"));
 }
 
 int CliRun::Version() {

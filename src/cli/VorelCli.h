@@ -16,6 +16,7 @@ class Programmer;
 namespace vorel {
 
 class ISleeper;
+class CRunInterrupt;
 
 enum CliExitCode : int {
   kExitOk = 0,
@@ -24,6 +25,7 @@ enum CliExitCode : int {
   kExitMismatch = 3,      // a compare found a difference
   kExitFileError = 4,     // a file could not be read or written
   kExitNoProgrammer = 5,  // the port did not open or nothing answered on it
+  kExitInterrupted = 130, // SIGINT, SIGTERM or SIGHUP stopped the run (128 + SIGINT, as shells count)
 };
 
 struct CliEnvironment {
@@ -36,6 +38,8 @@ struct CliEnvironment {
   zentrix::Programmer* simulator = nullptr;
   // The devices' host-side pauses; null is the real clock. Not owned.
   ISleeper* sleeper = nullptr;
+  // Raised by the first SIGINT, SIGTERM or SIGHUP (main's signal watcher); null: none. Not owned.
+  CRunInterrupt* interrupt = nullptr;
 };
 
 // Runs one command line (without the program name) and returns its exit code.

@@ -4,10 +4,17 @@
 
 #include <iostream>
 
+#include "cli/RunInterrupt.h"
 #include "cli/VorelCli.h"
 
 int main(int argc, char** argv) {
+  // Before any other thread: they all inherit the blocked signals.
+  vorel::CRunInterrupt interrupt;
+  vorel::CSignalWatcher watcher(interrupt);
   const std::vector<std::string> args(argv + 1, argv + argc);
-  const vorel::CliEnvironment env{.out = std::cout, .err = std::cerr, .errIsTerminal = ::isatty(STDERR_FILENO) == 1};
+  const vorel::CliEnvironment env{.out = std::cout,
+                                  .err = std::cerr,
+                                  .errIsTerminal = ::isatty(STDERR_FILENO) == 1,
+                                  .interrupt = &interrupt};
   return vorel::RunCli(args, env);
 }

@@ -65,7 +65,9 @@ bool PortLinkLock::Acquire(const std::string& link, std::string& error) {
         error = "cannot create " + lockPath + ": " + std::strerror(errno);
         return false;
       }
-      const bool placed = ::flock(opened, LOCK_EX) == 0 && ::link(temporary.c_str(), lockPath.c_str()) == 0;
+      // Readable by all: a host of another user looks at it to tell a stale link.
+      const bool placed = ::fchmod(opened, 0644) == 0 && ::flock(opened, LOCK_EX) == 0 &&
+                          ::link(temporary.c_str(), lockPath.c_str()) == 0;
       ::unlink(temporary.c_str());
       if (!placed) {
         ::close(opened);

@@ -1,0 +1,100 @@
+#include "cli/RunInterrupt.h"
+
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "cli/CliSeams.h"
+#include "cli/VorelCli.h"
+#include "device/TargetDevice.h"
+
+namespace vorel {
+
+namespace {
+
+sigset_t StopSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGHUP);
+  return set;
+}
+
+}  // namespace
+
+void CRunInterrupt::Raise(int signalNumber) {
+  std::lock_guard lock(mutex);
+  if (signal.load() != 0) return;
+  operation = progress ? progress->Current() : std::string();
+  signal = signalNumber;
+  if (device) device->RequestStop();
+}
+
+std::string CRunInterrupt::SignalName() const {
+  switch (Signal()) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    case 0: return "";
+  }
+  return "signal " + std::to_string(Signal());
+}
+
+std::string CRunInterrupt::InterruptedOperation() const {
+  std::lock_guard lock(mutex);
+  return operation;
+}
+
+void CRunInterrupt::Attach(CTargetDevice* runDevice, const CTerminalProgress* runProgress) {
+  std::lock_guard lock(mutex);
+  device = runDevice;
+  progress = runProgress;
+  if (device && signal.load() != 0) device->RequestStop();
+}
+
+CSignalWatcher::CSignalWatcher(CRunInterrupt& interrupt) : interrupt(interrupt) {
+  const sigset_t set = StopSignals();
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  signals = signalfd(-1, &set, SFD_CLOEXEC);
+  wake = eventfd(0, EFD_CLOEXEC);
+  if (signals >= 0 && wake >= 0) thread = std::thread(&CSignalWatcher::Watch, this);
+}
+
+CSignalWatcher::~CSignalWatcher() {
+  if (thread.joinable()) {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(wake, &one, sizeof one);
+    thread.join();
+  }
+  for (int fd : {signals, wake})
+    if (fd >= 0) ::close(fd);
+  // The signals stay blocked: the run is over, and one arriving now must not kill the exit.
+}
+
+void CSignalWatcher::Watch() {
+  for (;;) {
+    pollfd fds[2] = {{signals, POLLIN, 0}, {wake, POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (fds[1].revents) return;
+    signalfd_siginfo info{};
+    if (::read(signals, &info, sizeof info) != sizeof info) continue;
+    if (!interrupt.Raised()) {
+      interrupt.Raise(static_cast<int>(info.ssi_signo));
+      continue;
+    }
+    const char text[] = "\nvorel-cli: interrupted again: ending at once\n";
+    [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, text, sizeof text - 1);
+    ::_exit(kExitInterrupted);
+  }
+}
+
+}  // namespace vorel
