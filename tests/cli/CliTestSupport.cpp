@@ -20,7 +20,8 @@ CliOutcome RunVorelCli(const std::vector<std::string>& args, const CliRunOptions
                            .errIsTerminal = options.terminal,
                            .serialTimeout = options.serialTimeout,
                            .simulator = options.simulator,
-                           .sleeper = options.sleeper};
+                           .sleeper = options.sleeper,
+                           .interrupt = options.interrupt};
   CliOutcome outcome;
   outcome.code = RunCli(args, env);
   outcome.out = out.str();
