@@ -148,7 +148,10 @@ struct Programmer::Impl {
     Send(static_cast<std::uint8_t>(word));
     Send(static_cast<std::uint8_t>(word >> 8));
   }
-  void Ack() { Send(++acknowledges == options.faults.nakAcknowledge ? kNak : kAck); }
+  void Ack() {
+    stats.acknowledges = ++acknowledges;
+    Send(acknowledges == options.faults.nakAcknowledge ? kNak : kAck);
+  }
   void Delay(std::uint32_t units) {
     stats.waitUnits += units;
     firmwareTime += units * kWaitUnitNanoseconds;

@@ -70,6 +70,7 @@ struct ProgrammerOptions {
 struct TrafficStats {
   std::uint64_t hostBytes = 0;
   std::uint64_t programmerBytes = 0;
+  std::uint64_t acknowledges = 0;  // counted as Faults::nakAcknowledge counts them
   std::uint64_t waitUnits = 0;
   // bytes × 10 / 38400 s + wait units × 100 µs, both directions.
   double WireSeconds() const;

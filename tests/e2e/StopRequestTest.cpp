@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "e2e/SimBench.h"
+#include "support/ClassDevices.h"
 #include "support/DeviceRecorders.h"
 
 namespace vorel {
@@ -16,10 +17,7 @@ namespace {
 
 using test::SimBench;
 
-const std::vector<std::string> kOneDeviceOfEachClass = {
-    "PIC16F84A", "PIC16F84",  "PIC16F716", "PIC16F73",  "PIC16F627A", "PIC12F629",
-    "PIC16F54",  "PIC12F508", "PIC16F873A", "PIC12F683", "PIC16F818",  "PIC18F452",
-    "PIC18F2431", "PIC18F1220", "PIC18F2550", "dsPIC30F4013", "dsPIC30F4012"};
+using test::kOneDeviceOfEachClass;
 
 // The commands that switch the target off.
 bool IsPowerDown(std::uint8_t byte) { return byte == 0x04 || byte == 0x06 || byte == 0x0C; }
