@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -45,7 +46,8 @@ TEST(ConfusedProgrammerTest, ALineThatFloodsAcknowledgesFailsTheReadAndWritesNoF
   EXPECT_FALSE(std::filesystem::exists(out));
 }
 
-// The crashed host sent LoadDataWord's command byte and its code, and nothing more. The next
+// The crashed host sent LoadDataWord's command byte, read its acknowledge, sent the code
+// and nothing more. The next
 // run's first ping is the command's data and goes unanswered; the simulator gives the command
 // up after 500 ms without a byte, and the presence check's second ping, one read time-out
 // later, finds it. Before, the run reported no programmer.
@@ -60,8 +62,18 @@ TEST(ConfusedProgrammerTest, AProgrammerLeftInsideACommandIsBroughtBack) {
   {
     const int crashed = ::open(link.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(crashed, 0);
-    const std::uint8_t unfinished[] = {0x12, 0x02};
-    ASSERT_EQ(::write(crashed, unfinished, sizeof unfinished), 2);
+    termios raw{};
+    ASSERT_EQ(tcgetattr(crashed, &raw), 0);
+    cfmakeraw(&raw);
+    ASSERT_EQ(tcsetattr(crashed, TCSANOW, &raw), 0);
+    const std::uint8_t command = 0x12, code = 0x02;
+    std::uint8_t acknowledge = 0;
+    pollfd p{crashed, POLLIN, 0};
+    ASSERT_EQ(::write(crashed, &command, 1), 1);
+    ASSERT_EQ(::poll(&p, 1, 5000), 1);
+    ASSERT_EQ(::read(crashed, &acknowledge, 1), 1);
+    ASSERT_EQ(acknowledge, 0xA5);
+    ASSERT_EQ(::write(crashed, &code, 1), 1);
     ::close(crashed);
   }
   ScopedEnv ports("VOREL_PORTS_DIR", folder.Path().string());

@@ -37,6 +37,16 @@ class HookSleeper : public ISleeper {
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// ThreadSanitizer's runtime holds signals back until a thread calls into it again, here up
+// to a read time-out: no time bounds on signals under it.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kSignalsAreDeferred = true;
+#elif defined(__has_feature)
+constexpr bool kSignalsAreDeferred = __has_feature(thread_sanitizer);
+#else
+constexpr bool kSignalsAreDeferred = false;
+#endif
+
 TEST(InterruptTest, InterruptedBeforeTheProgrammerOrAtTheEndOfAnOperation) {
   TempFolder folder;
   const std::filesystem::path dir = folder.Path();
@@ -174,7 +184,9 @@ TEST_F(InterruptOverPseudoTerminal, ASecondSignalEndsAtOnce) {
   cli.Signal(SIGTERM);
   cli.Signal(SIGHUP);
   EXPECT_EQ(cli.Wait(5s), kExitInterrupted);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+  if (!kSignalsAreDeferred) {
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+  }
   sim.Signal(SIGCONT);
   EXPECT_TRUE(Contains(ReadText(Path("err.txt")), "vorel-cli: interrupted again: ending at once\n"));
 }
