@@ -40,6 +40,7 @@ class SimBench {
   // Called on the writing thread after each host byte with its number (from 1).
   void OnHostByte(std::function<void(std::uint64_t)> hook) { line->hook = std::move(hook); }
   zentrix::Programmer& Firmware() { return *programmer; }
+  CProgrammerPort& Port() { return *port; }
   // A new device object on the same port and chip, as the next run of a program makes one.
   void NewDeviceObject();
 
