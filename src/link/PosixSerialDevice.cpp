@@ -117,10 +117,12 @@ bool PosixSerialDevice::Open(const std::string& path) {
   if (opened < 0) {
     if (errno == EACCES || errno == EPERM) openFailure = PermissionAdvice(path);
     if (errno == EBUSY) {
-      // Another program's exclusive flag; without a lock holder, one that was killed left it set.
-      openFailure = PortHolder(path).empty() ? "The port is in use: its exclusive flag is set, by a program that "
-                                               "may have ended without clearing it."
-                                             : InUse(path);
+      // Another program's exclusive flag. Without a lock holder, a program that was killed left
+      // it on a terminal that stayed open (a simulator's pseudo-terminal keeps it until its end).
+      const std::string holder = PortHolder(path);
+      openFailure = !holder.empty() ? "The port is in use by " + holder + "."
+                                    : "The port is in use: its exclusive flag is set, and no program holds its lock "
+                                      "(a program that was killed may have left it).";
     }
     return false;
   }
