@@ -26,6 +26,8 @@ sigset_t StopSignals() {
   return set;
 }
 
+void Say(const std::string& text) { [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, text.data(), text.size()); }
+
 }  // namespace
 
 void CRunInterrupt::Raise(int signalNumber) {
@@ -60,10 +62,12 @@ void CRunInterrupt::Attach(CTargetDevice* runDevice, const CTerminalProgress* ru
 
 CSignalWatcher::CSignalWatcher(CRunInterrupt& interrupt) : interrupt(interrupt) {
   const sigset_t set = StopSignals();
-  pthread_sigmask(SIG_BLOCK, &set, nullptr);
   signals = signalfd(-1, &set, SFD_CLOEXEC);
   wake = eventfd(0, EFD_CLOEXEC);
-  if (signals >= 0 && wake >= 0) thread = std::thread(&CSignalWatcher::Watch, this);
+  // Without its descriptors nobody would take the signals: leave them as they are, fatal.
+  if (signals < 0 || wake < 0) return;
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  thread = std::thread(&CSignalWatcher::Watch, this);
 }
 
 CSignalWatcher::~CSignalWatcher() {
@@ -87,12 +91,15 @@ void CSignalWatcher::Watch() {
     if (fds[1].revents) return;
     signalfd_siginfo info{};
     if (::read(signals, &info, sizeof info) != sizeof info) continue;
+    // A progress bar may be half drawn on a terminal: the notice starts a line of its own.
+    const std::string start = ::isatty(STDERR_FILENO) ? "\r\x1b[K" : "";
     if (!interrupt.Raised()) {
       interrupt.Raise(static_cast<int>(info.ssi_signo));
+      Say(start + "vorel-cli: " + interrupt.SignalName() +
+          ": stopping after the command in flight (a second signal ends at once)\n");
       continue;
     }
-    const char text[] = "\nvorel-cli: interrupted again: ending at once\n";
-    [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, text, sizeof text - 1);
+    Say(start + "vorel-cli: interrupted again: ending at once\n");
     ::_exit(kExitInterrupted);
   }
 }

@@ -154,6 +154,7 @@ TEST_F(InterruptOverPseudoTerminal, ASignalInTheMiddleOfAWriteEndsItCleanlyAndTh
   ASSERT_EQ(cli.Wait(10s), kExitInterrupted);
 
   const std::string err = ReadText(Path("err.txt"));
+  EXPECT_TRUE(Contains(err, "vorel-cli: SIGINT: stopping after the command in flight (a second signal ends at once)\n"));
   EXPECT_TRUE(Contains(err, "vorel-cli: write interrupted by SIGINT during プログラムメモリー書き込み中...; the command "
                             "in flight was finished, the target switched off and the port closed\n"))
       << err;
