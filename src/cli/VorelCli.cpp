@@ -300,10 +300,12 @@ int CliRun::Finish(int code) {
 // Said last, once the port is closed and the log written.
 void CliRun::ReportInterrupt(bool reachedProgrammer) {
   const std::string operation = env.interrupt->InterruptedOperation();
+  const char* after = !reachedProgrammer ? "; nothing was sent to the programmer"
+                      : args.command == CliCommand::Version
+                          ? "; the command in flight was finished and the port closed"
+                          : "; the command in flight was finished, the target switched off and the port closed";
   Error(std::string(CommandName(args.command)) + " interrupted by " + env.interrupt->SignalName() +
-        (operation.empty() ? "" : " during " + operation) +
-        (reachedProgrammer ? "; the command in flight was finished, the target switched off and the port closed"
-                           : "; nothing was sent to the programmer"));
+        (operation.empty() ? "" : " during " + operation) + after);
 }
 
 int CliRun::Version() {
