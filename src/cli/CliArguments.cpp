@@ -491,6 +491,8 @@ exit codes:
   4  a file could not be read or written (HEX file, state file, log file, port link), or
      a program or data file holds no data record
   5  no programmer answered (the port did not open, or nothing answered on it)
+  130  interrupted by SIGINT, SIGTERM or SIGHUP: the command in flight is finished, the
+       target switched off, the port closed and the log written; a second signal ends at once
   With several ports: 0 only when every port succeeded, else the worst code of them
   in the order 2, 5, 1, 4, 3.
 )";

@@ -16,6 +16,7 @@
 #include "cli/Sha256.h"
 #include "cli/IdentifyCommand.h"
 #include "device/Checksum.h"
+#include "cli/RunInterrupt.h"
 #include "device/DeviceCatalogue.h"
 #include "device/TargetDevice.h"
 #include "hexfile/HexFileWriter.h"
@@ -82,7 +83,7 @@ class CliRun {
   CliRun(const CliJob& job, const PortPlan& plan, std::ostream& out, std::ostream& err, IProgressView* progress,
          const CliEnvironment& env)
       : job(job), args(job.args), env(env), out(out), err(err), entry(job.entry),
-        linkMessages([this](const std::string& text) { Error(text); }), progress(progress),
+        linkMessages([this](const std::string& text) { Error(text); }), tracker(progress),
         injectedSimulator(plan.simulator) {
     args.ports = plan.port.empty() ? std::vector<std::string>{} : std::vector<std::string>{plan.port};
     args.simState = plan.simState;
@@ -104,6 +105,8 @@ class CliRun {
   int Prepare();
   bool Connect();
   int Finish(int code);
+  bool Interrupted() const { return env.interrupt && env.interrupt->Raised(); }
+  void ReportInterrupt(bool reachedProgrammer);
 
   int Version();
   int Identify();
@@ -142,7 +145,8 @@ class CliRun {
   const DeviceEntry* entry = nullptr;
   ProgrammerOptions options;
   CRunMessages linkMessages;
-  IProgressView* progress;
+  // The port's progress (drawn or not), which an interrupt's report names.
+  COperationTracker tracker;
   std::optional<CFileTrafficLog> log;
   zentrix::Programmer* injectedSimulator;
   std::unique_ptr<zentrix::Programmer> ownSimulator;
@@ -243,11 +247,12 @@ int CliRun::Prepare() {
   }
 
   if (args.command != CliCommand::Version && args.command != CliCommand::Identify) {
-    device = CreateDevice(FindDevice(entry->name), port.get(), &options, progress);
+    device = CreateDevice(FindDevice(entry->name), port.get(), &options, &tracker);
     if (!device) {
       Error("this build has no programming algorithm for " + DeviceName());
       return kExitFailed;
     }
+    if (env.interrupt) env.interrupt->Attach(device.get(), &tracker);
     device->SetMessageSink(&linkMessages);
     device->SetSleeper(env.sleeper ? env.sleeper : simulatedPauses ? &*simulatedPauses : nullptr);
     image.emplace(&device->Layout());
@@ -265,6 +270,7 @@ int CliRun::Prepare() {
     port->SetLogWindow(&*log);
   }
   saveSimulator = !args.simState.empty();
+  if (Interrupted()) return kExitInterrupted;
   if (!Connect()) return kExitNoProgrammer;
   // As the window selects a device only once the programmer has answered: the dsPIC30F
   // family switches the target off here.
@@ -411,7 +417,11 @@ bool CliRun::Connect() {
 
 // The same end for every path once Prepare has begun: port closed, log and chip kept.
 int CliRun::Finish(int code) {
+  if (env.interrupt && device) env.interrupt->Detach(device.get());
   device.reset();
+  const bool reachedProgrammer = port && port->IsConnected();
+  // The window's texts do not tell why an operation failed; this one is worth knowing.
+  if (code != kExitOk && port && port->Failure() == LinkFailure::UnexpectedInput) Error(kUnexpectedInputText);
   if (port) ShutdownPort(*port);
   std::string error;
   if (log && !log->Close(error)) {
@@ -422,7 +432,22 @@ int CliRun::Finish(int code) {
     Error(error);
     if (code == kExitOk) code = kExitFileError;
   }
+  if (Interrupted()) {
+    ReportInterrupt(reachedProgrammer);
+    code = kExitInterrupted;
+  }
   return code;
+}
+
+// Said last, once the port is closed and the log written.
+void CliRun::ReportInterrupt(bool reachedProgrammer) {
+  const std::string operation = env.interrupt->InterruptedOperation();
+  const char* after = !reachedProgrammer ? "; nothing was sent to the programmer"
+                      : args.command == CliCommand::Version
+                          ? "; the command in flight was finished and the port closed"
+                          : "; the command in flight was finished, the target switched off and the port closed";
+  Error(std::string(CommandName(args.command)) + " interrupted by " + env.interrupt->SignalName() +
+        (operation.empty() ? "" : " during " + operation) + after);
 }
 
 int CliRun::Version() {

@@ -17,6 +17,7 @@ class Programmer;
 namespace vorel {
 
 class ISleeper;
+class CRunInterrupt;
 
 enum CliExitCode : int {
   kExitOk = 0,
@@ -25,6 +26,7 @@ enum CliExitCode : int {
   kExitMismatch = 3,      // a compare found a difference
   kExitFileError = 4,     // a file could not be read or written
   kExitNoProgrammer = 5,  // the port did not open or nothing answered on it
+  kExitInterrupted = 130, // SIGINT, SIGTERM or SIGHUP stopped the run (128 + SIGINT, as shells count)
 };
 
 struct CliEnvironment {
@@ -39,6 +41,8 @@ struct CliEnvironment {
   std::vector<zentrix::Programmer*> simulators{};
   // The devices' host-side pauses; null is the real clock, with --sim the simulated chip's. Not owned.
   ISleeper* sleeper = nullptr;
+  // Raised by the first SIGINT, SIGTERM or SIGHUP (main's signal watcher); null: none. Not owned.
+  CRunInterrupt* interrupt = nullptr;
 };
 
 // Runs one command line (without the program name) and returns its exit code.

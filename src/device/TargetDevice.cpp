@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include "link/ProgrammerPort.h"
+
 namespace vorel {
 
 CTargetDevice::CTargetDevice(CProgrammerPort* port, ProgrammerOptions* options, IProgressView* progress,
@@ -69,7 +71,7 @@ bool CTargetDevice::CompareData(const std::uint8_t* buffer, CompareResult* compa
 bool CTargetDevice::Erase() { return RunOnWorker(&CTargetDevice::DoErase); }
 
 bool CTargetDevice::RunOnWorker(Body body) {
-  if (!ReapEndedWorker()) return false;
+  if (StopRequested() || !ReapEndedWorker()) return false;
   result = 0;
   // A body run outside a worker (DoCheckDeviceId) may have left the event set.
   doneEvent = false;
@@ -91,7 +93,13 @@ bool CTargetDevice::RunOnWorker(Body body) {
 }
 
 void CTargetDevice::WorkerMain(Body body) {
+  if (port) {
+    port->SetOperationGuard(&stopRequested);
+    // What a failed earlier command left in the input is not this operation's answer.
+    port->DrainStaleInput();
+  }
   (this->*body)();
+  if (port) port->SetOperationGuard(nullptr);
   // A body that returned without ending its operation must not leave the caller waiting.
   if (!operationEnded) EndOperation(false);
   {
@@ -166,7 +174,8 @@ void CTargetDevice::EndProgress() {
 void CTargetDevice::EndOperation(bool ok) {
   EndProgress();
   // The result is stored before the event, so a caller woken by it reads the final value.
-  result = ok ? 1 : 0;
+  // A stopped operation has not done all it was asked to, whatever its last step said.
+  result = ok && !StopRequested() ? 1 : 0;
   operationEnded = true;
   doneEvent = true;
   waiter->Wake();

@@ -84,8 +84,16 @@ class CTargetDevice {
   bool Erase();
 
   // Runs one body on a new worker thread and waits for it; returns its result.
-  // False without running anything while an earlier worker has not ended.
+  // False without running anything while an earlier worker has not ended, or once a stop
+  // has been requested.
   bool RunOnWorker(Body body);
+
+  // Asks the running operation, and every later one of this device object, to stop: the
+  // command in flight is finished, no further command but the power-down is sent, the target
+  // is switched off and the operation ends false. Any thread; lock-free, so a signal handler
+  // may call it too.
+  void RequestStop() { stopRequested = true; }
+  bool StopRequested() const { return stopRequested.load(); }
 
   const MemoryLayout& Layout() const { return layout; }
   bool Result() const { return result.load() != 0; }
@@ -120,7 +128,10 @@ class CTargetDevice {
   void SetMismatch(std::uint32_t address, std::uint32_t expected, std::uint32_t actual) {
     *compareResult = {1, 0, address, expected, actual};
   }
-  void Pause(std::chrono::milliseconds duration) { sleeper->Sleep(duration); }
+  // Host-side pauses are there for a next step, which a stopped operation does not take.
+  void Pause(std::chrono::milliseconds duration) {
+    if (!StopRequested()) sleeper->Sleep(duration);
+  }
   // Whether a write may leave out a region whose every element is blank. A cycle that can only
   // clear bits changes nothing there; one that erases before programming (data EEPROM bytes)
   // changes nothing only on a chip erased earlier in the same command.
@@ -152,6 +163,8 @@ class CTargetDevice {
   // Auto-reset done event: signalled by EndOperation, consumed by the waiting thread.
   std::atomic<bool> doneEvent{false};
   std::atomic<bool> operationEnded{false};
+  std::atomic<bool> stopRequested{false};
+  static_assert(std::atomic<bool>::is_always_lock_free);
 
   std::thread worker;
   std::mutex workerMutex;

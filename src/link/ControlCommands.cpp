@@ -4,12 +4,41 @@
 
 namespace vorel {
 
+namespace {
+
+// The commands that switch the target off: still sent after a stop request or a failure.
+bool IsPowerDown(std::uint8_t command) { return command == 0x04 || command == 0x06 || command == 0x0C; }
+
+}  // namespace
+
 bool CProgrammerPort::ReadAck() {
   std::uint8_t byte = 0;
-  return ReadByte(byte) && byte == kAck;
+  if (!ReadByte(byte)) return false;
+  return byte == kAck || Fail(LinkFailure::WrongAnswer);
 }
 
-bool CProgrammerPort::Command(std::uint8_t command) { return WriteByte(command) && ReadAck(); }
+bool CProgrammerPort::Command(std::uint8_t command) {
+  if (guarded && !ReadyForCommand(command)) return false;
+  return WriteByte(command) && ReadAck();
+}
+
+bool CProgrammerPort::ReadyForCommand(std::uint8_t command) {
+  if (IsPowerDown(command)) {
+    // Every operation ends by switching the target off, failed or not. After a wrong answer the
+    // programmer may still be inside a command that would take this byte as data: wait until it
+    // has given the command up. Otherwise a late answer is only cleared away.
+    if (failure == LinkFailure::WrongAnswer || failure == LinkFailure::UnexpectedInput) WaitUntilQuiet();
+    else DrainStaleInput();
+    return true;
+  }
+  if (stopFlag && stopFlag->load()) return Fail(LinkFailure::Stopped);
+  std::size_t waiting = 0;
+  if (device->BytesWaiting(waiting) && waiting > 0) {
+    Discard("\nUnexpected: ", waiting);
+    return Fail(LinkFailure::UnexpectedInput);
+  }
+  return true;
+}
 
 bool CProgrammerPort::WriteAll(std::initializer_list<std::uint8_t> bytes) {
   for (std::uint8_t byte : bytes)

@@ -1,5 +1,9 @@
 #include "link/PortNames.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -23,6 +27,31 @@ int ComPortNumber(std::string_view name) {
     n = n * 10 + (c - '0');
   }
   return n;
+}
+
+std::string PortLinkPath(std::string_view deviceName, const std::string& portsFolder) {
+  const int n = ComPortNumber(deviceName);
+  if (n <= 0) return {};
+  return (std::filesystem::path(portsFolder) / ("COM" + std::to_string(n))).string();
+}
+
+std::string StaleSimulatorLink(const std::string& linkPath) {
+  std::error_code error;
+  if (linkPath.empty() || !std::filesystem::is_symlink(linkPath, error)) return {};
+  const std::string lockPath = linkPath + ".lock";
+  const int lock = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (lock < 0) return {};
+  // A shared lock is refused while the simulator holds its exclusive one; taken, it is
+  // given back at once.
+  const bool held = ::flock(lock, LOCK_SH | LOCK_NB) != 0;
+  char text[32] = {};
+  const ssize_t n = held ? 0 : ::pread(lock, text, sizeof text - 1, 0);
+  ::close(lock);
+  if (held) return {};
+  std::string pid(text, n > 0 ? static_cast<std::size_t>(n) : 0);
+  while (!pid.empty() && (pid.back() == '\n' || pid.back() == ' ')) pid.pop_back();
+  return "The simulator that made the link " + linkPath + (pid.empty() ? "" : " (process " + pid + ")") +
+         " is no longer running; start zentrix-sim again.";
 }
 
 std::string ResolvePortName(std::string_view deviceName, const std::string& portsFolder) {

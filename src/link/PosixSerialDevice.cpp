@@ -1,16 +1,22 @@
 #include "link/PosixSerialDevice.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/serial.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 
 namespace vorel {
 
@@ -55,7 +61,49 @@ void RequestLowLatency(int fd) {
   ioctl(fd, TIOCSSERIAL, &serial);
 }
 
+// The group that may use the device: the one of its node when that group may read and write
+// it, else dialout, which owns the serial ports on Debian.
+std::string PortGroup(const std::string& path) {
+  struct stat node{};
+  if (::stat(path.c_str(), &node) == 0 && (node.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP)) {
+    if (const group* entry = ::getgrgid(node.st_gid); entry && entry->gr_gid != 0) return entry->gr_name;
+  }
+  return "dialout";
+}
+
+std::string PermissionAdvice(const std::string& path) {
+  const std::string group = PortGroup(path);
+  return "Permission denied: add your user to the " + group + " group (sudo adduser $USER " + group +
+         "), then log out and in again.";
+}
+
+std::string InUse(const std::string& path) {
+  const std::string holder = PortHolder(path);
+  return holder.empty() ? "The port is in use by another program." : "The port is in use by " + holder + ".";
+}
+
 }  // namespace
+
+std::string PortHolder(const std::string& path) {
+  struct stat node{};
+  if (::stat(path.c_str(), &node) != 0) return {};
+  char wanted[64];
+  std::snprintf(wanted, sizeof wanted, "%02x:%02x:%llu", major(node.st_dev), minor(node.st_dev),
+                static_cast<unsigned long long>(node.st_ino));
+  // "1: FLOCK  ADVISORY  WRITE 31863 00:1b:4 0 EOF"; lines of waiters carry "->" after the number.
+  std::ifstream locks("/proc/locks");
+  std::string line;
+  while (std::getline(locks, line)) {
+    std::istringstream fields(line);
+    std::string number, kind, mode, access, pid, file;
+    if (!(fields >> number >> kind >> mode >> access >> pid >> file) || kind != "FLOCK" || file != wanted) continue;
+    std::string name;
+    std::ifstream comm("/proc/" + pid + "/comm");
+    std::getline(comm, name);
+    return "process " + pid + (name.empty() ? "" : " (" + name + ")");
+  }
+  return {};
+}
 
 PosixSerialDevice::PosixSerialDevice(std::chrono::milliseconds timeout) : timeout(timeout) {}
 
@@ -63,12 +111,29 @@ PosixSerialDevice::~PosixSerialDevice() { Close(); }
 
 bool PosixSerialDevice::Open(const std::string& path) {
   Close();
+  openFailure.clear();
   // Non-blocking: the time-outs come from poll, and a port without carrier does not hang the open.
   const int opened = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-  if (opened < 0) return false;
+  if (opened < 0) {
+    if (errno == EACCES || errno == EPERM) openFailure = PermissionAdvice(path);
+    if (errno == EBUSY) {
+      // Another program's exclusive flag. Without a lock holder, a program that was killed left
+      // it on a terminal that stayed open (a simulator's pseudo-terminal keeps it until its end).
+      const std::string holder = PortHolder(path);
+      openFailure = !holder.empty() ? "The port is in use by " + holder + "."
+                                    : "The port is in use: its exclusive flag is set, and no program holds its lock "
+                                      "(a program that was killed may have left it).";
+    }
+    return false;
+  }
   // TIOCEXCL turns away later opens by ordinary users but not by root; the lock turns away
   // every program that locks, root included.
-  if (!isatty(opened) || ::flock(opened, LOCK_EX | LOCK_NB) != 0 || ioctl(opened, TIOCEXCL) != 0) {
+  if (!isatty(opened) || tcgetattr(opened, &found) != 0) {
+    ::close(opened);
+    return false;
+  }
+  if (::flock(opened, LOCK_EX | LOCK_NB) != 0 || ioctl(opened, TIOCEXCL) != 0) {
+    if (errno == EWOULDBLOCK) openFailure = InUse(path);
     ::close(opened);
     return false;
   }
@@ -160,8 +225,10 @@ bool PosixSerialDevice::BytesWaiting(std::size_t& count) {
 
 void PosixSerialDevice::Close() {
   if (fd < 0) return;
-  // The exclusive flag lives on the tty, not on this descriptor; leave the port usable.
+  // The exclusive flag and the settings live on the tty, not on this descriptor: a terminal
+  // that turned out not to be a programmer is handed back as it was.
   ioctl(fd, TIOCNXCL);
+  tcsetattr(fd, TCSANOW, &found);
   ::close(fd);
   fd = -1;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The serial device on POSIX systems: real ttys and pseudo-terminals.
 
+#include <termios.h>
+
 #include <chrono>
 
 #include "link/SerialDevice.h"
@@ -17,6 +19,7 @@ class PosixSerialDevice : public ISerialDevice {
 
   // Fails for a path that is not a terminal and for a port another program holds.
   bool Open(const std::string& path) override;
+  std::string OpenFailure() const override { return openFailure; }
   bool IsOpen() const override { return fd >= 0; }
   bool Configure(const SerialMode& mode) override;
   void Purge() override;
@@ -31,6 +34,12 @@ class PosixSerialDevice : public ISerialDevice {
 
   std::chrono::milliseconds timeout;
   int fd = -1;
+  termios found{};  // the terminal's settings at open, put back at close
+  std::string openFailure;
 };
+
+// Who holds a port: "process 1234 (vorel-cli)" for the flock on `path` (from /proc/locks);
+// empty when no lock is known.
+std::string PortHolder(const std::string& path);
 
 }  // namespace vorel

@@ -21,6 +21,8 @@ constexpr std::size_t kMessageLimit = 255;
 constexpr std::size_t kFlushChunk = 100;
 // A peer that never stops sending must not hold FlushInput forever.
 constexpr std::size_t kFlushLimit = 16 * 4096;
+// About a second of input at 38400 baud: enough for any reply, short enough for a flooding line.
+constexpr std::size_t kQuietLimit = 4096;
 
 bool StartsWithCom(const std::string& text) {
   auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
@@ -40,7 +42,11 @@ void TruncateUtf8(std::string& text, std::size_t limit) {
 CProgrammerPort::CProgrammerPort(IMessageSink* ownerWindow, std::unique_ptr<ISerialDevice> device)
     : device(device ? std::move(device) : std::make_unique<PosixSerialDevice>()),
       ownerWindow(ownerWindow),
-      resolvePath([](std::string_view name) { return ResolvePortName(name, PortsFolder()); }) {}
+      resolvePath([this](std::string_view name) {
+        const std::string folder = PortsFolder();
+        refusedPort = StaleSimulatorLink(PortLinkPath(name, folder));
+        return ResolvePortName(name, folder);
+      }) {}
 
 CProgrammerPort::~CProgrammerPort() {
   if (device->IsOpen()) device->Close();
@@ -60,6 +66,11 @@ void CProgrammerPort::Open(const std::string& definition) {
 
 void CProgrammerPort::OpenPath(const std::string& path, const std::string& modeText) {
   connected = 0;
+  if (const std::string stale = StaleSimulatorLink(path); !stale.empty()) {
+    if (device->IsOpen()) device->Close();
+    ShowOpenError(path, stale);
+    return;
+  }
   if (!ConfigurePath(path, modeText)) return;
   FlushInput();
   connected = 1;
@@ -74,13 +85,20 @@ bool CProgrammerPort::Configure(const std::string& definition) {
   }
   // The mode text starts two characters after the colon: the colon and its blank are skipped.
   const std::string mode = colon + 2 <= definition.size() ? definition.substr(colon + 2) : std::string();
-  return ConfigurePath(resolvePath(definition.substr(0, colon)), mode);
+  refusedPort.clear();
+  const std::string path = resolvePath(definition.substr(0, colon));
+  if (!refusedPort.empty()) {
+    if (device->IsOpen()) device->Close();
+    ShowOpenError(path, refusedPort);
+    return false;
+  }
+  return ConfigurePath(path, mode);
 }
 
 bool CProgrammerPort::ConfigurePath(const std::string& path, const std::string& modeText) {
   if (device->IsOpen()) device->Close();
   if (!device->Open(path)) {
-    ShowError(0, "Cannot open %s.", path.c_str());
+    ShowOpenError(path, device->OpenFailure());
     return false;
   }
   SerialMode settings;
@@ -92,6 +110,12 @@ bool CProgrammerPort::ConfigurePath(const std::string& path, const std::string& 
   device->Configure(settings);  // the write-back is not checked: the parser already vetted every value
   device->Purge();
   return true;
+}
+
+void CProgrammerPort::ShowOpenError(const std::string& path, const std::string& reason) {
+  // The described first line stays as it is; the reason follows it.
+  if (reason.empty()) ShowError(0, "Cannot open %s.", path.c_str());
+  else ShowError(0, "Cannot open %s.\n%s", path.c_str(), reason.c_str());
 }
 
 bool CProgrammerPort::IsConnected() const { return connected != 0; }
@@ -117,7 +141,7 @@ void CProgrammerPort::Close() {
 }
 
 bool CProgrammerPort::WriteByte(std::uint8_t byte) {
-  if (!device->IsOpen() || !device->WriteByte(byte)) return false;
+  if (!device->IsOpen() || !device->WriteByte(byte)) return Fail(LinkFailure::LineFailed);
   if (logWindow) {
     if (!echoDirection) {
       PostLogText("\nTx: ");
@@ -133,14 +157,14 @@ bool CProgrammerPort::WriteByte(std::uint8_t byte) {
 bool CProgrammerPort::ReadByte(std::uint8_t& byte) {
   std::uint8_t buffer[1];
   std::uint32_t count = 0;
-  if (!ReadBytes(buffer, 1, count)) return false;
+  if (!ReadBytes(buffer, 1, count)) return Fail(lastRead < 0 ? LinkFailure::LineFailed : LinkFailure::NoAnswer);
   byte = buffer[0];
   return true;
 }
 
 bool CProgrammerPort::ReadBytes(std::uint8_t* buffer, std::uint32_t n, std::uint32_t& count) {
   if (!device->IsOpen() || n == 0) return false;
-  const int got = device->Read(buffer, n);
+  const int got = lastRead = device->Read(buffer, n);
   if (got <= 0) return false;
   count = static_cast<std::uint32_t>(got);
   if (logWindow) {
@@ -171,6 +195,63 @@ void CProgrammerPort::FlushInput() {
     if (!ReadBytes(buffer, static_cast<std::uint32_t>(std::min(waiting, kFlushChunk)), count)) return;
     drained += count;
   }
+}
+
+void CProgrammerPort::SetOperationGuard(const std::atomic<bool>* flag) {
+  guarded = flag != nullptr;
+  stopFlag = flag;
+  // The failure of an operation stays readable after it, until the next one begins.
+  if (guarded) failure = LinkFailure::None;
+}
+
+bool CProgrammerPort::Fail(LinkFailure why) {
+  if (failure == LinkFailure::None) failure = why;
+  return false;
+}
+
+std::size_t CProgrammerPort::Discard(std::string_view label, std::size_t limit) {
+  std::uint8_t buffer[kFlushChunk];
+  std::size_t discarded = 0;
+  std::size_t waiting = 0;
+  while (discarded < limit && device->IsOpen() && device->BytesWaiting(waiting) && waiting > 0) {
+    const int got = device->Read(buffer, std::min({waiting, kFlushChunk, limit - discarded}));
+    if (got <= 0) break;
+    EchoReceived(discarded == 0 ? label : std::string_view(), buffer, static_cast<std::size_t>(got));
+    discarded += static_cast<std::size_t>(got);
+  }
+  return discarded;
+}
+
+std::size_t CProgrammerPort::DrainStaleInput() { return Discard("\nDrained: ", kFlushLimit); }
+
+void CProgrammerPort::WaitUntilQuiet() {
+  std::size_t discarded = Discard("\nDrained: ", kQuietLimit);
+  std::uint8_t buffer[kFlushChunk];
+  while (discarded < kQuietLimit && device->IsOpen()) {
+    // One read with the full time-out: nothing within it means the line is quiet.
+    const int got = device->Read(buffer, std::min(kFlushChunk, kQuietLimit - discarded));
+    if (got <= 0) return;
+    EchoReceived(discarded == 0 ? "\nDrained: " : "", buffer, static_cast<std::size_t>(got));
+    discarded += static_cast<std::size_t>(got);
+  }
+}
+
+void CProgrammerPort::EchoReceived(std::string_view label, const std::uint8_t* bytes, std::size_t n) {
+  if (!logWindow) return;
+  std::string text;
+  if (!label.empty()) {
+    text = label;
+    echoDirection = 0;  // the bytes follow the label; the next write starts a "Tx:" line
+  } else if (echoDirection) {
+    text = "\nRx: ";
+    echoDirection = 0;
+  }
+  char hex[4];
+  for (std::size_t i = 0; i < n; ++i) {
+    std::snprintf(hex, sizeof hex, "%02X ", bytes[i]);
+    text += hex;
+  }
+  PostLogText(text);
 }
 
 void CProgrammerPort::SetLogWindow(ITrafficLog* window) { logWindow = window; }

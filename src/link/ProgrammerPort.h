@@ -4,6 +4,8 @@
 // true only if every byte was written, every acknowledge was 0xA5 and every
 // reply byte arrived; no command method shows a message.
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -19,6 +21,18 @@ namespace vorel {
 
 inline constexpr std::uint8_t kAck = 0xA5;
 
+// Why a command failed: the first failure since CProgrammerPort::ClearFailure.
+enum class LinkFailure {
+  None,
+  NoAnswer,         // nothing within the read time-out
+  WrongAnswer,      // an acknowledge other than 0xA5
+  LineFailed,       // the write failed or the line hung up
+  UnexpectedInput,  // bytes nobody asked for were waiting before a command (operations only)
+  Stopped,          // the operation was asked to stop (operations only)
+};
+
+inline constexpr const char* kUnexpectedInputText = "unexpected bytes from the programmer";
+
 class CProgrammerPort {
  public:
   // `ownerWindow` receives the link's error boxes (null shows none); `device` is the serial
@@ -29,7 +43,8 @@ class CProgrammerPort {
   CProgrammerPort& operator=(const CProgrammerPort&) = delete;
 
   // Turns the definition string's device name ("COM5") into the path to open.
-  // Default: the ports folder, else /dev/ttyS{n-1}.
+  // Default: the ports folder, else /dev/ttyS{n-1}; a simulator's link whose simulator has
+  // gone is refused (StaleSimulatorLink).
   void SetPathResolver(std::function<std::string(std::string_view deviceName)> resolver);
 
   // Serial link.
@@ -55,6 +70,24 @@ class CProgrammerPort {
   // printf-style; at most 255 characters. 0 when error boxes are off.
   int ShowError(unsigned style, const char* format, ...) __attribute__((format(printf, 3, 4)));
   void PostLogText(std::string_view text);
+
+  // The guard a device operation puts on the link while it runs (null: the raw link of the
+  // start-up, the About box and the developer console, as described). Under the guard, input
+  // waiting before a command fails it (UnexpectedInput), so a byte nobody asked for is never
+  // taken as an answer; once *stopFlag is set, every command but the power-down ones is refused
+  // (Stopped), so the operation ends at the next command and can still switch the target off.
+  // Setting a guard clears the failure; removing it keeps the operation's failure readable.
+  void SetOperationGuard(const std::atomic<bool>* stopFlag);
+  LinkFailure Failure() const { return failure; }
+  void ClearFailure() { failure = LinkFailure::None; }
+  // Discards what a failed earlier command left in the input; the traffic log shows it after
+  // "Drained: ". The number of bytes discarded.
+  std::size_t DrainStaleInput();
+  // Discards input until one read has timed out: the line has then been quiet for a whole read
+  // time-out, longer than the programmer waits for the rest of a command it has begun (its
+  // firmware abandons a command after 500 ms without a byte). Bounded, so a flooding line cannot
+  // hold it.
+  void WaitUntilQuiet();
 
   // Control commands.
   bool Ping();
@@ -124,9 +157,18 @@ class CProgrammerPort {
  private:
   // Opens `path`, applies `modeText` and purges both queues; shows the link's messages.
   bool ConfigurePath(const std::string& path, const std::string& modeText);
+  // "Cannot open PATH." and, on a line of its own, why, when that is known.
+  void ShowOpenError(const std::string& path, const std::string& reason);
 
   // Framing shared by every command: the command byte and its 0xA5, data groups, reply bytes.
   bool Command(std::uint8_t command);
+  // The guard's checks before a command byte; false when the command must not be sent.
+  bool ReadyForCommand(std::uint8_t command);
+  bool Fail(LinkFailure why);
+  // Reads and discards what is waiting, at most `limit` bytes, after a log label; the count.
+  std::size_t Discard(std::string_view label, std::size_t limit);
+  // The traffic echo of received bytes, after `label` when one is given.
+  void EchoReceived(std::string_view label, const std::uint8_t* bytes, std::size_t n);
   bool ReadAck();
   bool WriteAll(std::initializer_list<std::uint8_t> bytes);
   bool ReadReply(std::uint8_t* bytes, std::size_t n);
@@ -142,6 +184,13 @@ class CProgrammerPort {
   std::uint8_t connected = 0;
 
   std::function<std::string(std::string_view)> resolvePath;
+  // Why the default resolver refuses a name (a simulator's link whose simulator is gone).
+  std::string refusedPort;
+
+  bool guarded = false;
+  const std::atomic<bool>* stopFlag = nullptr;
+  LinkFailure failure = LinkFailure::None;
+  int lastRead = 0;  // the device's result of the last read: 0 time-out, -1 failure
 };
 
 }  // namespace vorel

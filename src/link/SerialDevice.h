@@ -32,6 +32,9 @@ class ISerialDevice {
 
   // Opens the device exclusively; a second open of the same port fails.
   virtual bool Open(const std::string& path) = 0;
+  // Why the last Open failed, as a sentence for the user (the port is in use, and by whom;
+  // permission is missing, and how to get it); empty when there is nothing to add.
+  virtual std::string OpenFailure() const { return {}; }
   virtual bool IsOpen() const = 0;
   // Raw mode with the given line settings. False if the device refuses them.
   virtual bool Configure(const SerialMode& mode) = 0;
@@ -44,6 +47,7 @@ class ISerialDevice {
   virtual int Read(std::uint8_t* buffer, std::size_t n) = 0;
   // Bytes waiting in the input queue; false if the query fails.
   virtual bool BytesWaiting(std::size_t& count) = 0;
+  // Also gives the port back as it was found: its terminal settings and exclusive flag.
   virtual void Close() = 0;
 };
 

@@ -9,7 +9,7 @@ namespace {
 // Open has run: the port's own box already told why it is not connected.
 bool PingOpenedPort(CProgrammerPort& port, const std::string& portName, IMessageSink& messages) {
   if (!port.IsConnected()) return false;
-  if (port.Ping()) return true;
+  if (CheckPresence(port)) return true;
   port.Disconnect();
   messages.ShowMessage(portName + "にZentrixが見つかりません。\n接続を確認してください。", kApplicationTitle,
                        MessageIcon::Error, MessageButtons::Ok);
@@ -17,6 +17,17 @@ bool PingOpenedPort(CProgrammerPort& port, const std::string& portName, IMessage
 }
 
 }  // namespace
+
+bool CheckPresence(CProgrammerPort& port) {
+  for (int attempt = 1;; ++attempt) {
+    port.ClearFailure();
+    port.DrainStaleInput();
+    if (port.Ping()) return true;
+    const LinkFailure why = port.Failure();
+    if (attempt == kPresenceAttempts || why == LinkFailure::LineFailed) return false;
+    if (why != LinkFailure::NoAnswer) port.WaitUntilQuiet();
+  }
+}
 
 std::string DefinitionString(int portNumber) {
   return FormatText("COM%d: %s", portNumber, kProgrammerModeText);

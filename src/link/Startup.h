@@ -13,6 +13,8 @@ namespace vorel {
 inline constexpr int kDefaultPortNumber = 5;  // COM5 is preselected the first time
 inline constexpr const char* kProgrammerModeText = "baud=38400 parity=N data=8 stop=1";
 inline constexpr const char* kApplicationTitle = "Vorel";
+// Pings of one presence check before "no programmer" is reported.
+inline constexpr int kPresenceAttempts = 3;
 
 // The port dialog: COM1 to COM99 with one preselected.
 class IPortChooser {
@@ -26,7 +28,14 @@ class IPortChooser {
 // "COM5: baud=38400 parity=N data=8 stop=1".
 std::string DefinitionString(int portNumber);
 
-// One attempt on COMn: Open, then Ping. When the port opens but no programmer answers, the port
+// The presence check on an open port: Ping, up to kPresenceAttempts times, each after draining
+// what is waiting. A programmer that a crashed host left inside a command takes the first ping
+// as data; it gives the command up after 500 ms without a byte, so the next ping reaches it:
+// after a wrong answer the line is first left quiet for a read time-out, after no answer it
+// already has been.
+bool CheckPresence(CProgrammerPort& port);
+
+// One attempt on COMn: Open, then the presence check. When the port opens but no programmer answers, the port
 // is disconnected and the not-found box is shown. True when a programmer answered; the port stays open.
 bool ConnectPort(CProgrammerPort& port, int portNumber, IMessageSink& messages);
 

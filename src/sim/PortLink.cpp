@@ -1,13 +1,17 @@
 #include "sim/PortLink.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 namespace zentrix {
 namespace {
@@ -18,7 +22,101 @@ std::string ReadLink(const std::string& path) {
   return n < 0 ? std::string() : std::string(buffer, static_cast<std::size_t>(n));
 }
 
+bool CreateParent(const std::string& path, std::string& error) {
+  const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+  std::error_code ec;
+  if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+  if (ec) error = "cannot create the folder " + parent.string() + ": " + ec.message();
+  return !ec;
+}
+
+// The lock file still is the file `fd` locked (a simulator ending in between removes it).
+bool StillThere(int fd, const std::string& path) {
+  struct stat opened{}, named{};
+  return ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
+         opened.st_ino == named.st_ino;
+}
+
+std::string HolderOf(int fd) {
+  char text[32] = {};
+  const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
+  std::string pid(text, n > 0 ? static_cast<std::size_t>(n) : 0);
+  while (!pid.empty() && (pid.back() == '\n' || pid.back() == ' ')) pid.pop_back();
+  return pid;
+}
+
 }  // namespace
+
+PortLinkLock::~PortLinkLock() { Release(); }
+
+bool PortLinkLock::Acquire(const std::string& link, std::string& error) {
+  Release();
+  if (!CreateParent(link, error)) return false;
+  const std::string lockPath = link + ".lock";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    bool created = false;
+    int opened = ::open(lockPath.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (opened < 0 && errno == ENOENT) {
+      // A new lock file is locked before it appears under its name, so that nobody sees it
+      // unlocked and takes the link for stale.
+      std::string temporary = lockPath + ".XXXXXX";
+      opened = ::mkostemp(temporary.data(), O_CLOEXEC);
+      if (opened < 0) {
+        error = "cannot create " + lockPath + ": " + std::strerror(errno);
+        return false;
+      }
+      // Readable by all: a host of another user looks at it to tell a stale link.
+      const bool placed = ::fchmod(opened, 0644) == 0 && ::flock(opened, LOCK_EX) == 0 &&
+                          ::link(temporary.c_str(), lockPath.c_str()) == 0;
+      ::unlink(temporary.c_str());
+      if (!placed) {
+        ::close(opened);
+        continue;  // another simulator was quicker; look again
+      }
+      created = true;
+    } else if (opened < 0) {
+      error = "cannot open " + lockPath + ": " + std::strerror(errno);
+      return false;
+    } else if (::flock(opened, LOCK_EX | LOCK_NB) != 0) {
+      // A host holds a shared lock for a moment while it looks; a simulator holds it for good.
+      const std::string holder = HolderOf(opened);
+      ::close(opened);
+      if (attempt < 5) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        continue;
+      }
+      error = link + " is served by another zentrix-sim" + (holder.empty() ? "" : " (process " + holder + ")") +
+              "; stop it or choose another link with --link";
+      return false;
+    }
+    if (!StillThere(opened, lockPath)) {
+      ::close(opened);
+      continue;
+    }
+    const std::string pid = std::to_string(::getpid()) + "\n";
+    if (::ftruncate(opened, 0) != 0 || ::pwrite(opened, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size())) {
+      error = "cannot write " + lockPath + ": " + std::strerror(errno);
+      ::close(opened);
+      return false;
+    }
+    path = lockPath;
+    fd = opened;
+    inherited = !created;
+    return true;
+  }
+  error = "cannot take the lock " + lockPath + ": it keeps changing";
+  return false;
+}
+
+void PortLinkLock::Release() {
+  if (fd < 0) return;
+  // Removed while still held: a simulator that opened it meanwhile finds it gone and looks again.
+  ::unlink(path.c_str());
+  ::close(fd);
+  fd = -1;
+  path.clear();
+  inherited = false;
+}
 
 std::string DefaultPortsDir() {
   if (const char* dir = std::getenv("VOREL_PORTS_DIR"); dir && *dir) return dir;
@@ -27,14 +125,8 @@ std::string DefaultPortsDir() {
   return std::string(home && *home ? home : ".") + "/.config/Vorel/ports";
 }
 
-bool CreatePortLink(const std::string& link, const std::string& target, std::string& error) {
-  const std::filesystem::path parent = std::filesystem::path(link).parent_path();
-  std::error_code ec;
-  if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-  if (ec) {
-    error = "cannot create the folder " + parent.string() + ": " + ec.message();
-    return false;
-  }
+bool CreatePortLink(const std::string& link, const std::string& target, std::string& error, bool replaceStale) {
+  if (!CreateParent(link, error)) return false;
   struct stat info{};
   if (::lstat(link.c_str(), &info) == 0) {
     if (!S_ISLNK(info.st_mode)) {
@@ -42,7 +134,7 @@ bool CreatePortLink(const std::string& link, const std::string& target, std::str
       return false;
     }
     struct stat targetInfo{};
-    if (::stat(link.c_str(), &targetInfo) == 0) {
+    if (!replaceStale && ::stat(link.c_str(), &targetInfo) == 0) {
       error = link + " already links to " + ReadLink(link) + ", which exists; remove the link or choose another with --link";
       return false;
     }

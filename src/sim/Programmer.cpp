@@ -115,12 +115,26 @@ struct Programmer::Impl {
 
   // Timing model: when each line is free again and how far the firmware has got.
   std::uint64_t inputFree = 0, outputFree = 0, firmwareTime = 0;
+  // When the last host byte came in, for the idle timer of an unfinished command.
+  std::uint64_t lastHostByte = 0;
 
   bool Timing() const { return options.timing && options.clock; }
   std::uint64_t Now() const { return Timing() ? options.clock->NowNanoseconds() : 0; }
 
   void Receive(std::uint8_t byte);
   static Handler Lookup(std::uint8_t command);
+
+  // The firmware's idle timer: restarted by every host byte, it drops an unfinished command
+  // when it runs out. Checked when the next byte comes in, which is all the timer can affect.
+  void AbandonIdleCommand() {
+    if (!options.clock || options.abandonAfter == 0) return;
+    const std::uint64_t now = options.clock->NowNanoseconds();
+    if (handler && now - lastHostByte >= options.abandonAfter) {
+      handler = nullptr;
+      args.clear();
+    }
+    lastHostByte = now;
+  }
 
   void Send(std::uint8_t byte) {
     if (silent || hungUp) return;
@@ -134,7 +148,10 @@ struct Programmer::Impl {
     Send(static_cast<std::uint8_t>(word));
     Send(static_cast<std::uint8_t>(word >> 8));
   }
-  void Ack() { Send(++acknowledges == options.faults.nakAcknowledge ? kNak : kAck); }
+  void Ack() {
+    stats.acknowledges = ++acknowledges;
+    Send(acknowledges == options.faults.nakAcknowledge ? kNak : kAck);
+  }
   void Delay(std::uint32_t units) {
     stats.waitUnits += units;
     firmwareTime += units * kWaitUnitNanoseconds;
@@ -522,6 +539,7 @@ void Programmer::Impl::Receive(std::uint8_t byte) {
   }
   if (options.faults.silenceAfterHostByte != 0 && number >= options.faults.silenceAfterHostByte) silent = true;
   chip->Elapse(kByteNanoseconds);
+  AbandonIdleCommand();
 
   if (Timing()) {
     // The byte is complete only after its ten bits; the firmware then takes it

@@ -7,6 +7,14 @@
 // Framing: the programmer answers 0xA5 to each command byte it knows and to each
 // data group as the command defines; a command byte it does not know gets no
 // answer and is otherwise ignored.
+//
+// A command the host leaves unfinished (a host that crashed or gave up on an answer) is
+// abandoned once the line has been idle for ProgrammerOptions::abandonAfter: the firmware
+// restarts a timer at every byte it receives, and when it runs out mid-command it drops the
+// bytes it has and takes the next one as a command byte. Nothing is sent when it gives up;
+// the host finds the programmer again by leaving the line quiet for longer than that
+// (its read time-out is 1000 ms) before it sends the next command. Without a clock no time
+// passes, and nothing is abandoned.
 
 #include <array>
 #include <cstddef>
@@ -48,16 +56,21 @@ struct Faults {
 // cell without mask has every bit stuck). False with a message otherwise.
 bool ParseFault(std::string_view text, Faults& faults, std::string& error);
 
+inline constexpr std::uint64_t kAbandonAfterNanoseconds = 500'000'000;
+
 struct ProgrammerOptions {
   std::array<std::uint8_t, 4> version{0x00, 0x01, 0x05, 0x00};  // reply of 0x02
   bool timing = false;           // pace bytes and waits on the clock
   const Clock* clock = nullptr;  // required when timing is on; not owned
+  // Idle time after which an unfinished command is dropped (needs the clock); 0: never.
+  std::uint64_t abandonAfter = kAbandonAfterNanoseconds;
   Faults faults;
 };
 
 struct TrafficStats {
   std::uint64_t hostBytes = 0;
   std::uint64_t programmerBytes = 0;
+  std::uint64_t acknowledges = 0;  // counted as Faults::nakAcknowledge counts them
   std::uint64_t waitUnits = 0;
   // bytes × 10 / 38400 s + wait units × 100 µs, both directions.
   double WireSeconds() const;

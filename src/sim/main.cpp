@@ -355,7 +355,8 @@ int Run(int argc, char** argv) {
     return kExitFailure;
   }
   const std::string link = args.link.empty() ? DefaultPortsDir() + "/COM5" : args.link;
-  if (!CreatePortLink(link, terminal.slaveName, error)) {
+  PortLinkLock lock;
+  if (!lock.Acquire(link, error) || !CreatePortLink(link, terminal.slaveName, error, lock.Inherited())) {
     std::cerr << "zentrix-sim: " << error << "\n";
     return kExitFailure;
   }
@@ -363,6 +364,7 @@ int Run(int argc, char** argv) {
 
   const bool served = Serve(terminal, programmer, clock, error);
   RemovePortLink(link, terminal.slaveName);
+  lock.Release();
   terminal.Close();
   int status = kExitOk;
   if (!served) {

@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 extern char** environ;
 
 namespace vorel::test {
@@ -92,12 +94,14 @@ Finished RunToEnd(const std::vector<std::string>& args, std::chrono::millisecond
 
 ChildProcess::~ChildProcess() { Stop(); }
 
-bool ChildProcess::Start(const std::vector<std::string>& args) {
+bool ChildProcess::Start(const std::vector<std::string>& args, const std::string& errorFile) {
   int pipeFds[2];
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) return false;
   posix_spawn_file_actions_t actions;
   ::posix_spawn_file_actions_init(&actions);
   ::posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+  if (!errorFile.empty())
+    ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   std::vector<char*> argv = Argv(args);
   const bool started = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
   ::posix_spawn_file_actions_destroy(&actions);
@@ -136,6 +140,26 @@ int ChildProcess::Wait() {
   if (output >= 0) ::close(output);
   output = -1;
   return status;
+}
+
+void ChildProcess::Signal(int signal) {
+  if (pid > 0) ::kill(pid, signal);
+}
+
+int ChildProcess::Wait(std::chrono::milliseconds timeout) {
+  if (pid < 0) return -1;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    int status = 0;
+    const pid_t ended = ::waitpid(pid, &status, WNOHANG);
+    if (ended == pid) {
+      pid = -1;
+      return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+    }
+    if (ended < 0 && errno != EINTR) return -1;
+    if (std::chrono::steady_clock::now() >= deadline) return -1;
+    ::poll(nullptr, 0, 2);  // a child's end cannot be polled for; look again shortly
+  }
 }
 
 int ChildProcess::Stop() {

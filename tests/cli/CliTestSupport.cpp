@@ -21,7 +21,8 @@ CliOutcome RunVorelCli(const std::vector<std::string>& args, const CliRunOptions
                            .serialTimeout = options.serialTimeout,
                            .simulator = options.simulator,
                            .simulators = options.simulators,
-                           .sleeper = options.sleeper};
+                           .sleeper = options.sleeper,
+                           .interrupt = options.interrupt};
   CliOutcome outcome;
   outcome.code = RunCli(args, env);
   outcome.out = out.str();

@@ -14,6 +14,10 @@
 #include "sim/Chip.h"
 #include "sim/Programmer.h"
 
+namespace vorel {
+class CRunInterrupt;
+}
+
 namespace vorel::test {
 
 struct CliOutcome {
@@ -28,6 +32,7 @@ struct CliRunOptions {
   bool terminal = false;
   std::chrono::milliseconds serialTimeout{1000};
   ISleeper* sleeper = nullptr;
+  CRunInterrupt* interrupt = nullptr;
 };
 
 CliOutcome RunVorelCli(const std::vector<std::string>& args, const CliRunOptions& options = {});

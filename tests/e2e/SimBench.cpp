@@ -4,32 +4,41 @@ namespace vorel::test {
 
 namespace {
 
-// The in-process device, counting what the host writes.
+// The in-process device, recording what the host writes.
 class CountingSerialDevice : public zentrix::InProcessSerialDevice {
  public:
-  CountingSerialDevice(zentrix::Programmer& programmer, std::shared_ptr<std::uint64_t> count)
-      : InProcessSerialDevice(programmer), count(std::move(count)) {}
+  CountingSerialDevice(zentrix::Programmer& programmer, std::shared_ptr<HostLineRecord> record)
+      : InProcessSerialDevice(programmer), record(std::move(record)) {}
   bool WriteByte(std::uint8_t byte) override {
     if (!InProcessSerialDevice::WriteByte(byte)) return false;
-    ++*count;
+    record->written.push_back(byte);
+    ++record->count;
+    if (record->hook) record->hook(record->count);
     return true;
   }
 
  private:
-  std::shared_ptr<std::uint64_t> count;
+  std::shared_ptr<HostLineRecord> record;
 };
 
 }  // namespace
 
-SimBench::SimBench(const std::string& name, const zentrix::Faults& faults, bool withProgress) {
+SimBench::SimBench(const std::string& name, const zentrix::Faults& faults, bool withProgress)
+    : name(name), withProgress(withProgress) {
   auto chip = zentrix::CreateChip(name);
   if (!chip) return;
   zentrix::ProgrammerOptions programmerOptions;
   programmerOptions.faults = faults;
   programmer = std::make_unique<zentrix::Programmer>(std::move(chip), programmerOptions);
-  port = std::make_unique<CProgrammerPort>(nullptr, std::make_unique<CountingSerialDevice>(*programmer, hostBytes));
+  port = std::make_unique<CProgrammerPort>(nullptr,
+                                           std::make_unique<CountingSerialDevice>(*programmer, line));
   port->SetPathResolver([](std::string_view path) { return std::string(path); });
   port->Open("COM1: baud=38400 parity=N data=8 stop=1");
+  NewDeviceObject();
+}
+
+void SimBench::NewDeviceObject() {
+  device.reset();
   device = CreateDevice(FindDevice(name), port.get(), &options, withProgress ? &progress : nullptr);
   pauses = std::make_unique<zentrix::InProcessSleeper>(*programmer);
   if (device) {

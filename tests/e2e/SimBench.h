@@ -3,8 +3,10 @@
 // its socket, with recorders on the progress view and the main window. The
 // device's pauses move the simulated chip's clock.
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "device/DeviceCatalogue.h"
 #include "device/TargetDevice.h"
@@ -16,6 +18,13 @@
 
 namespace vorel::test {
 
+// What the host wrote, shared with the serial device that records it.
+struct HostLineRecord {
+  std::uint64_t count = 0;
+  std::vector<std::uint8_t> written;
+  std::function<void(std::uint64_t)> hook;
+};
+
 class SimBench {
  public:
   explicit SimBench(const std::string& name, const zentrix::Faults& faults = {}, bool withProgress = true);
@@ -26,16 +35,26 @@ class SimBench {
   zentrix::Chip& Chip() { return programmer->Target(); }
   const MemoryLayout& Layout() const { return device->Layout(); }
   // Bytes the host has written so far.
-  std::uint64_t HostBytes() const { return *hostBytes; }
+  std::uint64_t HostBytes() const { return line->count; }
+  // Every host byte, in order.
+  const std::vector<std::uint8_t>& HostTraffic() const { return line->written; }
+  // Called on the writing thread after each host byte with its number (from 1).
+  void OnHostByte(std::function<void(std::uint64_t)> hook) { line->hook = std::move(hook); }
+  zentrix::Programmer& Firmware() { return *programmer; }
+  CProgrammerPort& Port() { return *port; }
+  // A new device object on the same port and chip, as the next run of a program makes one.
+  void NewDeviceObject();
 
   ProgrammerOptions options;
   RecordingProgressView progress;
   RecordingMainWindow window;
 
  private:
+  std::string name;
+  bool withProgress;
   std::unique_ptr<zentrix::Programmer> programmer;
   std::unique_ptr<zentrix::InProcessSleeper> pauses;
-  std::shared_ptr<std::uint64_t> hostBytes = std::make_shared<std::uint64_t>(0);
+  std::shared_ptr<HostLineRecord> line = std::make_shared<HostLineRecord>();
   std::unique_ptr<CProgrammerPort> port;
   std::unique_ptr<CTargetDevice> device;
 };

@@ -162,7 +162,8 @@ TEST(PosixSerialDeviceTest, PortOfAnotherProgramShowsCannotOpen) {
   second.OpenPath(pty.SlavePath(), "baud=38400 parity=N data=8 stop=1");
   EXPECT_FALSE(second.IsConnected());
   ASSERT_EQ(messages.shown.size(), 1u);
-  EXPECT_EQ(messages.shown[0].text, "Cannot open " + pty.SlavePath() + ".");
+  EXPECT_EQ(messages.shown[0].text.substr(0, messages.shown[0].text.find('\n')), "Cannot open " + pty.SlavePath() + ".")
+      << "the first line; the holder follows it";
 }
 
 TEST(PosixSerialDeviceTest, OpenDrainsStaleInputAndPingWorks) {

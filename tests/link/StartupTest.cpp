@@ -92,7 +92,8 @@ TEST(StartupTest, PortThatCannotOpenShowsOnlyThePortsBox) {
 }
 
 TEST(StartupTest, WrongAnswerThenARetryOnTheSamePort) {
-  StartupRig rig("H 00 P 00 H 00 P A5");
+  // Every ping of the presence check answered wrong on the first try of COM3.
+  StartupRig rig("H 00 P 00 H 00 P 00 H 00 P 00 H 00 P A5");
   rig.chooser.choices = {3, 3};
   EXPECT_TRUE(RunStartup(*rig.port, rig.chooser, rig.messages));
   EXPECT_EQ(rig.Texts(), std::vector<std::string>{NotFound("COM3")});
@@ -101,7 +102,7 @@ TEST(StartupTest, WrongAnswerThenARetryOnTheSamePort) {
 }
 
 TEST(StartupTest, ConnectPathNamesThePath) {
-  StartupRig rig("H 00 P 5A H 00 P A5");
+  StartupRig rig("H 00 P 5A H 00 P 5A H 00 P 5A H 00 P A5");
   EXPECT_FALSE(ConnectPath(*rig.port, "/dev/ttyUSB0", rig.messages));
   EXPECT_FALSE(rig.port->IsConnected());
   EXPECT_EQ(rig.Texts(), std::vector<std::string>{NotFound("/dev/ttyUSB0")});
@@ -110,6 +111,25 @@ TEST(StartupTest, ConnectPathNamesThePath) {
   rig.device->absentPaths = {"/dev/ttyUSB9"};
   EXPECT_FALSE(ConnectPath(*rig.port, "/dev/ttyUSB9", rig.messages));
   EXPECT_EQ(rig.Texts().back(), "Cannot open /dev/ttyUSB9.");
+}
+
+// A programmer a crashed host left inside a command takes the first ping as data. The check
+// pings again: after a wrong answer once the line has been quiet for a read time-out (here the
+// scripted line is quiet at once), after no answer straight away.
+TEST(StartupTest, ThePresenceCheckIsRetriedAfterAWrongAnswerAndAfterSilence) {
+  StringTrafficLog log;
+  StartupRig rig("H 00 P 00 7F H 00 H 00 P A5");
+  rig.port->SetLogWindow(&log);
+  EXPECT_TRUE(ConnectPort(*rig.port, 5, rig.messages));
+  EXPECT_EQ(Hex(rig.device->written), "00 00 00");
+  EXPECT_TRUE(rig.device->Done());
+  EXPECT_TRUE(rig.messages.shown.empty());
+  EXPECT_EQ(log.Text(), "\nTx: 00 \nRx: 00 \nDrained: 7F \nTx: 00 00 \nRx: A5 ");
+
+  StartupRig silent("H 00");
+  EXPECT_FALSE(ConnectPort(*silent.port, 5, silent.messages));
+  EXPECT_EQ(Hex(silent.device->written), "00 00 00") << kPresenceAttempts << " pings";
+  EXPECT_EQ(silent.Texts(), std::vector<std::string>{NotFound("COM5")});
 }
 
 TEST(StartupTest, ShutdownDisconnectsAndClosesSilently) {
@@ -167,7 +187,9 @@ TEST(StartupOnAPseudoTerminal, FindsTheProgrammerOnCom5ThroughThePortsFolder) {
   CProgrammerPort second(&otherMessages, std::make_unique<PosixSerialDevice>(200ms));
   EXPECT_FALSE(RunStartup(second, other, otherMessages));
   ASSERT_EQ(otherMessages.shown.size(), 1u);
-  EXPECT_EQ(otherMessages.shown[0].text, "Cannot open " + pty.SlavePath() + ".");
+  const std::string& text = otherMessages.shown[0].text;
+  EXPECT_EQ(text.substr(0, text.find('\n')), "Cannot open " + pty.SlavePath() + ".");
+  EXPECT_NE(text.find("\nThe port is in use by process " + std::to_string(::getpid())), std::string::npos) << text;
 
   ShutdownPort(port);
   EXPECT_FALSE(port.IsConnected());

@@ -122,6 +122,35 @@ TEST(TimingTest, BytesArePacedAt38400BaudAndWaitsIn100MicrosecondUnits) {
   EXPECT_EQ(programmer->NextDueNanoseconds(), start + 3 * byte + 8'000'000);
 }
 
+// A host that stops inside a command, here a block of four words after the first byte of
+// its first item. Until the idle timer runs out, a ping and a power-up are the block's data;
+// after it they are commands again.
+TEST(TimingTest, AnUnfinishedCommandIsAbandonedAfterTheLineHasBeenIdle) {
+  constexpr std::uint64_t kMillisecond = 1'000'000;
+  ManualClock clock;
+  const struct {
+    const char* name;
+    const Clock* clock;
+    std::uint64_t idle;
+    Bytes answer;
+    bool powered;
+  } cases[] = {
+      {"idle for less than the timer", &clock, kAbandonAfterNanoseconds - kMillisecond, {A5}, false},
+      {"idle for the timer", &clock, kAbandonAfterNanoseconds, {A5, A5}, true},
+      {"no clock: no time passes", nullptr, kAbandonAfterNanoseconds, {A5}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgrammerOptions options;
+    options.clock = c.clock;
+    auto programmer = MakeProgrammer("PIC16F84A", options);
+    EXPECT_EQ(Exchange(*programmer, {0x19, 0x04, 0x34}), (Bytes{A5, A5}));
+    clock.Advance(c.idle);
+    EXPECT_EQ(Exchange(*programmer, {0x00, 0x03}), c.answer);
+    EXPECT_EQ(programmer->InProgramMode(), c.powered);
+  }
+}
+
 TEST(TimingTest, CountsAndModelledWireTimeWithTheModelOff) {
   auto programmer = MakeProgrammer("PIC16F84A");
   Exchange(*programmer, {0x00, 0x01, 0x50, 0x02});

@@ -90,6 +90,7 @@ class SimProcess {
   }
 
   void Signal(int signal) { ::kill(pid, signal); }
+  pid_t Pid() const { return pid; }
 
   static bool WaitReadable(int fd) {
     pollfd p{fd, POLLIN, 0};
@@ -354,6 +355,51 @@ TEST_F(PtySmokeTest, DsPic30F4013ErasesWritesAndReads) {
   EXPECT_EQ(state["program"][32], 0xFFFFFF);
   EXPECT_EQ(state["data"].size(), 1024u);
   EXPECT_EQ(state["config"].size(), 7u);
+}
+
+// A zentrix-sim killed with SIGKILL leaves its link and lock file behind. The next one takes
+// the lock the kernel let go of and replaces the link, even when it points to a terminal that
+// exists (a pseudo-terminal number is soon reused); one that finds the lock held refuses.
+TEST_F(PtySmokeTest, AKilledSimulatorsLinkIsReplacedALiveOnesIsNot) {
+  const std::string link = Path("COM9");
+  SimProcess first;
+  ASSERT_TRUE(first.Start({"--device", "PIC16F84A", "--link", link}));
+  ASSERT_EQ(first.ReadLine(), "ready " + link);
+  const std::string firstTerminal = fs::read_symlink(link).string();
+  {
+    SimProcess second;
+    ASSERT_TRUE(second.Start({"--device", "PIC16F84A", "--link", link}));
+    EXPECT_EQ(second.Wait(), 1);
+    EXPECT_NE(second.ReadAllErrors().find("served by another zentrix-sim (process " + std::to_string(first.Pid()) + ")"),
+              std::string::npos);
+    EXPECT_EQ(fs::read_symlink(link).string(), firstTerminal) << "the live link stays";
+  }
+  first.Signal(SIGKILL);
+  first.Wait();
+  ASSERT_TRUE(fs::is_symlink(link));
+  ASSERT_TRUE(fs::exists(link + ".lock"));
+
+  // Another program has the terminal the link names now.
+  const int other = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::grantpt(other), 0);
+  ASSERT_EQ(::unlockpt(other), 0);
+  fs::remove(link);
+  fs::create_symlink(::ptsname(other), link);
+
+  SimProcess next;
+  ASSERT_TRUE(next.Start({"--device", "PIC16F84A", "--link", link}));
+  ASSERT_EQ(next.ReadLine(), "ready " + link);
+  const std::string nextTerminal = fs::read_symlink(link).string();
+  EXPECT_NE(nextTerminal, ::ptsname(other));
+  Port port(link);
+  ASSERT_TRUE(port.IsOpen());
+  EXPECT_EQ(port.Exchange({0x00}, 1), (Bytes{A5}));
+  next.Signal(SIGTERM);
+  EXPECT_EQ(next.Wait(), 0);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+  EXPECT_FALSE(fs::exists(link + ".lock"));
+  ::close(other);
 }
 
 }  // namespace

@@ -1,0 +1,196 @@
+// A vorel-cli run interrupted by SIGINT, SIGTERM or SIGHUP: in-process with the interrupt
+// raised by the test, and the real executable on zentrix-sim's pseudo-terminal with a real
+// signal in the middle of a write. Exit 130, the target switched off, the port given back
+// as it was found, the log written, and the next run works at once.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "cli/ChildProcess.h"
+#include "cli/CliTestSupport.h"
+#include "cli/RunInterrupt.h"
+#include "cli/VorelCli.h"
+#include "device/OperationSeams.h"
+#include "support/TempFolder.h"
+
+namespace vorel::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The devices' host pauses, with a hook: the PIC18F pause after each operation's power-down
+// is the end of an operation whose commands are all done.
+class HookSleeper : public ISleeper {
+ public:
+  void Sleep(std::chrono::milliseconds) override {
+    if (hook) hook();
+  }
+  std::function<void()> hook;
+};
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// ThreadSanitizer's runtime holds signals back until a thread calls into it again, here up
+// to a read time-out: no time bounds on signals under it.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kSignalsAreDeferred = true;
+#elif defined(__has_feature)
+constexpr bool kSignalsAreDeferred = __has_feature(thread_sanitizer);
+#else
+constexpr bool kSignalsAreDeferred = false;
+#endif
+
+TEST(InterruptTest, InterruptedBeforeTheProgrammerOrAtTheEndOfAnOperation) {
+  TempFolder folder;
+  const std::filesystem::path dir = folder.Path();
+  {
+    SCOPED_TRACE("a signal while the files are read: nothing reaches the programmer");
+    auto simulator = Simulator("PIC16F84A");
+    const MemoryLayout layout = LayoutOf("PIC16F84A");
+    const std::string hex = WriteProgramHex(dir / "p.hex", SampleImage(layout));
+    CRunInterrupt interrupt;
+    interrupt.Raise(SIGTERM);
+    const CliOutcome outcome =
+        RunVorelCli({"--sim", "--device", "PIC16F84A", "write", hex}, {.simulator = simulator.get(), .interrupt = &interrupt});
+    EXPECT_EQ(outcome.code, kExitInterrupted);
+    EXPECT_EQ(outcome.err, "vorel-cli: write interrupted by SIGTERM; nothing was sent to the programmer\n");
+    EXPECT_EQ(simulator->Stats().hostBytes, 0u);
+  }
+  {
+    SCOPED_TRACE("a signal once the program memory is read, in the pause after the power-down: no file");
+    auto simulator = Simulator("PIC18F452");
+    CRunInterrupt interrupt;
+    HookSleeper sleeper;
+    sleeper.hook = [&] { interrupt.Raise(SIGINT); };
+    const std::string out = (dir / "read.hex").string();
+    const std::string log = (dir / "read.log").string();
+    const CliOutcome outcome = RunVorelCli({"--sim", "--device", "PIC18F452", "read", "-o", out, "--log", log},
+                                           {.simulator = simulator.get(), .sleeper = &sleeper, .interrupt = &interrupt});
+    EXPECT_EQ(outcome.code, kExitInterrupted);
+    EXPECT_EQ(outcome.err,
+              "vorel-cli: 読み出し失敗\nvorel-cli: read interrupted by SIGINT during プログラムメモリー読み出し中...; the "
+              "command in flight was finished, the target switched off and the port closed\n");
+    EXPECT_FALSE(std::filesystem::exists(out));
+    const std::string traffic = ReadText(log);
+    EXPECT_TRUE(traffic.ends_with("\nTx: 06 \nRx: A5 \n")) << traffic.substr(traffic.size() - 60);
+    EXPECT_FALSE(simulator->InProgramMode());
+  }
+}
+
+// Polls a condition the other process fulfils soon; false after `limit`.
+bool Eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(2ms);
+  }
+  return true;
+}
+
+std::uintmax_t FileSize(const std::filesystem::path& path) {
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  return error ? 0 : size;
+}
+
+bool SameSettings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+         std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
+}
+
+class InterruptOverPseudoTerminal : public testing::Test {
+ protected:
+  void SetUp() override {
+    // Paced as a real line: a whole PIC16F877A program takes half a minute to write.
+    ASSERT_TRUE(sim.Start({ZENTRIX_SIM_EXECUTABLE, "--device", "PIC16F877A", "--link", Link(), "--timing",
+                           "--state", (dir / "chip.json").string()}));
+    std::string ready;
+    ASSERT_TRUE(sim.ReadLine(ready, 10s));
+    ASSERT_EQ(ready, "ready " + Link());
+    terminal = std::filesystem::read_symlink(Link()).string();
+    probe = ::open(terminal.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(probe, 0);
+    ASSERT_EQ(tcgetattr(probe, &found), 0);
+    const MemoryLayout layout = LayoutOf("PIC16F877A");
+    hex = WriteProgramHex(dir / "program.hex", SampleImage(layout));
+  }
+  void TearDown() override {
+    if (probe >= 0) ::close(probe);
+  }
+  std::string Link() const { return (dir / "COM9").string(); }
+  std::string Path(const char* name) const { return (dir / name).string(); }
+
+  // Starts `vorel-cli --port COM9 --device PIC16F877A ARGS` and waits until the traffic log
+  // shows the write under way.
+  void StartWriteAndWaitForTraffic(ChildProcess& cli, const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> argv = {VOREL_CLI_EXECUTABLE, "--port", "COM9", "--device", "PIC16F877A", "--log",
+                                     Path("traffic.log"), "write", hex};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    ASSERT_TRUE(cli.Start(argv, Path("err.txt")));
+    ASSERT_TRUE(Eventually([&] { return FileSize(Path("traffic.log")) > 2000; }, 20s)) << ReadText(Path("err.txt"));
+  }
+
+  TempFolder folder;
+  const std::filesystem::path dir = folder.Path();
+  ScopedEnv ports{"VOREL_PORTS_DIR", dir.string()};
+  ChildProcess sim;
+  std::string terminal;
+  int probe = -1;
+  termios found{};
+  std::string hex;
+};
+
+TEST_F(InterruptOverPseudoTerminal, ASignalInTheMiddleOfAWriteEndsItCleanlyAndTheNextRunWorks) {
+  ChildProcess cli;
+  StartWriteAndWaitForTraffic(cli);
+  cli.Signal(SIGINT);
+  ASSERT_EQ(cli.Wait(10s), kExitInterrupted);
+
+  const std::string err = ReadText(Path("err.txt"));
+  EXPECT_TRUE(Contains(err, "vorel-cli: SIGINT: stopping after the command in flight (a second signal ends at once)\n"));
+  EXPECT_TRUE(Contains(err, "vorel-cli: write interrupted by SIGINT during プログラムメモリー書き込み中...; the command "
+                            "in flight was finished, the target switched off and the port closed\n"))
+      << err;
+  const std::string traffic = ReadText(Path("traffic.log"));
+  EXPECT_TRUE(traffic.ends_with("\nTx: 06 \nRx: A5 \n")) << "the log ends with the power-down: "
+                                                          << traffic.substr(traffic.size() - 80);
+  termios now{};
+  ASSERT_EQ(tcgetattr(probe, &now), 0);
+  EXPECT_TRUE(SameSettings(now, found)) << "the terminal's settings are given back";
+  int exclusive = 1;
+  ASSERT_EQ(ioctl(probe, TIOCGEXCL, &exclusive), 0);
+  EXPECT_EQ(exclusive, 0) << "the exclusive flag is cleared";
+
+  // The next run finds the programmer at the first ping: a retry would take a read time-out.
+  const auto start = std::chrono::steady_clock::now();
+  const CliOutcome version = RunVorelCli({"--port", "COM9", "--device", "PIC16F877A", "version"});
+  EXPECT_EQ(version.code, kExitOk) << version.err;
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 900ms);
+}
+
+// With the programmer fallen silent the stop takes two read time-outs (the command in flight,
+// then the power-down); a second signal does not wait for them.
+TEST_F(InterruptOverPseudoTerminal, ASecondSignalEndsAtOnce) {
+  ChildProcess cli;
+  StartWriteAndWaitForTraffic(cli);
+  sim.Signal(SIGSTOP);  // the programmer stops answering
+  const auto start = std::chrono::steady_clock::now();
+  cli.Signal(SIGTERM);
+  cli.Signal(SIGHUP);
+  EXPECT_EQ(cli.Wait(5s), kExitInterrupted);
+  if (!kSignalsAreDeferred) {
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+  }
+  sim.Signal(SIGCONT);
+  EXPECT_TRUE(Contains(ReadText(Path("err.txt")), "vorel-cli: interrupted again: ending at once\n"));
+}
+
+}  // namespace
+}  // namespace vorel::test
