@@ -70,6 +70,7 @@ const char* ResultName(int exitCode) {
     case kExitMismatch: return "mismatch";
     case kExitFileError: return "file error";
     case kExitNoProgrammer: return "no programmer";
+    case kExitInterrupted: return "interrupted";
   }
   return "?";
 }

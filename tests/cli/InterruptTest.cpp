@@ -84,6 +84,24 @@ TEST(InterruptTest, InterruptedBeforeTheProgrammerOrAtTheEndOfAnOperation) {
   }
 }
 
+TEST(InterruptTest, ASignalStopsEveryPortOfAGang) {
+  std::vector<std::unique_ptr<zentrix::Programmer>> chips;
+  std::vector<zentrix::Programmer*> simulators;
+  for (int i = 0; i < 3; ++i) {
+    chips.push_back(Simulator("PIC18F452"));
+    simulators.push_back(chips.back().get());
+  }
+  CRunInterrupt interrupt;
+  HookSleeper sleeper;  // the first port to end an operation raises it; the others stop where they are
+  sleeper.hook = [&] { interrupt.Raise(SIGTERM); };
+  const CliOutcome outcome = RunVorelCli({"--sim", "--ports", "A,B,C", "--device", "PIC18F452", "erase"},
+                                         {.simulators = simulators, .sleeper = &sleeper, .interrupt = &interrupt});
+  EXPECT_EQ(outcome.code, kExitInterrupted) << outcome.out << outcome.err;
+  for (const char* port : {"A: interrupted (130)", "B: interrupted (130)", "C: interrupted (130)"})
+    EXPECT_TRUE(Contains(outcome.out, port)) << outcome.out;
+  for (const auto& chip : chips) EXPECT_FALSE(chip->InProgramMode());
+}
+
 // Polls a condition the other process fulfils soon; false after `limit`.
 bool Eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
