@@ -1,6 +1,7 @@
 #include "app/MainFrame.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <QCloseEvent>
 #include <QLayout>
 #include <QMenuBar>
@@ -63,10 +64,17 @@ CMainFrame::CMainFrame(QWidget* parent)
   layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
+// While a command runs the window stays; the user may stop the command, and the window then
+// closes once it has ended cleanly (never leaving a box without its window).
 void CMainFrame::closeEvent(QCloseEvent* event) {
   if (view->OperationRunning()) {
     event->ignore();
-    QApplication::beep();
+    if (view->StoppingForClose()) return;
+    if (!view->StopForClose()) return;
+    if (view->OperationRunning())
+      connect(view, &CVorelView::commandsEnded, this, &QWidget::close, Qt::QueuedConnection);
+    else
+      QTimer::singleShot(0, this, &QWidget::close);
     return;
   }
   QMainWindow::closeEvent(event);

@@ -54,6 +54,11 @@ std::unique_ptr<QMessageBox> CMessageBoxSink::BuildBox(const std::string& text, 
     QPushButton* cancel = add("キャンセル", QMessageBox::RejectRole, MessageResult::Cancel);
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
+  } else if (buttons == MessageButtons::YesNo) {
+    add("はい(&Y)", QMessageBox::YesRole, MessageResult::Yes);
+    QPushButton* no = add("いいえ(&N)", QMessageBox::NoRole, MessageResult::No);
+    box->setDefaultButton(no);
+    box->setEscapeButton(no);
   } else {
     box->setDefaultButton(add("OK", QMessageBox::AcceptRole, MessageResult::Ok));
   }

@@ -1,5 +1,7 @@
 #include "ui/VorelView.h"
 
+#include <functional>
+
 #include <QActionGroup>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -40,17 +42,24 @@ constexpr AreaTexts kCompareTexts[3] = {
      "読み出しデータ\t%02XH\n", "コンペアデータ\t%02XH\n"},
 };
 
-// Marks a device command as running for as long as it is in scope.
+// Marks a device command as running for as long as it is in scope; `ended` runs when the
+// last one ends.
 class RunningCommand {
  public:
-  explicit RunningCommand(int& count) : count(count) { ++count; }
-  ~RunningCommand() { --count; }
+  RunningCommand(int& count, std::function<void()> ended) : count(count), ended(std::move(ended)) { ++count; }
+  ~RunningCommand() {
+    if (--count == 0) ended();
+  }
   RunningCommand(const RunningCommand&) = delete;
   RunningCommand& operator=(const RunningCommand&) = delete;
 
  private:
   int& count;
+  std::function<void()> ended;
 };
+
+constexpr const char* kStopQuestion =
+    "処理を実行中です。\n処理を中止して終了しますか？\n（実行中のコマンドを終えてから、ターゲットの電源を切ります）";
 
 }  // namespace
 
@@ -230,7 +239,24 @@ void CVorelView::RefreshLists() {
 }
 
 void CVorelView::Show(const std::string& text, MessageIcon icon) {
-  if (messages) messages->ShowMessage(text, kApplicationTitle, icon, MessageButtons::Ok);
+  // A command stopped for closing leaves out its boxes: the window is about to go.
+  if (messages && !stopping) messages->ShowMessage(text, kApplicationTitle, icon, MessageButtons::Ok);
+}
+
+bool CVorelView::StopForClose() {
+  if (stopping) return true;
+  if (!messages ||
+      messages->ShowMessage(kStopQuestion, kApplicationTitle, MessageIcon::Question, MessageButtons::YesNo) !=
+          MessageResult::Yes) {
+    return false;
+  }
+  stopping = true;
+  if (device) device->RequestStop();
+  return true;
+}
+
+void CVorelView::CommandEnded() {
+  if (stopping) emit commandsEnded();
 }
 
 bool CVorelView::ConfirmPlacement() {
@@ -278,7 +304,7 @@ bool CVorelView::OpenDataFile(const QString& path) {
 }
 
 void CVorelView::OnRead() {
-  const RunningCommand running(runningCommands);
+  const RunningCommand running(runningCommands, [this] { CommandEnded(); });
   if (!ConfirmPlacement()) return;
   MemoryImage working(layout);
   working.CopyFrom(*image);
@@ -299,7 +325,7 @@ void CVorelView::OnRead() {
 }
 
 void CVorelView::OnErase() {
-  const RunningCommand running(runningCommands);
+  const RunningCommand running(runningCommands, [this] { CommandEnded(); });
   if (!ConfirmPlacement()) return;
   if (device->Erase())
     Show("イレース完了", MessageIcon::Information);
@@ -319,7 +345,7 @@ void CVorelView::CommitEdits() {
 }
 
 void CVorelView::OnWrite() {
-  const RunningCommand running(runningCommands);
+  const RunningCommand running(runningCommands, [this] { CommandEnded(); });
   if (!ConfirmPlacement()) return;
   // A cell still being edited (a toolbar click leaves it open) is written as it is shown.
   CommitEdits();
@@ -360,7 +386,7 @@ void CVorelView::OnWrite() {
 }
 
 void CVorelView::OnCompare() {
-  const RunningCommand running(runningCommands);
+  const RunningCommand running(runningCommands, [this] { CommandEnded(); });
   if (!ConfirmPlacement()) return;
   CommitEdits();
   const MemoryArea order[3] = {MemoryArea::Program, MemoryArea::Config, MemoryArea::Data};
@@ -422,13 +448,14 @@ void CVorelView::OnDevelDlg() {
 
 void CVorelView::OnIdentify() {
   if (!port) return;
-  const RunningCommand running(runningCommands);
+  const RunningCommand running(runningCommands, [this] { CommandEnded(); });
   CThreadSleeper realTime;
   DeviceIdentity identity;
   if (!IdentifyOnWorker(*port, sleeper ? *sleeper : realTime, waiter, identity)) {
     Show("読み出し失敗", MessageIcon::Warning);
     return;
   }
+  if (stopping) return;
   // The device already selected stays as it is, with its lists.
   const int found = DeviceToSelect(identity, selectedIndex);
   if (found >= 0 && found != selectedIndex) OnDeviceCommand(kDeviceMenuBase + found);
@@ -438,7 +465,7 @@ void CVorelView::OnIdentify() {
 }
 
 void CVorelView::OnWriteFirm() {
-  const RunningCommand running(runningCommands);
+  const RunningCommand running(runningCommands, [this] { CommandEnded(); });
   if (device->Erase())
     OnWrite();
   else

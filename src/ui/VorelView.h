@@ -86,6 +86,12 @@ class CVorelView : public QWidget {
   bool PlacementPending() const { return placementPending; }
   // A read, erase, write or compare command is under way (its operations, its boxes).
   bool OperationRunning() const { return runningCommands > 0; }
+  // Closing while a command runs: asks, and on Yes stops the running operation at a safe
+  // point (the command in flight finished, the target switched off) and leaves out the
+  // command's remaining steps and boxes; commandsEnded follows once nothing runs. False
+  // when the user keeps the command going.
+  bool StopForClose();
+  bool StoppingForClose() const { return stopping; }
   int SelectedIndex() const { return selectedIndex; }
   CDevelDlg* DevelDlg() { return develDlg.get(); }
   CProgressDlg* ProgressDlg() { return progress.get(); }
@@ -95,6 +101,8 @@ class CVorelView : public QWidget {
  signals:
   // The chip of this catalogue device is about to be used (the demo seats it in the simulator).
   void deviceSelected(int index);
+  // After StopForClose: no command runs any more.
+  void commandsEnded();
 
  private:
   void BuildForm();
@@ -102,6 +110,7 @@ class CVorelView : public QWidget {
   void UpdateAreaBoxes();
   // Ends a running cell edit in every list with its text, as leaving the cell does.
   void CommitEdits();
+  void CommandEnded();
   bool Checked(MemoryArea area, AreaAction action) { return AreaBox(area, action).isChecked(); }
   void Show(const std::string& text, MessageIcon icon);
   bool LoadProgramFile(const QString& path, MemoryImage& loaded);
@@ -117,6 +126,7 @@ class CVorelView : public QWidget {
   bool placementPending = false;
   int selectedIndex = -1;
   int runningCommands = 0;
+  bool stopping = false;  // StopForClose was answered Yes
 
   QMenu* deviceMenu;
   QMenu* selectMenu = nullptr;

@@ -41,12 +41,14 @@ class WindowTest : public ::testing::Test {
   GuiBench bench;
 };
 
-// The close box, Alt+F4 and "終了(&X)" all end in close(): refused while the write runs, so the
-// write finishes on the chip and its result box still has its window.
+// The close box, Alt+F4 and "終了(&X)" all end in close(): while the write runs the window asks
+// whether to stop it. "いいえ" keeps it going: the write finishes on the chip and its result box
+// still has its window.
 TEST_F(WindowTest, ClosingWhileACommandRunsIsRefusedAndTheCommandFinishes) {
   Edit(View(), MemoryArea::Program, 0, 1, "0123");
   Edit(View(), MemoryArea::Data, 0, 1, "5A");
   Edit(View(), MemoryArea::Config, 0, 8, "3FF1");
+  bench.messages.answers.push_back(MessageResult::No);
   int attempts = 0;
   bool closed = false;
   QObject::connect(View().ProgressDlg(), &CProgressDlg::positionShown, View().ProgressDlg(), [&](int) {
@@ -56,6 +58,9 @@ TEST_F(WindowTest, ClosingWhileACommandRunsIsRefusedAndTheCommandFinishes) {
   ASSERT_GT(attempts, 0);
   EXPECT_FALSE(closed);
   EXPECT_TRUE(bench.Frame().isVisible());
+  ASSERT_EQ(bench.messages.shown.size(), 2u);
+  EXPECT_EQ(bench.messages.shown[0].buttons, MessageButtons::YesNo);
+  EXPECT_TRUE(bench.messages.shown[0].text.starts_with("処理を実行中です。")) << bench.messages.shown[0].text;
   EXPECT_EQ(bench.LastText(),
             "書き込み結果\nプログラムメモリー : 完了\nデータメモリー : 完了\nコンフィグレーションメモリー : 完了");
   EXPECT_EQ(bench.Chip().Peek(Area::Program, 0), 0x0123u);
@@ -64,6 +69,29 @@ TEST_F(WindowTest, ClosingWhileACommandRunsIsRefusedAndTheCommandFinishes) {
 
   EXPECT_FALSE(View().OperationRunning());
   EXPECT_TRUE(bench.Frame().close());
+}
+
+// "はい": the write stops after the command in flight, the target is switched off, no result box
+// appears, and the window closes once the command has ended.
+TEST_F(WindowTest, ClosingAndStoppingEndsTheCommandCleanlyThenCloses) {
+  Edit(View(), MemoryArea::Program, 0, 1, "0123");
+  Edit(View(), MemoryArea::Config, 0, 8, "3FF1");
+  bench.messages.answers.push_back(MessageResult::Yes);
+  bool asked = false;
+  QObject::connect(View().ProgressDlg(), &CProgressDlg::positionShown, View().ProgressDlg(), [&](int) {
+    if (!asked) {
+      asked = true;
+      EXPECT_FALSE(bench.Frame().close());
+    }
+  });
+  View().OnWrite();
+  ASSERT_TRUE(asked);
+  ASSERT_EQ(bench.messages.shown.size(), 1u) << bench.LastText();  // the question alone
+  EXPECT_FALSE(bench.App().Demo()->Seated()->InProgramMode());
+  EXPECT_EQ(bench.Chip().Peek(Area::Config, 7), 0x3FFFu) << "the configuration is not written after the stop";
+  EXPECT_TRUE(bench.Frame().isVisible());
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(bench.Frame().isVisible());
 }
 
 // A read shows no box afterwards: the keys must reach the window and the widget they had.
