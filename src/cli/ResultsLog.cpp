@@ -10,6 +10,7 @@
 
 #include "cli/FileLock.h"
 #include "cli/VorelCli.h"
+#include "hexfile/FileAccess.h"
 #include "link/TextFormat.h"
 
 namespace vorel {
@@ -25,18 +26,6 @@ std::string Join(const std::vector<std::string>& fields) {
   for (const std::string& field : fields) line += (line.empty() ? "" : ",") + CsvField(field);
   // RFC 4180 ends records with CRLF.
   return line + "\r\n";
-}
-
-bool WriteAll(int fd, const std::string& text) {
-  // O_APPEND puts each write at the end as one piece; a short write is retried from where it stopped.
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 }  // namespace
@@ -102,7 +91,8 @@ bool ResultsLog::Append(const ChipRecord& record, std::string& error) const {
   };
   const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return failed();
-  // Under the lock, "empty, so the header goes first" and the write are one step for every writer.
+  // Under the lock, "empty, so the header goes first" and the write are one step for every writer;
+  // O_APPEND puts each write at the end as one piece.
   std::string text = ResultsLogLine(record);
   struct stat status {};
   bool ok = LockFileWithin(fd, lockTimeout);

@@ -21,6 +21,9 @@ inline constexpr std::size_t kMaxHexFileBytes = std::size_t{16} << 20;
 // than `maxBytes`.
 bool ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string& text, std::string& reason);
 
+// Writes all of `text` to `fd`, retrying interrupted and short writes; false on an error.
+bool WriteAll(int fd, const std::string& text);
+
 // Writes `text` where `path` leads, as described above; false with a message naming `path`.
 // A replaced file keeps its permission bits (and its owner where the user may keep it); a
 // new one gets 0666 less the umask. A failed replacement leaves the old file as it was.

@@ -29,15 +29,6 @@ namespace {
 
 using zentrix::Area;
 
-QString Cell(CVorelView& view, MemoryArea area, int row, int column) {
-  return view.List(area).Model().index(row, column).data().toString();
-}
-
-void Edit(CVorelView& view, MemoryArea area, int row, int column, const char* text) {
-  CHexListModel& model = view.List(area).Model();
-  model.setData(model.index(row, column), QString::fromUtf8(text), Qt::EditRole);
-}
-
 QString Path(const TempFolder& folder, const char* name) {
   return QString::fromStdString((folder.Path() / name).string());
 }

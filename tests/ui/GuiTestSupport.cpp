@@ -13,6 +13,15 @@ QApplication* application = nullptr;
 
 }  // namespace
 
+QString Cell(CVorelView& view, MemoryArea area, int row, int column) {
+  return view.List(area).Model().index(row, column).data().toString();
+}
+
+void Edit(CVorelView& view, MemoryArea area, int row, int column, const char* text) {
+  CHexListModel& model = view.List(area).Model();
+  model.setData(model.index(row, column), QString::fromUtf8(text), Qt::EditRole);
+}
+
 void EnsureQtApplication() {
   if (QApplication::instance()) return;
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

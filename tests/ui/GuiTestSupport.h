@@ -18,6 +18,10 @@
 
 namespace vorel::test {
 
+// A list cell's text, and an edit of it as the user types one.
+QString Cell(CVorelView& view, MemoryArea area, int row, int column);
+void Edit(CVorelView& view, MemoryArea area, int row, int column, const char* text);
+
 // Makes sure the QApplication exists (QT_QPA_PLATFORM=offscreen unless set). The user's
 // settings are never touched: QSettings' own folders point into a temporary folder.
 void EnsureQtApplication();

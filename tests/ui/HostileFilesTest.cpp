@@ -16,10 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-QString Cell(CVorelView& view, MemoryArea area, int row, int column) {
-  return view.List(area).Model().index(row, column).data().toString();
-}
-
 TEST(WindowHostileFilesTest, OpenRefusesWhatIsNotARegularFileAndKeepsTheImage) {
   TempFolder folder;
   GuiBench bench;

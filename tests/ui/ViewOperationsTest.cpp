@@ -21,15 +21,6 @@ namespace {
 
 using zentrix::Area;
 
-QString Cell(CVorelView& view, MemoryArea area, int row, int column) {
-  return view.List(area).Model().index(row, column).data().toString();
-}
-
-void Edit(CVorelView& view, MemoryArea area, int row, int column, const char* text) {
-  CHexListModel& model = view.List(area).Model();
-  model.setData(model.index(row, column), QString::fromUtf8(text), Qt::EditRole);
-}
-
 void CheckOnly(CVorelView& view, AreaAction action, std::initializer_list<MemoryArea> areas) {
   for (MemoryArea area : {MemoryArea::Program, MemoryArea::Config, MemoryArea::Data})
     view.AreaBox(area, action).setChecked(std::find(areas.begin(), areas.end(), area) != areas.end());

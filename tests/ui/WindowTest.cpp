@@ -24,11 +24,6 @@ namespace {
 
 using zentrix::Area;
 
-void Edit(CVorelView& view, MemoryArea area, int row, int column, const char* text) {
-  CHexListModel& model = view.List(area).Model();
-  model.setData(model.index(row, column), QString::fromUtf8(text), Qt::EditRole);
-}
-
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
