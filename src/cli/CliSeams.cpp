@@ -1,9 +1,13 @@
 #include "cli/CliSeams.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#include "hexfile/FileAccess.h"
 #include "link/TextFormat.h"
 
 namespace vorel {
@@ -135,9 +139,15 @@ CFileTrafficLog::~CFileTrafficLog() {
 
 bool CFileTrafficLog::Open(const std::string& logPath, std::string& error) {
   path = logPath;
-  file = std::fopen(path.c_str(), "wb");
+  std::string reason;
+  const int fd = OpenOutput(path, O_CREAT | O_TRUNC, 0666, reason);
+  file = fd < 0 ? nullptr : ::fdopen(fd, "wb");
   if (!file) {
-    error = "cannot write the log " + path + ": " + std::strerror(errno);
+    if (fd >= 0) {
+      reason = std::strerror(errno);
+      ::close(fd);
+    }
+    error = "cannot write the log " + path + ": " + reason;
     return false;
   }
   writer = std::thread(&CFileTrafficLog::Drain, this);

@@ -89,8 +89,12 @@ bool ResultsLog::Append(const ChipRecord& record, std::string& error) const {
     error = "cannot write the results log " + path + ": " + std::strerror(errno);
     return false;
   };
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return failed();
+  std::string reason;
+  const int fd = OpenOutput(path, O_APPEND | O_CREAT, 0644, reason);
+  if (fd < 0) {
+    error = "cannot write the results log " + path + ": " + reason;
+    return false;
+  }
   // Under the lock, "empty, so the header goes first" and the write are one step for every writer;
   // O_APPEND puts each write at the end as one piece.
   std::string text = ResultsLogLine(record);

@@ -108,14 +108,13 @@ bool ResolveOutput(const std::string& path, OutputTarget& target, std::string& e
 // blocking, so a FIFO nobody reads fails at once instead of waiting for a reader; appending,
 // so a file the shell opened for appending is not overwritten from its start.
 bool WriteInto(const std::string& path, const std::string& target, const std::string& text, std::string& error) {
-  FileDescriptor fd(::open(target.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  std::string reason;
+  FileDescriptor fd(OpenOutput(target, O_APPEND, 0, reason));
   if (fd.Get() < 0) {
-    error = "cannot write " + path + ": " + (errno == ENXIO ? "no process reads from it" : SystemReason(errno));
+    error = "cannot write " + path + ": " + reason;
     return false;
   }
-  const int flags = ::fcntl(fd.Get(), F_GETFL);
-  if (flags < 0 || ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0 || !WriteAll(fd.Get(), text) ||
-      !fd.Close()) {
+  if (!WriteAll(fd.Get(), text) || !fd.Close()) {
     error = "cannot write " + path + ": " + SystemReason(errno);
     return false;
   }
@@ -161,6 +160,21 @@ bool ReplaceFile(const std::string& path, const std::string& target, const std::
 }
 
 }  // namespace
+
+int OpenOutput(const std::string& path, int flags, unsigned mode, std::string& reason) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | flags, static_cast<mode_t>(mode));
+  if (fd < 0) {
+    reason = errno == ENXIO ? "no process reads from it" : SystemReason(errno);
+    return -1;
+  }
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+    reason = SystemReason(errno);
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
 
 bool WriteAll(int fd, const std::string& text) {
   std::size_t done = 0;

@@ -21,6 +21,11 @@ inline constexpr std::size_t kMaxHexFileBytes = std::size_t{16} << 20;
 // than `maxBytes`.
 bool ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string& text, std::string& reason);
 
+// Opens `path` write-only with `flags` added (O_CREAT, O_APPEND, O_TRUNC; `mode` for a file
+// it creates) without waiting for a reader, so that a FIFO nobody reads fails at once; the
+// descriptor is blocking again once open. -1 with the reason ("no process reads from it").
+int OpenOutput(const std::string& path, int flags, unsigned mode, std::string& reason);
+
 // Writes all of `text` to `fd`, retrying interrupted and short writes; false on an error.
 bool WriteAll(int fd, const std::string& text);
 

@@ -375,6 +375,26 @@ TEST_F(OutputTargetTest, AnOpenFileNamedThroughProcIsAppendedTo) {
   EXPECT_EQ(TypeOf(folder.Path() / "stdout"), fs::file_type::symlink);
 }
 
+// The traffic log and the production log are opened as -o is: a FIFO nobody reads fails at once.
+TEST(LogTargetTest, FifoWithoutReaderFailsAtOnce) {
+  TempFolder folder;
+  const fs::path fifo = folder.Path() / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const struct {
+    const char* option;
+    std::string says;
+  } cases[] = {{"--log", "vorel-cli: cannot write the log FILE: no process reads from it\n"},
+               {"--log-results", "vorel-cli: cannot write the results log FILE: no process reads from it\n"}};
+  for (const auto& c : cases) {
+    const Finished run =
+        RunToEnd({VOREL_CLI_EXECUTABLE, "--sim", "--device", kDevice, c.option, fifo.string(), "erase"}, kDeadline);
+    ASSERT_FALSE(run.hung) << c.option;
+    EXPECT_EQ(run.code, kExitFileError) << c.option << ": " << run.err;
+    EXPECT_EQ(run.err, Replaced(c.says, fifo.string()));
+    EXPECT_EQ(TypeOf(fifo), fs::file_type::fifo);
+  }
+}
+
 TEST_F(OutputTargetTest, TheSimulatorsBusPartsSurviveACliRun) {
   nlohmann::json chip = nlohmann::json::parse(ReadText(State()));
   chip["bus"] = {{"i2cEeprom", std::vector<int>(256, 0x5A)}};
