@@ -1,6 +1,5 @@
 #include "cli/IdentifyCommand.h"
 
-#include "cli/CliSeams.h"
 #include "cli/VorelCli.h"
 #include "families/DeviceIdentify.h"
 #include "link/TextFormat.h"
@@ -19,10 +18,11 @@ const char* FamilyText(std::int32_t family) {
 
 }  // namespace
 
-int RunIdentify(CProgrammerPort& port, ISleeper& sleeper, std::ostream& out, std::ostream& err) {
+int RunIdentify(CProgrammerPort& port, ISleeper& sleeper, std::ostream& out,
+                const std::function<void(const std::string&)>& error) {
   DeviceIdentity identity;
   if (!IdentifyDevice(port, sleeper, identity)) {
-    PrintPrefixed(err, "the device ID could not be read: 読み出し失敗");
+    error("the device ID could not be read: 読み出し失敗");
     return kExitFailed;
   }
   const std::string noId = DevicesWithoutId() + " have no device ID and cannot be identified";
@@ -31,16 +31,15 @@ int RunIdentify(CProgrammerPort& port, ISleeper& sleeper, std::ostream& out, std
       out << IdentityNames(identity) << " (revision " << IdentityRevisionText(identity) << ")\n";
       return kExitOk;
     case IdentifyOutcome::UnknownId:
-      PrintPrefixed(err, FormatText("%s device ID 0x%04X belongs to no catalogue device", FamilyText(identity.family),
-                                    identity.rawId) +
-                             (identity.family == 0 ? " (" + noId + ")" : ""));
+      error(FormatText("%s device ID 0x%04X belongs to no catalogue device", FamilyText(identity.family),
+                       identity.rawId) +
+            (identity.family == 0 ? " (" + noId + ")" : ""));
       break;
     case IdentifyOutcome::NoId:
-      PrintPrefixed(err, FormatText("device ID 0x%04X: no chip with a device ID answered (", identity.rawId) + noId +
-                             ")");
+      error(FormatText("device ID 0x%04X: no chip with a device ID answered (", identity.rawId) + noId + ")");
       break;
     case IdentifyOutcome::NothingAnswered:
-      PrintPrefixed(err, "device ID 0x0000: no chip answered (" + noId + ")");
+      error("device ID 0x0000: no chip answered (" + noId + ")");
       break;
   }
   return kExitFailed;

@@ -461,11 +461,11 @@ int CliRun::Version() {
   return kExitOk;
 }
 
-// The chip's name also goes to the port's line of a gang.
+// The chip's name, or why there is none, also goes to the port's line of a gang.
 int CliRun::Identify() {
   std::ostringstream named;
   ISleeper& sleeper = env.sleeper ? *env.sleeper : simulatedPauses ? static_cast<ISleeper&>(*simulatedPauses) : ownSleeper;
-  const int code = RunIdentify(*port, sleeper, named, err);
+  const int code = RunIdentify(*port, sleeper, named, [this](const std::string& text) { Error(text); });
   note = named.str().substr(0, named.str().find('\n'));
   out << named.str();
   return code;

@@ -116,6 +116,17 @@ TEST_F(GangTest, OneBadChipFailsItsPortOnlyAndTheGangExitsOne) {
   for (const std::size_t good : {0u, 1u, 3u}) ExpectHoldsTheFile(good);
 }
 
+TEST_F(GangTest, IdentifyNamesEachChipAndAFailedPortsReasonOnItsLine) {
+  chips[2]->Target().Poke(Area::Config, 6, 0x3D45);  // an ID no catalogue device owns
+  const CliOutcome outcome = Run({"identify"});
+  EXPECT_EQ(outcome.code, kExitFailed) << outcome.out << outcome.err;
+  EXPECT_EQ(CountOf(outcome.out, ": ok in "), 3u) << outcome.out;
+  EXPECT_TRUE(std::regex_search(outcome.out, std::regex("COM1: ok in [^\n]*, PIC16F628A \\(revision"))) << outcome.out;
+  EXPECT_TRUE(std::regex_search(
+      outcome.out, std::regex("COM3: failed \\(1\\) in [^\n]*: 12/14-bit device ID 0x3D45 belongs to no catalogue")))
+      << outcome.out;
+}
+
 TEST_F(GangTest, EachChipGetsTheNextSerialNumberAndTheFileKeepsTheOneAfter) {
   const CliOutcome outcome = Run(WriteWithSerials());
   ASSERT_EQ(outcome.code, kExitOk) << outcome.out << outcome.err;
