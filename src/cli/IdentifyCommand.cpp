@@ -6,17 +6,14 @@
 
 namespace vorel {
 
-namespace {
-
-const char* FamilyText(std::int32_t family) {
+const char* FamilyName(std::int32_t family) {
   switch (family) {
+    case 0: return "12/14-bit";
     case 1: return "PIC18F";
     case 2: return "dsPIC30F";
   }
-  return "12/14-bit";
+  return "?";
 }
-
-}  // namespace
 
 int RunIdentify(CProgrammerPort& port, ISleeper& sleeper, std::ostream& out,
                 const std::function<void(const std::string&)>& error) {
@@ -31,7 +28,7 @@ int RunIdentify(CProgrammerPort& port, ISleeper& sleeper, std::ostream& out,
       out << IdentityNames(identity) << " (revision " << IdentityRevisionText(identity) << ")\n";
       return kExitOk;
     case IdentifyOutcome::UnknownId:
-      error(FormatText("%s device ID 0x%04X belongs to no catalogue device", FamilyText(identity.family),
+      error(FormatText("%s device ID 0x%04X belongs to no catalogue device", FamilyName(identity.family),
                        identity.rawId) +
             (identity.family == 0 ? " (" + noId + ")" : ""));
       break;

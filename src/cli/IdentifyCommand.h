@@ -1,6 +1,7 @@
 #pragma once
 // vorel-cli identify: names the chip in the socket from its device ID.
 
+#include <cstdint>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -9,6 +10,9 @@ namespace vorel {
 
 class CProgrammerPort;
 class ISleeper;
+
+// A catalogue family as vorel-cli names it (devices, identify): "12/14-bit", "PIC18F", "dsPIC30F".
+const char* FamilyName(std::int32_t family);
 
 // Prints "NAME (revision R)" on out and returns 0 when catalogue devices own the ID read;
 // otherwise explains through `error`, with the ID read, and returns 1.

@@ -35,15 +35,6 @@ namespace {
 
 constexpr std::size_t kDeviceIdIndex = 6;  // configuration element at 0x2006
 
-const char* FamilyName(std::int32_t family) {
-  switch (family) {
-    case 0: return "12/14-bit";
-    case 1: return "PIC18F";
-    case 2: return "dsPIC30F";
-  }
-  return "?";
-}
-
 // One area's compare as the window reports it.
 struct CompareStep {
   bool (CTargetDevice::*compare)(const std::uint8_t*, CompareResult*);
