@@ -19,7 +19,7 @@ void CPic16F87xA::DoWriteProgram() {
   std::vector<std::uint16_t> row(rowWords);
   // Blank rows are always passed over. With skipping, a run of them takes one increment and
   // the run after the last programmed row none; without, each takes an increment of its own.
-  const bool mergeBlankRows = options->skipBlank != 0;
+  const bool mergeBlankRows = MaySkipBlank(false);
   std::uint32_t passed = 0;
   for (std::uint32_t offset = 0; offset < total; offset += rowWords) {
     bool blank = true;
