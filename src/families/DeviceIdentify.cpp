@@ -1,6 +1,7 @@
 #include "families/DeviceIdentify.h"
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <optional>
 
@@ -135,10 +136,7 @@ void Classify(std::int32_t family, const Reading& reading, DeviceIdentity& ident
   }
 }
 
-}  // namespace
-
-bool IdentifyDevice(CProgrammerPort& port, ISleeper& sleeper, DeviceIdentity& identity) {
-  identity = {};
+bool SearchFamilies(CProgrammerPort& port, ISleeper& sleeper, DeviceIdentity& identity) {
   // The reads of one family, each with its own entry. An ID a catalogue device owns ends the
   // search at once; otherwise the first reading in which a chip answered is taken once the
   // family's other entries have had their turn, and no later family is tried.
@@ -170,6 +168,20 @@ bool IdentifyDevice(CProgrammerPort& port, ISleeper& sleeper, DeviceIdentity& id
   if (const auto done = tryFamily(1, kEntries, readPic18)) return *done;
   if (const auto done = tryFamily(2, kDspicOptions, readDspic)) return *done;
   return true;
+}
+
+}  // namespace
+
+bool IdentifyDevice(CProgrammerPort& port, ISleeper& sleeper, DeviceIdentity& identity) {
+  identity = {};
+  // As under a device operation: what an earlier command left unread is drained first, and a
+  // byte nobody asked for fails the command it comes before instead of passing as its answer.
+  const std::atomic<bool> neverStopped{false};
+  port.SetOperationGuard(&neverStopped);
+  port.DrainStaleInput();
+  const bool ok = SearchFamilies(port, sleeper, identity);
+  port.SetOperationGuard(nullptr);
+  return ok;
 }
 
 std::string IdentityNames(const DeviceIdentity& identity) {

@@ -30,7 +30,8 @@ struct DeviceIdentity {
 
 // Reads the device ID of the chip in the socket and looks it up in the catalogue. False
 // when a programmer command failed; the target is powered down on every path. The sleeper
-// gives the chip its unpowered pause between the families' entries.
+// gives the chip its unpowered pause between the families' entries. The port is guarded as
+// during a device operation (CProgrammerPort::SetOperationGuard), stale input drained first.
 bool IdentifyDevice(CProgrammerPort& port, ISleeper& sleeper, DeviceIdentity& identity);
 
 // "PIC16F877A"; "PIC16F636/PIC16F639" when several devices own the ID; empty when none does.
