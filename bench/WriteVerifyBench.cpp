@@ -125,7 +125,7 @@ Limit LimitOf(const DeviceEntry& entry, const MemoryLayout& layout, const Memory
   double configWritten = 0, configRead = 0, units = 0;
   const std::uint32_t wait = entry.midRange.programWait;
   switch (layout.family) {
-    case 0: {
+    case Family::Pic16: {
       const bool baseline = layout.programWordBits == 12;
       configWritten = baseline ? 2 : 5 * 2;  // 12-bit: the configuration word; 14-bit: IDs and the word
       configRead = layout.configWords * 2.0;
@@ -138,7 +138,7 @@ Limit LimitOf(const DeviceEntry& entry, const MemoryLayout& layout, const Memory
       units = double(programCycles + configCycles) * wait + double(dataBytes) * dataWait;
       break;
     }
-    case 1: {
+    case Family::Pic18: {
       configWritten = configRead = 14;
       constexpr std::uint32_t kProgramWait = 10, kStatusWriteUnits = 40, kTimedWriteUnits = 50;
       const std::uint32_t panels = std::max<std::uint32_t>(1, 2 * layout.programWords / 8192);
@@ -160,7 +160,7 @@ Limit LimitOf(const DeviceEntry& entry, const MemoryLayout& layout, const Memory
       units = double(cycles + 14) * kProgramWait + double(dataBytes) * dataUnits;
       break;
     }
-    default:
+    case Family::DsPic30:
       configWritten = configRead = 7 * 2;
       units = 0;  // the simulated dsPIC30F's row and register writes take no time of their own
       break;

@@ -21,7 +21,7 @@ namespace {
 using vorel::MemoryLayout;
 using vorel::MessageResult;
 
-MemoryLayout Layout(std::int32_t family, std::int32_t programBits, std::uint32_t programWords,
+MemoryLayout Layout(vorel::Family family, std::int32_t programBits, std::uint32_t programWords,
                     std::int32_t configBits, std::uint32_t configBase, std::uint32_t configWords,
                     std::uint32_t dataSize) {
   MemoryLayout layout;
@@ -37,11 +37,11 @@ MemoryLayout Layout(std::int32_t family, std::int32_t programBits, std::uint32_t
 
 // One device per way of mapping addresses; index 0 stands for a data file.
 const MemoryLayout layouts[] = {
-    Layout(0, 14, 1024, 14, 0x2000, 8, 64),         // data file of a PIC16F84A
-    Layout(0, 14, 1024, 14, 0x2000, 8, 64),         // PIC16F84A
-    Layout(0, 12, 512, 12, 0xFFF, 1, 0),            // PIC12F508: configuration at an odd word
-    Layout(1, 16, 16384, 8, 0x300000, 14, 256),     // PIC18F452
-    Layout(2, 24, 16384, 16, 0xF80000, 7, 1024),    // dsPIC30F4013
+    Layout(vorel::Family::Pic16, 14, 1024, 14, 0x2000, 8, 64),         // data file of a PIC16F84A
+    Layout(vorel::Family::Pic16, 14, 1024, 14, 0x2000, 8, 64),         // PIC16F84A
+    Layout(vorel::Family::Pic16, 12, 512, 12, 0xFFF, 1, 0),            // PIC12F508: configuration at an odd word
+    Layout(vorel::Family::Pic18, 16, 16384, 8, 0x300000, 14, 256),     // PIC18F452
+    Layout(vorel::Family::DsPic30, 24, 16384, 16, 0xF80000, 7, 1024),    // dsPIC30F4013
 };
 constexpr unsigned layoutCount = sizeof layouts / sizeof layouts[0];
 

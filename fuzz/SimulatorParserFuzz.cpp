@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string& name = Names()[data[0] % Names().size()];
   const unsigned control = data[1];
   zentrix::ManualClock clock;
-  zentrix::ProgrammerOptions options;
+  zentrix::FirmwareOptions options;
   options.timing = control & 1;
   if (control & 2) options.clock = &clock;  // idle time-outs of unfinished commands
   if (options.timing) options.clock = &clock;

@@ -6,11 +6,11 @@
 
 namespace vorel {
 
-const char* FamilyName(std::int32_t family) {
+const char* FamilyName(Family family) {
   switch (family) {
-    case 0: return "12/14-bit";
-    case 1: return "PIC18F";
-    case 2: return "dsPIC30F";
+    case Family::Pic16: return "12/14-bit";
+    case Family::Pic18: return "PIC18F";
+    case Family::DsPic30: return "dsPIC30F";
   }
   return "?";
 }
@@ -28,9 +28,9 @@ int RunIdentify(CProgrammerPort& port, ISleeper& sleeper, std::ostream& out,
       out << IdentityNames(identity) << " (revision " << IdentityRevisionText(identity) << ")\n";
       return kExitOk;
     case IdentifyOutcome::UnknownId:
-      error(FormatText("%s device ID 0x%04X belongs to no catalogue device", FamilyName(identity.family),
+      error(FormatText("%s device ID 0x%04X belongs to no catalogue device", FamilyName(*identity.family),
                        identity.rawId) +
-            (identity.family == 0 ? " (" + noId + ")" : ""));
+            (identity.family == Family::Pic16 ? " (" + noId + ")" : ""));
       break;
     case IdentifyOutcome::NoId:
       error(FormatText("device ID 0x%04X: no chip with a device ID answered (", identity.rawId) + noId + ")");

@@ -6,13 +6,15 @@
 #include <ostream>
 #include <string>
 
+#include "device/MemoryImage.h"
+
 namespace vorel {
 
 class CProgrammerPort;
 class ISleeper;
 
 // A catalogue family as vorel-cli names it (devices, identify): "12/14-bit", "PIC18F", "dsPIC30F".
-const char* FamilyName(std::int32_t family);
+const char* FamilyName(Family family);
 
 // Prints "NAME (revision R)" on out and returns 0 when catalogue devices own the ID read;
 // otherwise explains through `error`, with the ID read, and returns 1.

@@ -49,7 +49,7 @@ bool CheckSerialPlacement(const DeviceEntry& entry, const MemoryImage& loaded, c
                           std::string& error) {
   const MemoryLayout& layout = *loaded.Layout();
   const bool data = serial.format == SerialFormat::Bytes;
-  if (serial.format == SerialFormat::Retlw && layout.family == 2) {
+  if (serial.format == SerialFormat::Retlw && layout.family == Family::DsPic30) {
     error = "--serial-format retlw: a dsPIC30F reads constants from program memory with table reads, not from "
             "RETLW tables; use --serial-format word (" + std::to_string(BytesPerWord(layout)) +
             " bytes per program word) or bytes";
@@ -94,7 +94,7 @@ void PlaceSerial(MemoryImage& image, const SerialArguments& serial, std::uint64_
       for (int i = 0; i < width; ++i) image.SetDataAt(serial.address + i, ByteOf(number, width, i));
       return;
     case SerialFormat::Retlw: {
-      const std::uint32_t retlw = layout.family == 1 ? kRetlwPic18 : layout.programWordBits == 12 ? kRetlw12Bit
+      const std::uint32_t retlw = layout.family == Family::Pic18 ? kRetlwPic18 : layout.programWordBits == 12 ? kRetlw12Bit
                                                                                                    : kRetlw14Bit;
       for (int i = 0; i < width; ++i) image.SetProgramAt(serial.address + i, retlw | ByteOf(number, width, i));
       return;

@@ -289,7 +289,7 @@ bool CliJobSetup::DropMissingAreas() {
   }
   // The dsPIC30F erase writes the default oscillator, watchdog, brown-out and debugger
   // settings: its configuration registers never hold the erased value.
-  if (args.command == CliCommand::BlankCheck && args.areas.config && layout.family == 2) {
+  if (args.command == CliCommand::BlankCheck && args.areas.config && layout.family == Family::DsPic30) {
     args.areas.config = false;
     if (args.areasGiven) Error(DeviceName() + ": configuration registers are never erased: config skipped");
   }
@@ -596,7 +596,7 @@ void CliRun::GiveBackSerial() {
 // A chip of another type in the socket would be programmed with the wrong algorithm.
 int CliRun::CheckDeviceId() {
   const MemoryLayout& layout = device->Layout();
-  if (layout.family != 0 || layout.programWordBits != 14 || layout.deviceId == 0 ||
+  if (layout.family != Family::Pic16 || layout.programWordBits != 14 || layout.deviceId == 0 ||
       layout.configWords <= kDeviceIdIndex) {
     return kExitOk;
   }
@@ -618,7 +618,7 @@ int CliRun::CheckDeviceId() {
                                 layout.deviceId);
   std::string owners;
   for (const DeviceEntry& other : kDeviceCatalogue)
-    if (other.family == 0 && OwnsDeviceId(other, word)) owners += (owners.empty() ? "" : ", ") + std::string(other.name);
+    if (other.family == Family::Pic16 && OwnsDeviceId(other, word)) owners += (owners.empty() ? "" : ", ") + std::string(other.name);
   if (!owners.empty()) text += " (0x" + FormatText("%04X", found) + " is " + owners + ")";
   if (args.force) {
     Error("warning: " + text + "; writing anyway (--force)");

@@ -23,15 +23,15 @@ std::uint16_t ProgramChecksum(const MemoryImage& image) {
   const std::uint32_t configMask = BlankValue(layout.configWordBits);
   std::uint32_t sum = 0;
   switch (layout.family) {
-    case 1:
+    case Family::Pic18:
       for (std::uint32_t i = 0; i < layout.programWords; ++i) sum += ByteSum(image.ProgramAt(i) & programMask, 2);
       for (std::uint32_t i = 0; i < layout.configWords; ++i) sum += image.ConfigAt(i) & configMask;
       break;
-    case 2:
+    case Family::DsPic30:
       for (std::uint32_t i = 0; i < layout.programWords; ++i) sum += ByteSum(image.ProgramAt(i) & programMask, 3);
       for (std::uint32_t i = 0; i < layout.configWords; ++i) sum += ByteSum(image.ConfigAt(i) & configMask, 2);
       break;
-    default: {
+    case Family::Pic16: {
       for (std::uint32_t i = 0; i < layout.programWords; ++i) sum += image.ProgramAt(i) & programMask;
       const std::size_t word = layout.configWords > kMidRangeConfigWord ? kMidRangeConfigWord : 0;
       if (layout.configWords > 0) sum += image.ConfigAt(word) & configMask;

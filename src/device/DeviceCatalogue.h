@@ -105,7 +105,7 @@ struct MidRangeParameters {
 struct DeviceEntry {
   std::string_view name;
   DeviceClass deviceClass;
-  std::int32_t family;  // 0 = 12/14-bit core, 1 = PIC18F, 2 = dsPIC30F
+  Family family;
   std::int32_t pinCount;
   std::uint32_t programWords;
   std::uint32_t configWords;
@@ -113,7 +113,7 @@ struct DeviceEntry {
   // The chip's ID with its revision bits clear: the word at 0x2006 (14-bit), DEVID2:DEVID1
   // (PIC18F), DEVID (dsPIC30F); 0 where the chip has none (12-bit chips, PIC16F84).
   std::uint16_t deviceId;
-  MidRangeParameters midRange;
+  MidRangeParameters midRange{};  // 12-bit and 14-bit classes; the others carry their own
   // The low bits of the ID word that are the silicon revision: 5 (bits 4:0) on most chips,
   // 4 on the PIC16F87xA, PIC16F818/819 and PIC16F91x; 0 on the dsPIC30F, whose revision is
   // a word of its own (DEVREV, 0xFF0002).
@@ -146,8 +146,8 @@ constexpr bool OwnsDeviceId(const DeviceEntry& entry, std::uint16_t word) {
 }
 
 // A new device object of the catalogue class for `index`, main window left null;
-// null outside 0..71 and for classes not built yet. Defined with the device
-// classes (families/CreateDevice.cpp), the one place where classes are registered.
+// null outside 0..71. Defined with the device classes (families/CreateDevice.cpp),
+// the one place where classes are registered.
 std::unique_ptr<CTargetDevice> CreateDevice(int index, CProgrammerPort* port, ProgrammerOptions* options,
                                             IProgressView* progress);
 

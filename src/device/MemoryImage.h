@@ -24,9 +24,16 @@ struct HexListFormat {
   std::int32_t valuesPerRow = 8;
 };
 
+// The programming families of the catalogue: each has its own command set and address map.
+enum class Family : std::uint8_t {
+  Pic16,    // 12-bit and 14-bit cores: PIC12F and PIC16F
+  Pic18,    // PIC18F
+  DsPic30,  // dsPIC30F
+};
+
 struct MemoryLayout {
   std::string name;
-  std::int32_t family = 0;  // 0 = 12/14-bit core, 1 = PIC18F, 2 = dsPIC30F
+  Family family = Family::Pic16;
   std::uint16_t deviceId = 0;
   std::uint16_t revisionMask = 0;  // the bits of the ID word that are the silicon revision
   std::int32_t pinCount = 0;

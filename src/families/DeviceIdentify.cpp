@@ -117,7 +117,7 @@ bool ReadDspic(CProgrammerPort& port, std::uint8_t option, Reading& reading) {
 }
 
 // Fills the identity from the reading of the family that answered.
-void Classify(std::int32_t family, const Reading& reading, DeviceIdentity& identity) {
+void Classify(Family family, const Reading& reading, DeviceIdentity& identity) {
   identity = {};
   identity.family = family;
   identity.rawId = reading.id;
@@ -128,8 +128,8 @@ void Classify(std::int32_t family, const Reading& reading, DeviceIdentity& ident
   if (!identity.devices.empty()) {
     const DeviceEntry& owner = kDeviceCatalogue[static_cast<std::size_t>(identity.devices.front())];
     identity.outcome = IdentifyOutcome::Identified;
-    identity.revision = family == 2 ? reading.devRev : reading.id & RevisionMask(owner);
-  } else if (family == 0 && (reading.id == 0 || reading.id == kWord14)) {
+    identity.revision = family == Family::DsPic30 ? reading.devRev : reading.id & RevisionMask(owner);
+  } else if (family == Family::Pic16 && (reading.id == 0 || reading.id == kWord14)) {
     identity.outcome = IdentifyOutcome::NoId;
   } else {
     identity.outcome = IdentifyOutcome::UnknownId;
@@ -140,18 +140,18 @@ bool SearchFamilies(CProgrammerPort& port, ISleeper& sleeper, DeviceIdentity& id
   // The reads of one family, each with its own entry. An ID a catalogue device owns ends the
   // search at once; otherwise the first reading in which a chip answered is taken once the
   // family's other entries have had their turn, and no later family is tried.
-  const auto tryFamily = [&](std::int32_t number, auto entries, auto read) -> std::optional<bool> {
+  const auto tryFamily = [&](Family family, auto entries, auto read) -> std::optional<bool> {
     std::optional<Reading> answered;
     for (const auto entry : entries) {
       Reading reading;
       if (!read(entry, reading)) return false;
       if (!reading.answered) continue;
-      Classify(number, reading, identity);
+      Classify(family, reading, identity);
       if (identity.outcome == IdentifyOutcome::Identified) return true;
       if (!answered) answered = reading;
     }
     if (!answered) return std::nullopt;
-    Classify(number, *answered, identity);
+    Classify(family, *answered, identity);
     return true;
   };
   constexpr std::array kEntries{false, true};  // Vdd first, then Vpp first
@@ -164,9 +164,9 @@ bool SearchFamilies(CProgrammerPort& port, ISleeper& sleeper, DeviceIdentity& id
     sleeper.Sleep(kPowerDownPause);
     return ReadDspic(port, option, r);
   };
-  if (const auto done = tryFamily(0, kEntries, read14Bit)) return *done;
-  if (const auto done = tryFamily(1, kEntries, readPic18)) return *done;
-  if (const auto done = tryFamily(2, kDspicOptions, readDspic)) return *done;
+  if (const auto done = tryFamily(Family::Pic16, kEntries, read14Bit)) return *done;
+  if (const auto done = tryFamily(Family::Pic18, kEntries, readPic18)) return *done;
+  if (const auto done = tryFamily(Family::DsPic30, kDspicOptions, readDspic)) return *done;
   return true;
 }
 
@@ -192,7 +192,7 @@ std::string IdentityNames(const DeviceIdentity& identity) {
 }
 
 std::string IdentityRevisionText(const DeviceIdentity& identity) {
-  if (identity.family != 2) return std::to_string(identity.revision);
+  if (identity.family != Family::DsPic30) return std::to_string(identity.revision);
   // DEVREV: REV in bits 11:6 (0 is silicon A), DOT in bits 5:0.
   const std::uint32_t rev = identity.revision >> 6 & 0x3F;
   const std::uint32_t dot = identity.revision & 0x3F;

@@ -4,8 +4,11 @@
 // cannot alter a chip of another family (DeviceIdentify.cpp says why).
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "device/MemoryImage.h"
 
 namespace vorel {
 
@@ -21,7 +24,7 @@ enum class IdentifyOutcome {
 
 struct DeviceIdentity {
   IdentifyOutcome outcome = IdentifyOutcome::NothingAnswered;
-  std::int32_t family = -1;  // the catalogue family that answered: 0 12/14-bit, 1 PIC18F, 2 dsPIC30F
+  std::optional<Family> family;  // the catalogue family that answered
   std::uint16_t rawId = 0;   // the ID word as read: revision bits included (14-bit, PIC18F), DEVID (dsPIC30F)
   // The owners' revision bits of rawId; the DEVREV word on the dsPIC30F; 0 when no device owns the ID.
   std::uint32_t revision = 0;

@@ -19,7 +19,7 @@ struct HexWindow {
   bool Contains(std::uint64_t address) const { return address >= first && address - first < size; }
 };
 
-constexpr bool ConfigInGroupsOfFour(const MemoryLayout& layout) { return layout.family == 2; }
+constexpr bool ConfigInGroupsOfFour(const MemoryLayout& layout) { return layout.family == Family::DsPic30; }
 
 // Bytes per program element as the file counts them; equals ElementSize for every width in use.
 constexpr std::uint64_t ProgramHexElementBytes(std::int32_t bits) {

@@ -10,62 +10,62 @@ using enum IcspOp;
 // PIC16F84A, PIC16F87x: 0x08 erases the word before programming it, 0x18 only
 // programs; bulk erases wait for the next begin command; 0x01, 0x07 around a
 // begin at 0x2007 clear code protection by erasing everything.
-constexpr IcspCommandTable kF84aCommands = MakeCommandTable({
+constexpr OpcodeMap kF84aCommands = MakeCommandTable({
     {0x00, LoadConfig}, {0x02, LoadProgram}, {0x03, LoadData}, {0x04, ReadProgram},
     {0x05, ReadData}, {0x06, Increment}, {0x08, BeginEraseProgram}, {0x18, BeginProgram},
     {0x09, BulkEraseProgram}, {0x0B, BulkEraseData}, {0x01, ProtectSetup1}, {0x07, ProtectSetup2}});
 
 // PIC16F84 (EEPROM cells): as the PIC16F84A, but its data memory has no working
 // bulk erase; bytes are erased by writing them with the erase/program cycle.
-constexpr IcspCommandTable kF84Commands = MakeCommandTable({
+constexpr OpcodeMap kF84Commands = MakeCommandTable({
     {0x00, LoadConfig}, {0x02, LoadProgram}, {0x03, LoadData}, {0x04, ReadProgram},
     {0x05, ReadData}, {0x06, Increment}, {0x08, BeginEraseProgram}, {0x18, BeginProgram},
     {0x09, BulkEraseProgram}, {0x01, ProtectSetup1}, {0x07, ProtectSetup2}});
 
 // PIC16F87xA: 8 write latches; 0x18 is externally timed and ended by 0x17; chip erase 0x1F.
-constexpr IcspCommandTable kF87xaCommands = MakeCommandTable({
+constexpr OpcodeMap kF87xaCommands = MakeCommandTable({
     {0x00, LoadConfig}, {0x02, LoadProgram}, {0x03, LoadData}, {0x04, ReadProgram},
     {0x05, ReadData}, {0x06, Increment}, {0x08, BeginEraseProgram}, {0x18, BeginProgram},
     {0x17, EndProgram}, {0x09, BulkEraseProgram}, {0x0B, BulkEraseData}, {0x1F, ChipErase}});
 
 // PIC16F627A/628A/648A: one internally timed program cycle 0x08, no erase in it.
-constexpr IcspCommandTable kF62xaCommands = MakeCommandTable({
+constexpr OpcodeMap kF62xaCommands = MakeCommandTable({
     {0x00, LoadConfig}, {0x02, LoadProgram}, {0x03, LoadData}, {0x04, ReadProgram},
     {0x05, ReadData}, {0x06, Increment}, {0x08, BeginProgram}, {0x09, BulkEraseProgram},
     {0x0B, BulkEraseData}});
 
 // PIC16F716: externally timed 0x18 ended by 0x0E; no data EEPROM, no 0x08.
-constexpr IcspCommandTable kF716Commands = MakeCommandTable({
+constexpr OpcodeMap kF716Commands = MakeCommandTable({
     {0x00, LoadConfig}, {0x02, LoadProgram}, {0x04, ReadProgram}, {0x06, Increment},
     {0x18, BeginProgram}, {0x0E, EndProgram}, {0x09, BulkEraseProgram}});
 
 // PIC16F7x: two latches, externally timed 0x08 ended by 0x0E; no data EEPROM.
-constexpr IcspCommandTable kF7xCommands = MakeCommandTable({
+constexpr OpcodeMap kF7xCommands = MakeCommandTable({
     {0x00, LoadConfig}, {0x02, LoadProgram}, {0x04, ReadProgram}, {0x06, Increment},
     {0x08, BeginProgram}, {0x0E, EndProgram}, {0x09, BulkEraseProgram}});
 
 // PIC12F629/675, PIC16F630/676: 0x08 internally timed, 0x18 externally timed
 // ended by 0x0A; neither erases.
-constexpr IcspCommandTable kF629Commands = MakeCommandTable({
+constexpr OpcodeMap kF629Commands = MakeCommandTable({
     {0x00, LoadConfig}, {0x02, LoadProgram}, {0x03, LoadData}, {0x04, ReadProgram},
     {0x05, ReadData}, {0x06, Increment}, {0x08, BeginProgram}, {0x18, BeginProgram},
     {0x0A, EndProgram}, {0x09, BulkEraseProgram}, {0x0B, BulkEraseData}});
 
 // PIC12F6xx/16F6xx and PIC16F91x: as the PIC12F629 group, plus row erase 0x11.
-constexpr IcspCommandTable kF6xxCommands = MakeCommandTable({
+constexpr OpcodeMap kF6xxCommands = MakeCommandTable({
     {0x00, LoadConfig}, {0x02, LoadProgram}, {0x03, LoadData}, {0x04, ReadProgram},
     {0x05, ReadData}, {0x06, Increment}, {0x08, BeginProgram}, {0x18, BeginProgram},
     {0x0A, EndProgram}, {0x09, BulkEraseProgram}, {0x0B, BulkEraseData}, {0x11, RowErase}});
 
 // PIC16F818/819: 0x08 begins an externally timed row erase, 0x18 an externally
 // timed program cycle, both ended by 0x17; chip erase 0x1F.
-constexpr IcspCommandTable kF818Commands = MakeCommandTable({
+constexpr OpcodeMap kF818Commands = MakeCommandTable({
     {0x00, LoadConfig}, {0x02, LoadProgram}, {0x03, LoadData}, {0x04, ReadProgram},
     {0x05, ReadData}, {0x06, Increment}, {0x08, BeginRowErase}, {0x18, BeginProgram},
     {0x17, EndProgram}, {0x09, BulkEraseProgram}, {0x0B, BulkEraseData}, {0x1F, ChipErase}});
 
 // PIC12F508/509, PIC16F54: no load configuration, no data memory.
-constexpr IcspCommandTable kBaselineCommands = MakeCommandTable({
+constexpr OpcodeMap kBaselineCommands = MakeCommandTable({
     {0x02, LoadProgram}, {0x04, ReadProgram}, {0x06, Increment}, {0x08, BeginProgram},
     {0x0E, EndProgram}, {0x09, BulkEraseProgram}});
 

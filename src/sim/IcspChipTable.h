@@ -34,10 +34,10 @@ enum class IcspOp : std::uint8_t {
   ProtectSetup2,
 };
 
-using IcspCommandTable = std::array<IcspOp, 64>;
+using OpcodeMap = std::array<IcspOp, 64>;
 
-constexpr IcspCommandTable MakeCommandTable(std::initializer_list<std::pair<std::uint8_t, IcspOp>> codes) {
-  IcspCommandTable table{};
+constexpr OpcodeMap MakeCommandTable(std::initializer_list<std::pair<std::uint8_t, IcspOp>> codes) {
+  OpcodeMap table{};
   for (const auto& [code, op] : codes) table[code & 0x3F] = op;
   return table;
 }
@@ -89,7 +89,7 @@ struct IcspChipRow {
   std::uint16_t dataSize;
   std::uint16_t deviceId;  // read-only word at 0x2006 (14-bit chips), revision bits clear; 0: no ID
   IcspCore core;
-  const IcspCommandTable* commands;
+  const OpcodeMap* commands;
   std::uint8_t latchWords;     // words one programming cycle writes in program memory (write latches)
   std::uint8_t configLatchWords;  // the same in configuration space (1: the last word loaded, at the address)
   std::uint8_t eraseRowWords;  // words one row erase clears (0: no row erase)

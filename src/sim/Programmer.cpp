@@ -84,7 +84,7 @@ struct Programmer::Impl {
   };
   using Handler = bool (Impl::*)();  // true once the command is complete
 
-  Impl(std::unique_ptr<Chip> target, ProgrammerOptions opts)
+  Impl(std::unique_ptr<Chip> target, FirmwareOptions opts)
       : chip(target ? std::move(target) : std::make_unique<EmptySocket>()), options(std::move(opts)) {
     ApplyStuckCells();
   }
@@ -97,7 +97,7 @@ struct Programmer::Impl {
   }
 
   std::unique_ptr<Chip> chip;
-  ProgrammerOptions options;
+  FirmwareOptions options;
   TrafficStats stats;
   std::deque<Queued> output;
   BlockParams params;
@@ -150,7 +150,7 @@ struct Programmer::Impl {
   }
   void Ack() {
     stats.acknowledges = ++acknowledges;
-    Send(acknowledges == options.faults.nakAcknowledge ? kNak : kAck);
+    Send(acknowledges == options.faults.nakAcknowledge ? kRefused : kAccepted);
   }
   void Delay(std::uint32_t units) {
     stats.waitUnits += units;
@@ -275,7 +275,7 @@ struct Programmer::Impl {
   bool ProgramBlock() {
     return Block(2, [this](const std::uint8_t* b, std::size_t) {
       if (!ProgramItem(Word(b[0], b[1]))) {
-        Send(kNak);
+        Send(kRefused);
         return false;
       }
       Ack();
@@ -430,7 +430,7 @@ struct Programmer::Impl {
   bool I2cSend() {
     if (N() == 0) return Ack(), false;
     if (i2c->Send(A(0))) Ack();
-    else Send(kNak);
+    else Send(kRefused);
     return true;
   }
   bool I2cReceive() { Ack(); Send(i2c->Receive()); return true; }
@@ -557,7 +557,7 @@ void Programmer::Impl::Receive(std::uint8_t byte) {
   if ((this->*handler)()) handler = nullptr;
 }
 
-Programmer::Programmer(std::unique_ptr<Chip> chip, ProgrammerOptions options)
+Programmer::Programmer(std::unique_ptr<Chip> chip, FirmwareOptions options)
     : impl(std::make_unique<Impl>(std::move(chip), std::move(options))) {}
 
 Programmer::~Programmer() = default;

@@ -9,7 +9,7 @@
 // answer and is otherwise ignored.
 //
 // A command the host leaves unfinished (a host that crashed or gave up on an answer) is
-// abandoned once the line has been idle for ProgrammerOptions::abandonAfter: the firmware
+// abandoned once the line has been idle for FirmwareOptions::abandonAfter: the firmware
 // restarts a timer at every byte it receives, and when it runs out mid-command it drops the
 // bytes it has and takes the next one as a command byte. Nothing is sent when it gives up;
 // the host finds the programmer again by leaving the line quiet for longer than that
@@ -31,8 +31,8 @@
 
 namespace zentrix {
 
-inline constexpr std::uint8_t kAck = 0xA5;
-inline constexpr std::uint8_t kNak = 0x00;
+inline constexpr std::uint8_t kAccepted = 0xA5;
+inline constexpr std::uint8_t kRefused = 0x00;
 
 // Serial line and time unit of the timing model.
 inline constexpr double kBaud = 38400.0;
@@ -58,7 +58,7 @@ bool ParseFault(std::string_view text, Faults& faults, std::string& error);
 
 inline constexpr std::uint64_t kAbandonAfterNanoseconds = 500'000'000;
 
-struct ProgrammerOptions {
+struct FirmwareOptions {
   std::array<std::uint8_t, 4> version{0x00, 0x01, 0x05, 0x00};  // reply of 0x02
   bool timing = false;           // pace bytes and waits on the clock
   const Clock* clock = nullptr;  // required when timing is on; not owned
@@ -79,7 +79,7 @@ struct TrafficStats {
 class Programmer {
  public:
   // A null chip is an empty socket: the firmware answers, the ICSP lines read zeros.
-  explicit Programmer(std::unique_ptr<Chip> chip, ProgrammerOptions options = {});
+  explicit Programmer(std::unique_ptr<Chip> chip, FirmwareOptions options = {});
   ~Programmer();
   Programmer(const Programmer&) = delete;
   Programmer& operator=(const Programmer&) = delete;

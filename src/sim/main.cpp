@@ -327,7 +327,7 @@ int Run(int argc, char** argv) {
   }
 
   SteadyClock clock;
-  ProgrammerOptions options;
+  FirmwareOptions options;
   options.version = args.version;
   options.timing = args.timing;
   options.clock = &clock;

@@ -60,7 +60,7 @@ TEST_P(BlankCheckTest, BlankAfterAnEraseAndNotAfterAWrite) {
   }
   EXPECT_FALSE(Contains(written.err, "configuration memory")) << written.err;
   const CliOutcome config = Run({"blank-check", "--areas", "config"});
-  if (layout.family == 2) {  // the erase writes the registers' default values
+  if (layout.family == Family::DsPic30) {  // the erase writes the registers' default values
     EXPECT_EQ(config.code, kExitUsage);
     EXPECT_TRUE(Contains(config.err, "configuration registers are never erased: config skipped")) << config.err;
   } else {
@@ -106,7 +106,7 @@ TEST_F(BlankCheckCases, CalibrationAndTheDeviceIdDoNotCountButTheConfigurationWo
 }
 
 TEST_F(BlankCheckCases, AChipThatDoesNotAnswerFailsTheCheck) {
-  zentrix::ProgrammerOptions options;
+  zentrix::FirmwareOptions options;
   options.faults.silenceAfterHostByte = 3;
   auto chip = Simulator("PIC16F84A", options);
   const CliOutcome outcome = Run("PIC16F84A", *chip, {"blank-check"});

@@ -60,7 +60,7 @@ TEST_F(CliCommandsTest, DevicesListsTheCatalogueWithoutAPort) {
 }
 
 TEST_F(CliCommandsTest, VersionPrintsTheAboutBoxLine) {
-  zentrix::ProgrammerOptions options;
+  zentrix::FirmwareOptions options;
   options.version = {0x01, 0x02, 0x03, 0x01};
   auto programmer = std::make_unique<zentrix::Programmer>(nullptr, options);  // empty socket is fine
   const CliOutcome outcome = RunVorelCli({"--sim", "version"}, {.simulator = programmer.get()});
@@ -232,7 +232,7 @@ TEST_F(CliCommandsTest, AProgrammerThatFallsSilentFailsTheOperation) {
   };
   for (Case& c : cases) {
     Use(c.device);
-    zentrix::ProgrammerOptions options;
+    zentrix::FirmwareOptions options;
     options.faults.silenceAfterHostByte = c.silentFrom;
     simulator = Simulator(c.device, options);
     if (c.args.size() > 1) c.args[1] = WriteProgramHex(File("p.hex"), SampleImage(layout));

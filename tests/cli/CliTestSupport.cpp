@@ -30,7 +30,7 @@ CliOutcome RunVorelCli(const std::vector<std::string>& args, const CliRunOptions
   return outcome;
 }
 
-std::unique_ptr<zentrix::Programmer> Simulator(const std::string& chip, zentrix::ProgrammerOptions options) {
+std::unique_ptr<zentrix::Programmer> Simulator(const std::string& chip, zentrix::FirmwareOptions options) {
   auto target = zentrix::CreateChip(chip);
   EXPECT_NE(target, nullptr) << chip;
   return std::make_unique<zentrix::Programmer>(std::move(target), options);
@@ -116,7 +116,7 @@ MemoryImage SampleImage(const MemoryLayout& layout) {
   const std::uint32_t mask = BlankValue(layout.programWordBits);
   for (std::uint32_t i = 0; i < layout.programWords; ++i)
     if (i % 7 != 3) image.SetProgramAt(i, (0x2800 + i * 0x35) & mask);
-  if (layout.family == 0) {  // user IDs and a configuration word that protects nothing
+  if (layout.family == Family::Pic16) {  // user IDs and a configuration word that protects nothing
     for (std::uint32_t i = 0; i < 4 && i < layout.configWords; ++i) image.SetConfigAt(i, 0x0A + i);
     if (layout.configWords > 7) image.SetConfigAt(7, 0x3FF1);
   }

@@ -38,7 +38,7 @@ struct CliRunOptions {
 CliOutcome RunVorelCli(const std::vector<std::string>& args, const CliRunOptions& options = {});
 
 // A simulated programmer with a factory-fresh chip of the catalogue name.
-std::unique_ptr<zentrix::Programmer> Simulator(const std::string& chip, zentrix::ProgrammerOptions options = {});
+std::unique_ptr<zentrix::Programmer> Simulator(const std::string& chip, zentrix::FirmwareOptions options = {});
 
 // The catalogue layout of a device name.
 MemoryLayout LayoutOf(const std::string& device);

@@ -148,7 +148,7 @@ zentrix::Faults LineFault(Fault fault, Position position, const CleanRun& clean,
   // power-down at selection (whose answer is not needed), one host byte and one acknowledge
   // each. The last host byte is the power-down that ends the last operation (its answer is
   // not needed either), so the last exchange that counts is the one before it.
-  const std::uint64_t first = layout.family == 2 ? 3 : 2;
+  const std::uint64_t first = layout.family == Family::DsPic30 ? 3 : 2;
   const bool acks = fault == Fault::WrongAcknowledge;
   const std::uint64_t n = acks ? clean.acknowledges : clean.hostBytes;
   const std::uint64_t at = position == Position::First ? first : position == Position::Middle ? n / 2 : n - 1;
@@ -185,7 +185,7 @@ TEST_P(FaultMatrixTest, NoFaultEndsInAFalseSuccess) {
     ASSERT_EQ(outcome.code, kExitOk) << outcome.err;
   }
   const auto run = [&](Command command, const zentrix::Faults& faults) {
-    zentrix::ProgrammerOptions options;
+    zentrix::FirmwareOptions options;
     options.faults = faults;
     auto simulator = Simulator(files.device, options);
     fs::remove(files.Out());

@@ -56,7 +56,7 @@ class GangTest : public testing::Test {
   void Seat(std::size_t count, std::optional<std::size_t> stuck = {}) {
     chips.clear();
     for (std::size_t i = 0; i < count; ++i) {
-      zentrix::ProgrammerOptions options;
+      zentrix::FirmwareOptions options;
       if (stuck == i) options.faults.stuckCells = {{kStuckAddress, 0x0001}};
       chips.push_back(Simulator(kDevice, options));
     }

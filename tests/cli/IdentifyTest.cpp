@@ -39,7 +39,7 @@ TEST(IdentifyTest, NamesEveryCatalogueChipWithItsRevisionAndReadsOnly) {
     SCOPED_TRACE(name);
     auto simulator = Simulator(name);
     zentrix::Chip& chip = simulator->Target();
-    const bool dspic = entry.family == 2;
+    const bool dspic = entry.family == Family::DsPic30;
     const bool hasId = chip.SetRevision(dspic ? 0x1082 : 3);  // DEVREV: silicon C2
     const nlohmann::json before = StateOf(chip);
 

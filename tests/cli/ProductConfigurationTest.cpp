@@ -31,7 +31,7 @@ std::vector<std::string> Devices(bool (*wanted)(const DeviceEntry&)) {
   return names;
 }
 
-bool FamilyZeroOrPic18(const DeviceEntry& entry) { return entry.family == 0 || entry.family == 1; }
+bool FamilyZeroOrPic18(const DeviceEntry& entry) { return entry.family == Family::Pic16 || entry.family == Family::Pic18; }
 
 // The chips whose datasheets offer the internal oscillator with MCLR off.
 bool RunsItsOwnCode(const DeviceEntry& entry) {
@@ -67,7 +67,7 @@ class ProductTest : public testing::Test {
   }
   std::string File(const std::string& name) const { return (folder.Path() / name).string(); }
   zentrix::Chip& Chip() { return simulator->Target(); }
-  bool Pic18() const { return layout.family == 1; }
+  bool Pic18() const { return layout.family == Family::Pic18; }
   const zentrix::ConfigWordRules& WordRules() const { return *zentrix::FindIcspChipRow(device)->configWord; }
   std::uint32_t ConfigWordIndex() const { return layout.configWords > 1 ? 7 : 0; }
 

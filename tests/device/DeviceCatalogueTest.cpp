@@ -40,7 +40,7 @@ TEST(DeviceCatalogueTest, RowsKeepTheInvariantsTheAlgorithmsRelyOn) {
     // Reads and compares go in blocks of 64.
     EXPECT_EQ(entry.programWords % 64, 0u);
     EXPECT_EQ(entry.dataSize % 64, 0u);
-    if (entry.family != 0) continue;
+    if (entry.family != Family::Pic16) continue;
     const MidRangeParameters& p = entry.midRange;
     ASSERT_NE(p.commands, nullptr);
     EXPECT_GT(p.programWait, 0);
@@ -159,7 +159,7 @@ TEST(DeviceCatalogueTest, CreateDeviceBuildsEveryDevice) {
     SCOPED_TRACE(std::string(entry.name));
     auto device = CreateDevice(index, nullptr, &options, nullptr);
     ASSERT_NE(device, nullptr);
-    if (entry.family != 2) {  // the dsPIC30F one powers the target down
+    if (entry.family != Family::DsPic30) {  // the dsPIC30F one powers the target down
       EXPECT_TRUE(device->Prepare());
     }
     MemoryLayout layout;

@@ -17,7 +17,7 @@ using zentrix::Area;
 std::vector<std::string> FamilyZeroDevices() {
   std::vector<std::string> names;
   for (const DeviceEntry& entry : kDeviceCatalogue)
-    if (entry.family == 0) names.emplace_back(entry.name);
+    if (entry.family == Family::Pic16) names.emplace_back(entry.name);
   return names;
 }
 
@@ -359,7 +359,7 @@ TEST_P(CalibrationOptionsTest, AProtectedChipIsNotErasedWhenItsOscCalCannotBeKep
 std::vector<std::string> CalibratedDevices() {
   std::vector<std::string> names;
   for (const DeviceEntry& entry : kDeviceCatalogue)
-    if (entry.family == 0 && CalibrationOf(entry).oscCal) names.emplace_back(entry.name);
+    if (entry.family == Family::Pic16 && CalibrationOf(entry).oscCal) names.emplace_back(entry.name);
   return names;
 }
 

@@ -23,13 +23,13 @@ using zentrix::Area;
 std::vector<std::string> Pic18AndDsPicDevices() {
   std::vector<std::string> names;
   for (const DeviceEntry& entry : kDeviceCatalogue)
-    if (entry.family != 0) names.emplace_back(entry.name);
+    if (entry.family != Family::Pic16) names.emplace_back(entry.name);
   return names;
 }
 
 // The bits each chip implements: what survives a write and what a compare looks at.
 std::uint32_t ConfigBits(const MemoryLayout& layout, std::uint32_t i) {
-  if (layout.family == 1) return zentrix::FindPic18ChipRow(layout.name)->configBits[i];
+  if (layout.family == Family::Pic18) return zentrix::FindPic18ChipRow(layout.name)->configBits[i];
   return zentrix::FindDspicChipRow(layout.name)->configBits[i];
 }
 
@@ -47,12 +47,12 @@ struct Bench {
 MemoryImage VariedImage(const MemoryLayout& layout) {
   MemoryImage image(&layout);
   const std::uint32_t blank = BlankValue(layout.programWordBits);
-  const std::uint32_t stretch = layout.family == 1 ? 16 : 32;
+  const std::uint32_t stretch = layout.family == Family::Pic18 ? 16 : 32;
   for (std::uint32_t i = 0; i < layout.programWords; ++i) {
     const bool blankStretch = (i / stretch) % 5 == 2;
     image.SetProgramAt(i, blankStretch || i % 11 == 3 ? blank : (i * 0x1D3C5u + (i >> 4) * 0x2Bu) & blank);
   }
-  if (layout.family == 1) {
+  if (layout.family == Family::Pic18) {
     for (std::uint32_t i = 0; i < 8; ++i) image.SetConfigAt(i, (0xA5 ^ (i * 0x3B)) & 0xFF);
     image.SetConfigAt(5, image.ConfigAt(5) | 0x80);  // MCLR on: a Vdd-first entry reaches every chip
     for (std::uint32_t i = 8; i < 14; ++i) image.SetConfigAt(i, 0xFF);  // no code, write or read protection
@@ -89,7 +89,7 @@ TEST_P(Pic18DsPicEndToEndTest, EraseWriteCompareReadRoundTripUnderTheMasks) {
   for (std::uint32_t i = 0; i < layout.programWords; ++i)
     ASSERT_EQ(chip.Peek(Area::Program, i), blank) << "program word " << i << " not erased";
   for (std::uint32_t i = 0; i < layout.dataSize; ++i) ASSERT_EQ(chip.Peek(Area::Data, i), 0xFFu) << "data " << i;
-  if (layout.family == 2) {
+  if (layout.family == Family::DsPic30) {
     const std::uint32_t erased[] = {0xC100, 0x803F, 0x87B3, 0x310F, 0x330F, 0x0007, 0xC003};
     for (std::uint32_t i = 0; i < 7; ++i) EXPECT_EQ(chip.Peek(Area::Config, i), erased[i]) << "register " << i;
   }
@@ -142,14 +142,14 @@ TEST_P(Pic18DsPicEndToEndTest, EraseWriteCompareReadRoundTripUnderTheMasks) {
   EXPECT_EQ(compare.expected, image.ProgramAt(68));
   EXPECT_EQ(compare.actual, plantedWord);
 
-  const std::uint32_t configIndex = layout.family == 1 ? 1 : 2;  // bit 0 implemented on every chip
+  const std::uint32_t configIndex = layout.family == Family::Pic18 ? 1 : 2;  // bit 0 implemented on every chip
   const std::uint32_t plantedConfig = chip.Peek(Area::Config, configIndex) ^ 0x0001;
   chip.Poke(Area::Config, configIndex, plantedConfig);
   compare = {};
   ASSERT_TRUE(device.CompareConfig(image.Config(), &compare));
   EXPECT_EQ(compare.done, 1);
   EXPECT_EQ(compare.match, 0);
-  if (layout.family == 1) {
+  if (layout.family == Family::Pic18) {
     EXPECT_EQ(compare.address, 0x300000 + configIndex);
     EXPECT_EQ(compare.expected, image.ConfigAt(configIndex));  // unmasked
   } else {
@@ -288,7 +288,7 @@ TEST(Pic18DsPicProgressTest, EveryOperationShowsItsOwnText) {
     ASSERT_TRUE(bench.sim.Ready());
     MemoryImage image(&bench.sim.Layout());
     std::vector<Step> steps(std::begin(common), std::end(common));
-    steps.push_back({erase, bench.sim.Layout().family == 1 ? nullptr : "イレース中..."});
+    steps.push_back({erase, bench.sim.Layout().family == Family::Pic18 ? nullptr : "イレース中..."});
     for (const Step& step : steps) {
       bench.sim.progress.Clear();
       CompareResult compare;

@@ -27,7 +27,7 @@ SimBench::SimBench(const std::string& name, const zentrix::Faults& faults, bool 
     : name(name), withProgress(withProgress) {
   auto chip = zentrix::CreateChip(name);
   if (!chip) return;
-  zentrix::ProgrammerOptions programmerOptions;
+  zentrix::FirmwareOptions programmerOptions;
   programmerOptions.faults = faults;
   programmer = std::make_unique<zentrix::Programmer>(std::move(chip), programmerOptions);
   port = std::make_unique<CProgrammerPort>(nullptr,

@@ -76,7 +76,7 @@ TEST(DeviceIdentifyTest, AnEmptySocketIsReadFamilyByFamily12And14BitFirstDsPicLa
   const Outcome run = Identify(expected);
   EXPECT_TRUE(run.ok);
   EXPECT_EQ(run.identity.outcome, IdentifyOutcome::NothingAnswered);
-  EXPECT_EQ(run.identity.family, -1);
+  EXPECT_FALSE(run.identity.family);
   EXPECT_TRUE(run.identity.devices.empty());
   // The chip is left unpowered 500 ms before each entry of another family's sequence.
   EXPECT_EQ(run.pauses, std::vector<std::chrono::milliseconds>(4, std::chrono::milliseconds(500)));
@@ -88,37 +88,37 @@ TEST(DeviceIdentifyTest, TheFirstFamilyThatAnswersIsTakenAndNothingIsSentAfterIt
     const char* what;
     std::function<void(CommandScript&)> script;
     IdentifyOutcome outcome;
-    std::int32_t family;
+    Family family;
     std::uint16_t rawId;
     std::string names;
     std::string revision;
   } cases[] = {
       {"14-bit, Vdd first", [](CommandScript& s) { Read14Bit(s, false, 0x0E23, {}); },
-       IdentifyOutcome::Identified, 0, 0x0E23, "PIC16F877A", "3"},
+       IdentifyOutcome::Identified, Family::Pic16, 0x0E23, "PIC16F877A", "3"},
       {"a shared ID", [](CommandScript& s) { Read14Bit(s, false, 0x10BF, {}); },
-       IdentifyOutcome::Identified, 0, 0x10BF, "PIC16F636/PIC16F639", "31"},
+       IdentifyOutcome::Identified, Family::Pic16, 0x10BF, "PIC16F636/PIC16F639", "31"},
       {"a 4-bit revision: bit 4 is part of the ID",
        [](CommandScript& s) { Read14Bit(s, false, 0x0E30, {}); Read14Bit(s, true, 0x0E30, {}); },
-       IdentifyOutcome::UnknownId, 0, 0x0E30, "", "0"},
+       IdentifyOutcome::UnknownId, Family::Pic16, 0x0E30, "", "0"},
       {"14-bit, only Vpp first (MCLR off)",
        [](CommandScript& s) { Read14Bit(s, false, 0, kZeros); Read14Bit(s, true, 0x1061, {}); },
-       IdentifyOutcome::Identified, 0, 0x1061, "PIC16F628A", "1"},
+       IdentifyOutcome::Identified, Family::Pic16, 0x1061, "PIC16F628A", "1"},
       {"ID 0 but a chip drives the line (PIC16F84, 12-bit)",
        [](CommandScript& s) {
          Read14Bit(s, false, 0, {0x3FFF, 0x3FFF, 0x3FFF, 0x3FFF, 0, 0, 0, 0x3FF1});
          Read14Bit(s, true, 0, {0x3FFF, 0x3FFF, 0x3FFF, 0x3FFF, 0, 0, 0, 0x3FF1});
        },
-       IdentifyOutcome::NoId, 0, 0x0000, "", "0"},
+       IdentifyOutcome::NoId, Family::Pic16, 0x0000, "", "0"},
       {"all ones", [](CommandScript& s) { Read14Bit(s, false, 0x3FFF, {}); Read14Bit(s, true, 0x3FFF, {}); },
-       IdentifyOutcome::NoId, 0, 0x3FFF, "", "0"},
+       IdentifyOutcome::NoId, Family::Pic16, 0x3FFF, "", "0"},
       {"garbage Vdd first, the chip Vpp first (MCLR off)",
        [](CommandScript& s) { Read14Bit(s, false, 0x2A55, {}); Read14Bit(s, true, 0x0F85, {}); },
-       IdentifyOutcome::Identified, 0, 0x0F85, "PIC12F629", "5"},
+       IdentifyOutcome::Identified, Family::Pic16, 0x0F85, "PIC12F629", "5"},
       {"the first answer stands when neither entry finds a catalogue chip",
        [](CommandScript& s) { Read14Bit(s, false, 0x2A55, {}); Read14Bit(s, true, 0x3FFF, {}); },
-       IdentifyOutcome::UnknownId, 0, 0x2A55, "", "0"},
+       IdentifyOutcome::UnknownId, Family::Pic16, 0x2A55, "", "0"},
       {"PIC18F", [](CommandScript& s) { Read14Bit(s, false, 0, kZeros); Read14Bit(s, true, 0, kZeros); ReadPic18(s, false, 0x1203); },
-       IdentifyOutcome::Identified, 1, 0x1203, "PIC18F4550", "3"},
+       IdentifyOutcome::Identified, Family::Pic18, 0x1203, "PIC18F4550", "3"},
       {"PIC18F unknown",
        [](CommandScript& s) {
          Read14Bit(s, false, 0, kZeros);
@@ -126,7 +126,7 @@ TEST(DeviceIdentifyTest, TheFirstFamilyThatAnswersIsTakenAndNothingIsSentAfterIt
          ReadPic18(s, false, 0x5501);
          ReadPic18(s, true, 0x5501);
        },
-       IdentifyOutcome::UnknownId, 1, 0x5501, "", "0"},
+       IdentifyOutcome::UnknownId, Family::Pic18, 0x5501, "", "0"},
       {"PIC18F ID 0, configuration there",
        [](CommandScript& s) {
          Read14Bit(s, false, 0, kZeros);
@@ -134,7 +134,7 @@ TEST(DeviceIdentifyTest, TheFirstFamilyThatAnswersIsTakenAndNothingIsSentAfterIt
          ReadPic18(s, false, 0, 0x0F);
          ReadPic18(s, true, 0, 0x0F);
        },
-       IdentifyOutcome::UnknownId, 1, 0x0000, "", "0"},
+       IdentifyOutcome::UnknownId, Family::Pic18, 0x0000, "", "0"},
       {"dsPIC30F 18/40-pin option",
        [](CommandScript& s) {
          Read14Bit(s, false, 0, kZeros);
@@ -144,7 +144,7 @@ TEST(DeviceIdentifyTest, TheFirstFamilyThatAnswersIsTakenAndNothingIsSentAfterIt
          ReadDspic(s, 0x0F, 0, 0);
          ReadDspic(s, 0x07, 0x0141, 0x1082);
        },
-       IdentifyOutcome::Identified, 2, 0x0141, "dsPIC30F4013", "C2"},
+       IdentifyOutcome::Identified, Family::DsPic30, 0x0141, "dsPIC30F4013", "C2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -69,7 +69,7 @@ TEST(Pic18DsPicCatalogueTest, RowsAndTheClassesBuiltForThem) {
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->name, row.name);
     const bool pic18 = row.index <= 60;
-    EXPECT_EQ(entry->family, pic18 ? 1 : 2);
+    EXPECT_EQ(entry->family, pic18 ? Family::Pic18 : Family::DsPic30);
     EXPECT_EQ(entry->pinCount, row.pins);
     EXPECT_EQ(entry->programWords, row.programWords);
     EXPECT_EQ(entry->configWords, pic18 ? 14u : 7u);

@@ -15,7 +15,7 @@ namespace vorel::test {
 inline MemoryLayout Pic16F84ALayout() {
   MemoryLayout layout;
   layout.name = "PIC16F84A";
-  layout.family = 0;
+  layout.family = Family::Pic16;
   layout.programWordBits = 14;
   layout.configWordBits = 14;
   layout.programWords = 1024;
@@ -35,7 +35,7 @@ inline MemoryLayout Pic12F629Layout() {
 inline MemoryLayout Pic18F452Layout() {
   MemoryLayout layout;
   layout.name = "PIC18F452";
-  layout.family = 1;
+  layout.family = Family::Pic18;
   layout.programWordBits = 16;
   layout.configWordBits = 8;
   layout.programWords = 16384;
@@ -48,7 +48,7 @@ inline MemoryLayout Pic18F452Layout() {
 inline MemoryLayout DsPic30F4013Layout() {
   MemoryLayout layout;
   layout.name = "dsPIC30F4013";
-  layout.family = 2;
+  layout.family = Family::DsPic30;
   layout.programWordBits = 24;
   layout.configWordBits = 16;
   layout.programWords = 16384;

@@ -13,7 +13,7 @@
 namespace zentrix::test {
 namespace {
 
-constexpr std::uint8_t A5 = kAck, Nak = kNak;
+constexpr std::uint8_t A5 = kAccepted, Nak = kRefused;
 
 class BusPartsTest : public ::testing::Test {
  protected:

@@ -13,7 +13,7 @@
 namespace zentrix::test {
 namespace {
 
-constexpr std::uint8_t A5 = kAck;
+constexpr std::uint8_t A5 = kAccepted;
 using Words = std::vector<std::uint32_t>;
 
 constexpr std::uint32_t kNop = 0x000000, kGoto100 = 0x040100;

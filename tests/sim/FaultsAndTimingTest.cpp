@@ -9,8 +9,8 @@ namespace {
 
 constexpr std::uint8_t A5 = 0xA5;
 
-ProgrammerOptions WithFaults(Faults faults) {
-  ProgrammerOptions options;
+FirmwareOptions WithFaults(Faults faults) {
+  FirmwareOptions options;
   options.faults = std::move(faults);
   return options;
 }
@@ -95,7 +95,7 @@ TEST(FaultTest, ParsesTheCommandLineForms) {
 
 TEST(TimingTest, BytesArePacedAt38400BaudAndWaitsIn100MicrosecondUnits) {
   ManualClock clock;
-  ProgrammerOptions options;
+  FirmwareOptions options;
   options.timing = true;
   options.clock = &clock;
   auto programmer = MakeProgrammer("PIC16F84A", options);
@@ -141,7 +141,7 @@ TEST(TimingTest, AnUnfinishedCommandIsAbandonedAfterTheLineHasBeenIdle) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ProgrammerOptions options;
+    FirmwareOptions options;
     options.clock = c.clock;
     auto programmer = MakeProgrammer("PIC16F84A", options);
     EXPECT_EQ(Exchange(*programmer, {0x19, 0x04, 0x34}), (Bytes{A5, A5}));

@@ -111,7 +111,7 @@ TEST(FramingTest, AcknowledgesEachGroupAsItCompletes) {
 }
 
 TEST(FramingTest, VersionReplyIsConfigurable) {
-  ProgrammerOptions options;
+  FirmwareOptions options;
   options.version = {0x01, 0x02, 0x03, 0x01};
   auto programmer = MakeProgrammer("PIC16F84A", options);
   EXPECT_EQ(Exchange(*programmer, {0x02}), (Bytes{A5, 0x01, 0x02, 0x03, 0x01}));

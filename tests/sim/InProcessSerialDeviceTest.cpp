@@ -35,7 +35,7 @@ TEST(InProcessSerialDeviceTest, WritesFeedTheFirmwareAndReadsNeverWait) {
 }
 
 TEST(InProcessSerialDeviceTest, AHangUpFailsReadsAndWrites) {
-  ProgrammerOptions options;
+  FirmwareOptions options;
   options.faults.hangUpAfterHostByte = 2;
   auto programmer = MakeProgrammer("PIC16F84A", options);
   InProcessSerialDevice device(*programmer);

@@ -13,7 +13,7 @@
 namespace zentrix::test {
 namespace {
 
-constexpr std::uint8_t A5 = kAck;
+constexpr std::uint8_t A5 = kAccepted;
 using Item = std::pair<std::uint8_t, std::uint16_t>;  // 4-bit command, operand
 
 constexpr std::uint16_t kBsfEepgd = 0x8EA6, kBsfCfgs = 0x8CA6, kBcfCfgs = 0x9CA6, kBsf3 = 0x86A6;

@@ -22,7 +22,7 @@ inline Bytes Exchange(Programmer& programmer, const Bytes& host) {
   return out;
 }
 
-inline std::unique_ptr<Programmer> MakeProgrammer(std::string_view chip, ProgrammerOptions options = {}) {
+inline std::unique_ptr<Programmer> MakeProgrammer(std::string_view chip, FirmwareOptions options = {}) {
   return std::make_unique<Programmer>(CreateChip(chip), std::move(options));
 }
 
