@@ -3,12 +3,11 @@
 #include <algorithm>
 
 #include "link/TextFormat.h"
+#include "operations/ReportTexts.h"
 
 namespace vorel {
 
 namespace {
-
-constexpr const char* kReadFailed = "読み出し失敗";
 
 // Program words on the bits a word holds; the oscillator calibration word of the
 // calibration classes is the chip's own and is passed over, as a compare passes it over.
@@ -76,7 +75,7 @@ bool CheckBlank(CTargetDevice& device, const DeviceEntry& entry, const AreaSet& 
   found.clear();
   const bool ok = (!areas.program || CheckProgram(device, entry, found)) && (!areas.config || CheckConfig(device, found)) &&
                   (!areas.data || CheckData(device, found));
-  if (!ok) error = kReadFailed;
+  if (!ok) error = kReadFailedText;
   return ok;
 }
 

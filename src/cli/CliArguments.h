@@ -9,19 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "operations/MemoryArea.h"
+
 namespace vorel {
 
 enum class CliCommand { None, Devices, Version, Read, Erase, Write, Verify, Ports, Identify, BlankCheck };
-
-// The memory areas a command touches.
-struct AreaSet {
-  bool program = false;
-  bool config = false;
-  bool data = false;
-
-  bool Any() const { return program || config || data; }
-  bool ProgramFile() const { return program || config; }  // the areas a program file holds
-};
 
 // write --serial: a number per chip, placed into the image before it is written.
 enum class SerialFormat { Retlw, Word, Bytes };

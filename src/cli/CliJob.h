@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,10 @@ struct PortPlan {
 // ports each gets its own copy of the per-port files. False with a reason when two ports'
 // copies would share a name.
 bool PlanPorts(const CliArguments& args, const CliEnvironment& env, std::vector<PortPlan>& plans, std::string& error);
+
+// Checks and loads what every port shares: the areas the chip has, the files, the serial
+// number's place, the fingerprints and the production log. An exit code; the reasons go to `err`.
+int PrepareJob(CliJob& job, std::ostream& err);
 
 // The operations the command runs, for the production log: "erase+write+verify".
 std::string Operations(const CliArguments& args);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <ostream>
 #include <string>
@@ -63,6 +64,20 @@ class CStreamMessageSink : public IMessageSink {
 
  private:
   std::ostream& out;
+};
+
+// The link's error boxes handed to a function, as every other error of a run: the text
+// only; Ok where that is the only button, Cancel otherwise.
+class CCallbackMessageSink : public IMessageSink {
+ public:
+  explicit CCallbackMessageSink(std::function<void(const std::string&)> report) : report(std::move(report)) {}
+  MessageResult ShowMessage(const std::string& text, const std::string&, MessageIcon, MessageButtons buttons) override {
+    report(text);
+    return buttons == MessageButtons::Ok ? MessageResult::Ok : MessageResult::Cancel;
+  }
+
+ private:
+  std::function<void(const std::string&)> report;
 };
 
 // The HEX reader's three-way prompt without a person: "はい" (ignore this and every later

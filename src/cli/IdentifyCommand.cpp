@@ -3,6 +3,7 @@
 #include "cli/VorelCli.h"
 #include "families/DeviceIdentify.h"
 #include "link/TextFormat.h"
+#include "operations/ReportTexts.h"
 
 namespace vorel {
 
@@ -19,7 +20,7 @@ int RunIdentify(CProgrammerPort& port, ISleeper& sleeper, std::ostream& out,
                 const std::function<void(const std::string&)>& error) {
   DeviceIdentity identity;
   if (!IdentifyDevice(port, sleeper, identity)) {
-    error("the device ID could not be read: 読み出し失敗");
+    error(DeviceIdUnreadableLine());
     return kExitFailed;
   }
   const std::string noId = DevicesWithoutId() + " have no device ID and cannot be identified";

@@ -9,14 +9,9 @@
 #include <vector>
 
 #include "cli/FileLock.h"
+#include "operations/DeviceIdCheck.h"
 
 namespace vorel {
-
-// The chip's device ID and silicon revision, as read from it.
-struct SiliconId {
-  std::uint16_t id = 0;
-  std::uint16_t revision = 0;
-};
 
 // One chip's line, in column order.
 struct ChipRecord {

@@ -1,8 +1,7 @@
 #pragma once
-// vorel-cli: the scriptable front end. It drives the chip through the same entry points
-// of CTargetDevice as the window does, in the same order, with the same result texts:
-// reports the window shows with the information icon go to the output stream, warnings
-// and errors to the error stream.
+// vorel-cli: the scriptable front end. It runs the same memory operations as the window
+// (src/operations), with the same result texts: reports the window shows with the
+// information icon go to the output stream, warnings and errors to the error stream.
 
 #include <chrono>
 #include <cstddef>

@@ -70,6 +70,13 @@ bool CTargetDevice::CompareData(const std::uint8_t* buffer, CompareResult* compa
 
 bool CTargetDevice::Erase() { return RunOnWorker(&CTargetDevice::DoErase); }
 
+bool CTargetDevice::ReadDeviceId(std::uint16_t& word) {
+  readDeviceId = &word;
+  const bool ok = RunOnWorker(&CTargetDevice::DoReadDeviceId);
+  readDeviceId = &scratchDeviceId;
+  return ok;
+}
+
 bool CTargetDevice::RunOnWorker(Body body) {
   if (StopRequested() || !ReapEndedWorker()) return false;
   result = 0;

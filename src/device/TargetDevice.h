@@ -69,6 +69,9 @@ class CTargetDevice {
   virtual void DoErase() = 0;                                  // 12
   virtual void DoEraseProgram() = 0;                           // 13
   virtual void DoEraseData() = 0;                              // 14
+  // 15: the chip's device-ID word as read (revision bits included) into readDeviceId;
+  // only for devices whose layout has a deviceId.
+  virtual void DoReadDeviceId() = 0;
 
   // Blocking entry points for the calling (UI) thread; true = success. The
   // buffers are MemoryImage areas of this device's layout.
@@ -82,6 +85,8 @@ class CTargetDevice {
   bool ReadData(std::uint8_t* buffer);
   bool CompareData(const std::uint8_t* buffer, CompareResult* compare);
   bool Erase();
+  // The device-ID word of the chip in the socket, before a write checks it.
+  bool ReadDeviceId(std::uint16_t& word);
 
   // Runs one body on a new worker thread and waits for it; returns its result.
   // False without running anything while an earlier worker has not ended, or once a stop
@@ -146,6 +151,7 @@ class CTargetDevice {
   std::uint8_t* readProgram = nullptr;
   std::uint8_t* readConfig = nullptr;
   std::uint8_t* readData = nullptr;
+  std::uint16_t* readDeviceId = &scratchDeviceId;
   const std::uint8_t* sourceProgram = nullptr;
   const std::uint8_t* sourceConfig = nullptr;
   const std::uint8_t* sourceData = nullptr;
@@ -178,6 +184,7 @@ class CTargetDevice {
   IMessageSink* messages = nullptr;
   std::chrono::milliseconds stopTimeout = kWorkerStopTimeout;
   CompareResult scratchCompare;
+  std::uint16_t scratchDeviceId = 0;
   bool erasedFirst = false;
 };
 

@@ -24,7 +24,7 @@ class CPic16F54 : public CPic16F84A {
   bool ProgramBlock(const std::uint16_t* words, std::uint8_t count) override;
   bool PrepareConfigWrite() override;
   bool PrepareConfigRead() override;
-  virtual bool ProgramBaselineWord(std::uint16_t value);  // slot 35
+  virtual bool ProgramBaselineWord(std::uint16_t value);  // slot 36
 
   static constexpr std::uint16_t kBaselineMask = 0x0FFF;
 };
@@ -38,7 +38,7 @@ class CPic12F508 : public CPic16F54 {
 
  protected:
   bool EraseProgram() override;
-  virtual bool ReadBackupOscCal(std::uint16_t& value);  // slot 36
+  virtual bool ReadBackupOscCal(std::uint16_t& value);  // slot 37
   // Moves the address on by `count`, in increments of at most 64.
   bool SkipAddresses(std::uint32_t count);
 

@@ -24,7 +24,7 @@ class CPic12F629 : public CPic16F84A {
   // The block engine runs the same steps as ProgramWordVerified: load, begin, wait, end, read back.
   bool PrepareProgramWrite() override;
   bool PrepareDataWrite() override;
-  // Slots 35-36; each value only where a pointer is given.
+  // Slots 36-37; each value only where a pointer is given.
   virtual bool ReadCalibration(std::uint16_t* oscCal, std::uint16_t* bandgapWord);
   virtual bool RestoreCalibration(const std::uint16_t* oscCal, const std::uint16_t* bandgapWord);
 

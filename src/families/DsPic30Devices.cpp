@@ -199,6 +199,16 @@ void CDsPic30F::DoCompareData() {
 
 // The device ID is not checked on this family; the single-area erases do not exist.
 void CDsPic30F::DoCheckDeviceId() {}
+
+void CDsPic30F::DoReadDeviceId() {
+  BeginProgress("コンフィグメモリー読み出し中...");
+  constexpr std::uint32_t kDeviceIdPage = 0xFF;  // DEVID at 0xFF0000
+  std::uint16_t word = 0;
+  const bool ok = EnterProgramMode() && ExecuteAfterReset({MovW0(kDeviceIdPage), kMovW0Tblpag, MovW6(0)}) &&
+                  port->DspicReadWord(word);
+  if (ok) *readDeviceId = word;
+  Finish(ok);
+}
 void CDsPic30F::DoEraseProgram() {}
 void CDsPic30F::DoEraseData() {}
 

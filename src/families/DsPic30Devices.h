@@ -37,6 +37,7 @@ class CDsPic30F : public CTargetDevice {
   void DoErase() override;
   void DoEraseProgram() override;
   void DoEraseData() override;
+  void DoReadDeviceId() override;
 
  protected:
   static constexpr std::uint32_t kCodeRowWords = 32;
@@ -44,7 +45,7 @@ class CDsPic30F : public CTargetDevice {
   static constexpr std::uint32_t kDataRowBytes = 32;
   static constexpr std::uint32_t kDataReadBytes = 8;
 
-  // Primitive slots 15-32, all on the worker thread.
+  // Primitive slots 16-33, all on the worker thread.
   virtual bool EnterProgramMode();
   virtual bool ExitProgramMode();
   virtual void Finish(bool ok);

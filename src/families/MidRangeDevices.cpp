@@ -292,6 +292,19 @@ void CPic16F84A::DoCheckDeviceId() {
   Finish(ok);
 }
 
+void CPic16F84A::DoReadDeviceId() {
+  // The ID word is configuration word 6 (0x2006): the configuration is read as a read of it
+  // does, then the word taken from it.
+  constexpr std::uint32_t kIdWord = 6;
+  if (layout.configWords <= kIdWord) return EndOperation(false);
+  std::vector<std::uint8_t> config(layout.configWords * 2);
+  std::uint8_t* const destination = readConfig;
+  readConfig = config.data();
+  DoReadConfig();
+  readConfig = destination;
+  if (Result()) *readDeviceId = WordAt(config.data(), kIdWord);
+}
+
 void CPic16F84A::DoErase() { Finish(EraseAll()); }
 void CPic16F84A::DoEraseProgram() { Finish(EraseProgram()); }
 void CPic16F84A::DoEraseData() { Finish(EraseData()); }

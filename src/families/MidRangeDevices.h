@@ -20,7 +20,7 @@ class CMidRangeDevice : public CTargetDevice, protected IcspCommandTable {
   void GetLayout(MemoryLayout& destination) const override;
 
  protected:
-  // Primitive slots 15-22, all on the worker thread.
+  // Primitive slots 16-23, all on the worker thread.
   virtual bool IncrementAddress(std::uint16_t count);
   virtual bool ProgramWordVerified(bool programMemory, std::uint16_t value);
   virtual bool ReadProgramWords(std::uint16_t* words, std::uint16_t count);
@@ -67,9 +67,10 @@ class CPic16F84A : public CMidRangeDevice {
   void DoErase() override;
   void DoEraseProgram() override;
   void DoEraseData() override;
+  void DoReadDeviceId() override;
 
  protected:
-  // Slots 23-34.
+  // Slots 24-35.
   virtual bool EraseAll();
   virtual bool EraseProgram();
   virtual bool EraseData();
@@ -144,7 +145,7 @@ class CPic16F7x : public CPic16F84A {
  protected:
   bool EraseAll() override;
   bool EraseProgram() override;
-  virtual bool ProgramWordPair(std::uint16_t first, std::uint16_t second);  // slot 35
+  virtual bool ProgramWordPair(std::uint16_t first, std::uint16_t second);  // slot 36
 
   std::uint8_t chipEraseWait;
 };

@@ -244,6 +244,15 @@ void CPic18Device::DoCompareData() {
 
 // The device ID is not checked on this family.
 void CPic18Device::DoCheckDeviceId() {}
+
+void CPic18Device::DoReadDeviceId() {
+  // DEVID1 (revision and low ID bits) at 0x3FFFFE, DEVID2 above it: one word of table reads.
+  BeginProgress("コンフィグメモリー読み出し中...");
+  std::uint16_t word = 0;
+  const bool ok = EnterProgramMode() && SetTablePointer(kDeviceIdAddress) && TableReadWords(&word, 1);
+  if (ok) *readDeviceId = word;
+  Finish(ok);
+}
 void CPic18Device::DoEraseProgram() {}
 void CPic18Device::DoEraseData() {}
 

@@ -49,9 +49,10 @@ class CPic18Device : public CTargetDevice, protected Pic18CommandTable {
   void DoErase() override;
   void DoEraseProgram() override;
   void DoEraseData() override;
+  void DoReadDeviceId() override;
 
  protected:
-  // Primitive slots 15-27, all on the worker thread.
+  // Primitive slots 16-28, all on the worker thread.
   virtual bool SetTablePointer(std::uint32_t address);
   // At most 127 words: the programmer's byte count is one byte.
   virtual bool TableReadWords(std::uint16_t* words, std::uint8_t count);
@@ -80,6 +81,7 @@ class CPic18Device : public CTargetDevice, protected Pic18CommandTable {
   bool ReadConfigBytes(std::uint8_t* bytes, bool showProgress);
   std::uint16_t SourceWord(std::uint32_t index) const;
 
+  static constexpr std::uint32_t kDeviceIdAddress = 0x3FFFFE;
   static constexpr std::uint32_t kChunkWords = 4;
   static constexpr std::uint32_t kReadBlockWords = 64;
   static constexpr std::uint32_t kConfigBlockBytes = 16;
@@ -121,7 +123,7 @@ class CPic18F1220 : public CPic18Device {
   bool SetupProgramWrite() override;
   bool SelectPanelMode(bool multiPanel) override;
   bool WriteDataByte(std::uint16_t address, std::uint8_t value) override;
-  // Slots 28-30: the constructor calls the one of its device.
+  // Slots 29-31: the constructor calls the one of its device.
   virtual void UseMasks2320();
   virtual void UseMasks2220();
   virtual void UseMasks1220();
@@ -143,7 +145,7 @@ class CPic18F2550 : public CPic18Device {
   bool WriteDataByte(std::uint16_t address, std::uint8_t value) override;
   bool IsBlankChunk(const std::uint16_t* words) const override;
   bool BulkErase() override;
-  virtual bool WriteRow(std::uint32_t address, const std::uint16_t* words);  // slot 28
+  virtual bool WriteRow(std::uint32_t address, const std::uint16_t* words);  // slot 29
 
   std::uint32_t rowBytes = 32;
 };

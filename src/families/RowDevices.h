@@ -22,7 +22,7 @@ class CPic16F87xA : public CPic16F84A {
   bool PrepareProgramWrite() override;
   bool ProgramBlock(const std::uint16_t* words, std::uint8_t count) override;
   bool PrepareDataWrite() override;
-  // Slots 35-37.
+  // Slots 36-38.
   virtual bool BeginProgramCycle();
   virtual bool ProgramWordChecked(std::uint16_t value);
   virtual bool ProgramConfigRow(const std::uint16_t* words, int count);

@@ -10,10 +10,10 @@
 
 #include "devel/DevelDlg.h"
 #include "device/DeviceCatalogue.h"
-#include "hexfile/HexImageReader.h"
 #include "link/ProgrammerPort.h"
 #include "link/Startup.h"
 #include "link/TextFormat.h"
+#include "operations/HexLoading.h"
 #include "ui/ChecksumLabel.h"
 #include "ui/DeviceIdentifier.h"
 #include "ui/DialogUnits.h"
@@ -24,23 +24,6 @@
 namespace vorel {
 
 namespace {
-
-struct AreaTexts {
-  const char* notPossible;
-  const char* mismatchHeading;
-  const char* readLine;
-  const char* compareLine;
-};
-
-// Program, configuration, data.
-constexpr AreaTexts kCompareTexts[3] = {
-    {"プログラムメモリーをコンペアできませんでした。", "コンペア結果：不一致\nプログラムメモリー\n",
-     "読み出しデータ\t%04XH\n", "コンペアデータ\t%04XH\n"},
-    {"コンフィグメモリーをコンペアできませんでした。", "コンペア結果：不一致\nコンフィグレーションメモリー\n",
-     "読み出しデータ\t%04XH\n", "コンペアデータ\t%04XH\n"},
-    {"データメモリーをコンペアできませんでした。", "コンペア結果：不一致\nデータメモリー\n",
-     "読み出しデータ\t%02XH\n", "コンペアデータ\t%02XH\n"},
-};
 
 // Marks a device command as running for as long as it is in scope; `ended` runs when the
 // last one ends.
@@ -271,73 +254,66 @@ void CVorelView::OnOpenProgram() { files->OpenProgram(); }
 void CVorelView::OnOpenData() { files->OpenData(); }
 
 bool CVorelView::OpenProgramFile(const QString& path) {
-  CHexImageReader reader(*messages);
-  if (!reader.Open(path.toStdString())) {
-    Show("ファイルを開けませんでした。", MessageIcon::Error);
-    return false;
+  return ShowLoad(LoadProgramFile(path.toStdString(), *messages, *image));
+}
+
+bool CVorelView::OpenDataFile(const QString& path) {
+  return ShowLoad(LoadDataFile(path.toStdString(), *messages, *image));
+}
+
+bool CVorelView::ShowLoad(const HexLoadResult& loaded) {
+  switch (loaded.status) {
+    case HexLoadStatus::CannotOpen: Show(kOpenFailedText, MessageIcon::Error); return false;
+    case HexLoadStatus::Failed: Show(kHexLoadFailedText, MessageIcon::Error); return false;
+    case HexLoadStatus::Loaded: break;
   }
-  MemoryImage loaded(layout);
-  if (!reader.ReadIntoImage(loaded, *layout)) {
-    Show("Hexファイルの読み込みに失敗しました。", MessageIcon::Error);
-    return false;
-  }
-  image->CopyProgramFrom(loaded);
-  image->CopyConfigFrom(loaded);
   RefreshLists();
   return true;
 }
 
-bool CVorelView::OpenDataFile(const QString& path) {
-  CHexFileReader reader(*messages);
-  if (!reader.Open(path.toStdString())) {
-    Show("ファイルを開けませんでした。", MessageIcon::Error);
-    return false;
-  }
-  MemoryImage loaded(layout);
-  if (!reader.ReadIntoBuffer(loaded.Data(), layout->dataSize)) {
-    Show("Hexファイルの読み込みに失敗しました。", MessageIcon::Error);
-    return false;
-  }
-  image->CopyDataFrom(loaded);
-  RefreshLists();
-  return true;
+AreaSet CVorelView::CheckedAreas(AreaAction action) {
+  return {Checked(MemoryArea::Program, action), Checked(MemoryArea::Config, action), Checked(MemoryArea::Data, action)};
+}
+
+void CVorelView::ShowReport(const OperationResult& result) {
+  for (const ReportLine& line : result.report) Show(line.text, line.icon);
+}
+
+bool CVorelView::WriteDespite(const DeviceIdCheck& check) {
+  // An ID that cannot be read means a link that cannot reach the chip: the write goes on and
+  // reports its own failure, as it did before there was a check.
+  if (check.verdict == DeviceIdVerdict::Unreadable) return true;
+  return messages && !stopping &&
+         messages->ShowMessage(DeviceIdQuestion(check), kApplicationTitle, MessageIcon::Question,
+                               MessageButtons::YesNo) == MessageResult::Yes;
 }
 
 void CVorelView::OnRead() {
   const RunningCommand running(runningCommands, [this] { CommandEnded(); });
   if (!ConfirmPlacement()) return;
-  MemoryImage working(layout);
-  working.CopyFrom(*image);
-  const bool program = Checked(MemoryArea::Program, AreaAction::Read);
-  const bool config = Checked(MemoryArea::Config, AreaAction::Read);
-  const bool data = Checked(MemoryArea::Data, AreaAction::Read);
-  const bool ok = (!program || device->ReadProgram(working.Program())) &&
-                  (!config || device->ReadConfig(working.Config())) &&
-                  (!data || device->ReadData(working.Data()));
-  if (!ok) {
-    Show("読み出し失敗", MessageIcon::Warning);
-    return;
-  }
-  image->CopyFrom(working);
-  if (program) List(MemoryArea::Program).SetData(image->Program(), static_cast<int>(layout->programWords));
-  if (config) List(MemoryArea::Config).SetData(image->Config(), static_cast<int>(layout->configWords));
-  if (data) List(MemoryArea::Data).SetData(image->Data(), static_cast<int>(layout->dataSize));
+  const AreaSet areas = CheckedAreas(AreaAction::Read);
+  const OperationResult result = CMemoryOperation(*device, options).Read(areas, *image);
+  ShowReport(result);
+  if (!result.Ok()) return;
+  // Lists of areas not read keep their text, unsaved edits included.
+  if (areas.program) List(MemoryArea::Program).SetData(image->Program(), static_cast<int>(layout->programWords));
+  if (areas.config) List(MemoryArea::Config).SetData(image->Config(), static_cast<int>(layout->configWords));
+  if (areas.data) List(MemoryArea::Data).SetData(image->Data(), static_cast<int>(layout->dataSize));
 }
 
 void CVorelView::OnErase() {
   const RunningCommand running(runningCommands, [this] { CommandEnded(); });
   if (!ConfirmPlacement()) return;
-  if (device->Erase())
-    Show("イレース完了", MessageIcon::Information);
-  else
-    Show("イレース失敗", MessageIcon::Warning);
+  ShowReport(CMemoryOperation(*device, options).Erase());
 }
 
-void CVorelView::PullLists(MemoryImage& target) {
+void CVorelView::PullLists(MemoryImage& target) { PullAreas({true, true, true}, target); }
+
+void CVorelView::PullAreas(const AreaSet& areas, MemoryImage& target) {
   CommitEdits();
-  List(MemoryArea::Program).GetData(target.Program(), static_cast<int>(layout->programWords));
-  List(MemoryArea::Config).GetData(target.Config(), static_cast<int>(layout->configWords));
-  List(MemoryArea::Data).GetData(target.Data(), static_cast<int>(layout->dataSize));
+  if (areas.program) List(MemoryArea::Program).GetData(target.Program(), static_cast<int>(layout->programWords));
+  if (areas.config) List(MemoryArea::Config).GetData(target.Config(), static_cast<int>(layout->configWords));
+  if (areas.data) List(MemoryArea::Data).GetData(target.Data(), static_cast<int>(layout->dataSize));
 }
 
 void CVorelView::CommitEdits() {
@@ -347,86 +323,22 @@ void CVorelView::CommitEdits() {
 void CVorelView::OnWrite() {
   const RunningCommand running(runningCommands, [this] { CommandEnded(); });
   if (!ConfirmPlacement()) return;
-  // A cell still being edited (a toolbar click leaves it open) is written as it is shown.
-  CommitEdits();
-  const bool program = Checked(MemoryArea::Program, AreaAction::Write);
-  const bool config = Checked(MemoryArea::Config, AreaAction::Write);
-  const bool data = Checked(MemoryArea::Data, AreaAction::Write);
-  if (!program && !config && !data) {
-    Show("書き込み対象のメモリーを選択してください。", MessageIcon::Warning);
-    return;
-  }
-  std::string report = "書き込み結果\n";
-  if (program) {
-    report += "プログラムメモリー : ";
-    List(MemoryArea::Program).GetData(image->Program(), static_cast<int>(layout->programWords));
-    if (!device->WriteProgram(image->Program())) {
-      Show(report + "失敗", MessageIcon::Warning);
-      return;
-    }
-    report += "完了";
-  }
-  bool dataFailed = false;
-  if (data) {
-    report += "\nデータメモリー : ";
-    List(MemoryArea::Data).GetData(image->Data(), static_cast<int>(layout->dataSize));
-    dataFailed = !device->WriteData(image->Data());
-    report += dataFailed ? "失敗" : "完了";
-  }
-  if (config) {
-    report += "\nコンフィグレーションメモリー : ";
-    List(MemoryArea::Config).GetData(image->Config(), static_cast<int>(layout->configWords));
-    if (!device->WriteConfig(image->Config())) {
-      Show(report + "失敗", MessageIcon::Warning);
-      return;
-    }
-    report += "完了";
-  }
-  Show(report, dataFailed ? MessageIcon::Warning : MessageIcon::Information);
+  // The lists are what is written, a cell still being edited (a toolbar click leaves it
+  // open) as it is shown; the image keeps the values pulled from them.
+  const AreaSet areas = CheckedAreas(AreaAction::Write);
+  PullAreas(areas, *image);
+  WriteRequest request;
+  request.areas = areas;
+  request.questions = this;
+  ShowReport(CMemoryOperation(*device, options).Write(*image, request));
 }
 
 void CVorelView::OnCompare() {
   const RunningCommand running(runningCommands, [this] { CommandEnded(); });
   if (!ConfirmPlacement()) return;
-  CommitEdits();
-  const MemoryArea order[3] = {MemoryArea::Program, MemoryArea::Config, MemoryArea::Data};
-  bool any = false;
-  for (MemoryArea area : order) any = any || Checked(area, AreaAction::Compare);
-  if (!any) {
-    Show("コンペア対象のメモリーを選択してください。", MessageIcon::Warning);
-    return;
-  }
-  for (MemoryArea area : order) {
-    if (!Checked(area, AreaAction::Compare)) continue;
-    CompareResult result;
-    bool ok = false;
-    switch (area) {
-      case MemoryArea::Program:
-        List(area).GetData(image->Program(), static_cast<int>(layout->programWords));
-        ok = device->CompareProgram(image->Program(), &result);
-        break;
-      case MemoryArea::Config:
-        List(area).GetData(image->Config(), static_cast<int>(layout->configWords));
-        ok = device->CompareConfig(image->Config(), &result);
-        break;
-      case MemoryArea::Data:
-        List(area).GetData(image->Data(), static_cast<int>(layout->dataSize));
-        ok = device->CompareData(image->Data(), &result);
-        break;
-    }
-    const AreaTexts& texts = kCompareTexts[static_cast<int>(area)];
-    if (!ok || !result.done) {
-      Show(texts.notPossible, MessageIcon::Error);
-      return;
-    }
-    if (!result.match) {
-      Show(std::string(texts.mismatchHeading) + FormatText("アドレス　　　\t%04XH\n", result.address) +
-               FormatText(texts.readLine, result.actual) + FormatText(texts.compareLine, result.expected),
-           MessageIcon::Warning);
-      return;
-    }
-  }
-  Show("コンペア結果：一致", MessageIcon::Information);
+  const AreaSet areas = CheckedAreas(AreaAction::Compare);
+  PullAreas(areas, *image);
+  ShowReport(CMemoryOperation(*device, options).Compare(*image, areas));
 }
 
 void CVorelView::OnProgrammerOptions() {
@@ -452,7 +364,7 @@ void CVorelView::OnIdentify() {
   CThreadSleeper realTime;
   DeviceIdentity identity;
   if (!IdentifyOnWorker(*port, sleeper ? *sleeper : realTime, waiter, identity)) {
-    Show("読み出し失敗", MessageIcon::Warning);
+    Show(kReadFailedText, MessageIcon::Warning);
     return;
   }
   if (stopping) return;
@@ -466,10 +378,11 @@ void CVorelView::OnIdentify() {
 
 void CVorelView::OnWriteFirm() {
   const RunningCommand running(runningCommands, [this] { CommandEnded(); });
-  if (device->Erase())
+  const OperationResult erased = CMemoryOperation(*device, options).Erase();
+  if (erased.Ok())
     OnWrite();
   else
-    Show("イレース失敗", MessageIcon::Warning);
+    ShowReport(erased);
 }
 
 }  // namespace vorel

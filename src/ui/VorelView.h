@@ -1,7 +1,7 @@
 #pragma once
 // CVorelView: the main form. It owns the selected device, the host image, the progress dialog
 // and the developer console, shows the image in three hex lists and runs the user's read,
-// erase, write and compare commands through the device's entry points.
+// erase, write and compare commands through the memory operations of src/operations.
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,6 +16,8 @@
 #include "device/MemoryImage.h"
 #include "device/TargetDevice.h"
 #include "link/MessageSink.h"
+#include "operations/HexLoading.h"
+#include "operations/MemoryOperation.h"
 #include "ui/DevSetDlg.h"
 #include "ui/GuiSeams.h"
 #include "ui/HexListCtrl.h"
@@ -28,10 +30,9 @@ class CFileCommands;
 class CProgrammerPort;
 class CProgressDlg;
 
-enum class MemoryArea { Program = 0, Config = 1, Data = 2 };
 enum class AreaAction { Write = 0, Read = 1, Compare = 2 };
 
-class CVorelView : public QWidget {
+class CVorelView : public QWidget, private IWriteQuestions {
   Q_OBJECT
 
  public:
@@ -113,7 +114,13 @@ class CVorelView : public QWidget {
   void CommandEnded();
   bool Checked(MemoryArea area, AreaAction action) { return AreaBox(area, action).isChecked(); }
   void Show(const std::string& text, MessageIcon icon);
-  bool LoadProgramFile(const QString& path, MemoryImage& loaded);
+  void ShowReport(const OperationResult& result);
+  bool ShowLoad(const HexLoadResult& loaded);
+  AreaSet CheckedAreas(AreaAction action);
+  // The lists of `areas`, a cell still being edited included, into `target`.
+  void PullAreas(const AreaSet& areas, MemoryImage& target);
+  // Asks before writing into a chip that reports another device ID.
+  bool WriteDespite(const DeviceIdCheck& check) override;
 
   CProgrammerPort* port = nullptr;
   IMessageSink* messages = nullptr;

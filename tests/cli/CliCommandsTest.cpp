@@ -282,6 +282,30 @@ TEST_F(CliCommandsTest, WriteChecksTheDeviceIdFirst) {
   }
 }
 
+TEST_F(CliCommandsTest, WriteChecksTheDeviceIdOfEveryFamilyThatHasOne) {
+  const struct {
+    const char* selected;
+    const char* seated;
+    std::string says;
+  } cases[] = {
+      {"PIC18F452", "PIC18F4550",
+       "vorel-cli: device ID 0x1200 in the socket, PIC18F452 is 0x0420 (0x1200 is PIC18F4550); --force writes anyway\n"},
+      {"dsPIC30F3014", "dsPIC30F4013",
+       "vorel-cli: device ID 0x0141 in the socket, dsPIC30F3014 is 0x0160 (0x0141 is dsPIC30F4013); --force writes "
+       "anyway\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.selected);
+    Use(c.selected);
+    simulator = Simulator(c.seated);
+    const MemoryImage image = SampleImage(layout);
+    const CliOutcome outcome = Run({"write", WriteProgramHex(File("p.hex"), image)});
+    EXPECT_EQ(outcome.code, kExitFailed);
+    EXPECT_EQ(outcome.err, c.says);
+    EXPECT_EQ(simulator->Target().Peek(Area::Program, 1), BlankValue(layout.programWordBits));
+  }
+}
+
 TEST_F(CliCommandsTest, HexErrorsStopTheLoadUnlessIgnored) {
   Use("PIC16F84A");
   // Line 2 has a bad checksum; the words of its record are kept when the load goes on.

@@ -46,6 +46,7 @@ class ProbeDevice : public CTargetDevice {
   void DoErase() override { Run(); }
   void DoEraseProgram() override { Run(); }
   void DoEraseData() override { Run(); }
+  void DoReadDeviceId() override { Run(); }
 
  private:
   void Run() {

@@ -23,9 +23,10 @@ class CountingSerialDevice : public zentrix::InProcessSerialDevice {
 
 }  // namespace
 
-SimBench::SimBench(const std::string& name, const zentrix::Faults& faults, bool withProgress)
+SimBench::SimBench(const std::string& name, const zentrix::Faults& faults, bool withProgress,
+                   const std::string& seated)
     : name(name), withProgress(withProgress) {
-  auto chip = zentrix::CreateChip(name);
+  auto chip = zentrix::CreateChip(seated.empty() ? name : seated);
   if (!chip) return;
   zentrix::FirmwareOptions programmerOptions;
   programmerOptions.faults = faults;

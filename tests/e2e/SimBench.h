@@ -27,7 +27,9 @@ struct HostLineRecord {
 
 class SimBench {
  public:
-  explicit SimBench(const std::string& name, const zentrix::Faults& faults = {}, bool withProgress = true);
+  // `seated`: the chip in the socket when it is not a `name`.
+  explicit SimBench(const std::string& name, const zentrix::Faults& faults = {}, bool withProgress = true,
+                    const std::string& seated = {});
 
   // False when the simulator or the catalogue lacks the chip.
   bool Ready() const { return device != nullptr; }

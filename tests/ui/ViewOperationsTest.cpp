@@ -247,6 +247,35 @@ TEST_F(ViewTest, NothingSelectedAsksForAnArea) {
   EXPECT_EQ(bench.LastText(), "書き込み結果\n\nコンフィグレーションメモリー : 完了");
 }
 
+TEST_F(ViewTest, AChipOfAnotherDeviceIdIsWrittenOnlyAfterTheUserSaysYes) {
+  View().OnDeviceCommand(kDeviceMenuBase + FindDevice("PIC16F627A"));
+  bench.App().Demo()->Seat("PIC16F628A");  // the wrong chip in the socket
+  Edit(View(), MemoryArea::Program, 0, 1, "2805");
+  const std::string question =
+      "ソケットのデバイスのIDは 1060H (PIC16F628A) です。\nPIC16F627AのデバイスIDは 1040H です。\n書き込みますか？";
+
+  bench.messages.answers = {MessageResult::No};
+  View().OnWrite();
+  ASSERT_EQ(bench.messages.shown.size(), 1u);
+  EXPECT_EQ(bench.LastText(), question);
+  EXPECT_EQ(bench.LastIcon(), MessageIcon::Question);
+  EXPECT_EQ(bench.messages.shown.back().buttons, MessageButtons::YesNo);
+  EXPECT_EQ(bench.Chip().Peek(Area::Program, 0), 0x3FFFu);
+
+  bench.messages.answers = {MessageResult::Yes};
+  View().OnWrite();
+  ASSERT_EQ(bench.messages.shown.size(), 3u);
+  EXPECT_EQ(bench.messages.shown[1].text, question);
+  EXPECT_EQ(bench.LastText().rfind("書き込み結果\n", 0), 0u);
+  EXPECT_EQ(bench.Chip().Peek(Area::Program, 0), 0x2805u);
+
+  // The chip of the selected device is written without a question.
+  bench.App().Demo()->Seat("PIC16F627A");
+  View().OnWrite();
+  ASSERT_EQ(bench.messages.shown.size(), 4u);
+  EXPECT_EQ(bench.LastIcon(), MessageIcon::Information);
+}
+
 TEST_F(ViewTest, FailuresLeaveTheImageAndStopTheSequence) {
   Edit(View(), MemoryArea::Data, 0, 1, "42");
   bench.Chip().Poke(Area::Data, 0, 0x11);
@@ -276,8 +305,12 @@ TEST_F(ViewTest, FailuresLeaveTheImageAndStopTheSequence) {
 TEST_F(ViewTest, AFailedDataWriteStillWritesTheConfiguration) {
   zentrix::Programmer& programmer = *bench.App().Demo()->Seated();
   ASSERT_EQ(programmer.Stats().hostBytes, 1u);  // only the presence check, with its one acknowledge
+  // The write's device-ID check comes first: as many acknowledges again as this read of it.
+  std::uint16_t id = 0;
+  ASSERT_TRUE(View().Device()->ReadDeviceId(id));
+  const std::uint64_t idCheck = programmer.Stats().acknowledges - 1;
   zentrix::Faults faults;
-  faults.nakAcknowledge = 2;  // the data write's first command
+  faults.nakAcknowledge = programmer.Stats().acknowledges + idCheck + 1;  // the data write's first command
   programmer.SetFaults(faults);
   Edit(View(), MemoryArea::Config, 0, 8, "3FF1");
   CheckOnly(View(), AreaAction::Write, {MemoryArea::Data, MemoryArea::Config});

@@ -1,0 +1,14 @@
+// vorel-cli verify: the chip compared with the files, as the window's compare does.
+
+#include "cli/CliRun.h"
+
+namespace vorel {
+
+int CliRun::Verify() {
+  PrintChecksum();
+  const OperationResult result = CMemoryOperation(*device, options).Compare(*image, args.areas);
+  PrintReport(result);
+  return ExitCode(result);
+}
+
+}  // namespace vorel

@@ -1,0 +1,194 @@
+#include "operations/MemoryOperation.h"
+
+namespace vorel {
+
+namespace {
+
+constexpr MemoryArea kReadOrder[] = {MemoryArea::Program, MemoryArea::Config, MemoryArea::Data};
+
+void Add(OperationResult& result, MemoryArea area, AreaOutcome outcome, const CompareResult& compare = {}) {
+  result.areas.push_back({area, outcome, compare, {}});
+}
+
+void Report(OperationResult& result, std::string text, MessageIcon icon) {
+  result.report.push_back({std::move(text), icon});
+}
+
+// Sets an option for as long as it is in scope.
+class OptionOverride {
+ public:
+  OptionOverride(std::uint8_t& option, std::uint8_t value) : option(option), saved(option) { option = value; }
+  ~OptionOverride() { option = saved; }
+  OptionOverride(const OptionOverride&) = delete;
+  OptionOverride& operator=(const OptionOverride&) = delete;
+
+ private:
+  std::uint8_t& option;
+  std::uint8_t saved;
+};
+
+}  // namespace
+
+const AreaResult* OperationResult::Area(MemoryArea area) const {
+  for (auto it = areas.rbegin(); it != areas.rend(); ++it)
+    if (it->area == area) return &*it;
+  return nullptr;
+}
+
+OperationResult CMemoryOperation::Read(const AreaSet& areas, MemoryImage& image) {
+  OperationResult result;
+  MemoryImage working(image.Layout());
+  working.CopyFrom(image);
+  for (const MemoryArea area : kReadOrder) {
+    if (!areas.Has(area)) continue;
+    const bool ok = area == MemoryArea::Program  ? device.ReadProgram(working.Program())
+                    : area == MemoryArea::Config ? device.ReadConfig(working.Config())
+                                                 : device.ReadData(working.Data());
+    Add(result, area, ok ? AreaOutcome::Done : AreaOutcome::Failed);
+    if (!ok) {
+      result.status = OperationStatus::Failed;
+      Report(result, kReadFailedText, MessageIcon::Warning);
+      return result;
+    }
+  }
+  image.CopyFrom(working);
+  return result;
+}
+
+OperationResult CMemoryOperation::Erase() {
+  OperationResult result;
+  if (device.Erase()) {
+    Report(result, kEraseDoneText, MessageIcon::Information);
+  } else {
+    result.status = OperationStatus::Failed;
+    Report(result, kEraseFailedText, MessageIcon::Warning);
+  }
+  return result;
+}
+
+bool CMemoryOperation::ConfirmDevice(const WriteRequest& request, OperationResult& result) {
+  result.deviceId = CheckDeviceId(device);
+  const DeviceIdVerdict verdict = result.deviceId.verdict;
+  if (verdict == DeviceIdVerdict::NoId || verdict == DeviceIdVerdict::Matches) return true;
+  if (request.questions && request.questions->WriteDespite(result.deviceId)) return true;
+  result.status = OperationStatus::Refused;
+  return false;
+}
+
+bool CMemoryOperation::WriteArea(MemoryArea area, const MemoryImage& image) {
+  switch (area) {
+    case MemoryArea::Program: return device.WriteProgram(image.Program());
+    case MemoryArea::Config: return device.WriteConfig(image.Config());
+    case MemoryArea::Data: return device.WriteData(image.Data());
+  }
+  return false;
+}
+
+OperationResult CMemoryOperation::Write(MemoryImage& image, const WriteRequest& request) {
+  OperationResult result;
+  const AreaSet& areas = request.areas;
+  if (!areas.Any()) {
+    result.status = OperationStatus::Refused;
+    Report(result, kNothingToWriteText, MessageIcon::Warning);
+    return result;
+  }
+  if (!ConfirmDevice(request, result)) return result;
+  if (request.eraseFirst) {
+    if (!device.Erase()) {
+      result.status = OperationStatus::Failed;
+      Report(result, kEraseFailedText, MessageIcon::Warning);
+      return result;
+    }
+    // Nothing reaches the chip between this erase and the writes below.
+    device.SetErasedFirst(true);
+  }
+  if (request.stamp && !request.stamp->Apply(image)) {
+    device.SetErasedFirst(false);
+    result.status = OperationStatus::Refused;
+    return result;
+  }
+  // What ends the write early: the report so far as a warning, the stamp not used up.
+  const auto fail = [&](OperationStatus status) {
+    device.SetErasedFirst(false);
+    if (result.status == OperationStatus::Done) result.status = status;
+    if (request.stamp) request.stamp->Withdraw();
+    return result;
+  };
+  CWriteReport report;
+  const auto writeArea = [&](MemoryArea area) {
+    report.Begin(area);
+    const bool ok = WriteArea(area, image);
+    report.End(ok);
+    Add(result, area, ok ? AreaOutcome::Done : AreaOutcome::Failed);
+    return ok;
+  };
+  if (areas.program && !writeArea(MemoryArea::Program)) {
+    Report(result, report.Text(), MessageIcon::Warning);
+    return fail(OperationStatus::Failed);
+  }
+  const bool dataFailed = areas.data && !writeArea(MemoryArea::Data);
+  // A kept calibration word is the chip's own, not the file's: it is not compared.
+  const OptionOverride calibration(options.skipCalibrationCompare,
+                                   options.keepCalibration ? 1 : options.skipCalibrationCompare);
+  OperationResult early;
+  if (request.verify && !dataFailed && (areas.program || areas.data) &&
+      !CompareAreas(image, {areas.program, false, areas.data}, early)) {
+    result.areas.insert(result.areas.end(), early.areas.begin(), early.areas.end());
+    Report(result, report.Text(), MessageIcon::Information);
+    result.report.insert(result.report.end(), early.report.begin(), early.report.end());
+    return fail(early.status);
+  }
+  result.areas.insert(result.areas.end(), early.areas.begin(), early.areas.end());
+  if (areas.config && !writeArea(MemoryArea::Config)) {
+    Report(result, report.Text(), MessageIcon::Warning);
+    return fail(OperationStatus::Failed);
+  }
+  if (dataFailed) {
+    Report(result, report.Text(), MessageIcon::Warning);
+    return fail(OperationStatus::Failed);
+  }
+  Report(result, report.Text(), MessageIcon::Information);
+  if (request.verify) {
+    if (areas.config && !CompareAreas(image, {false, true, false}, result)) return fail(result.status);
+    Report(result, kCompareMatchText, MessageIcon::Information);
+  }
+  device.SetErasedFirst(false);
+  return result;
+}
+
+OperationResult CMemoryOperation::Compare(const MemoryImage& image, const AreaSet& areas) {
+  OperationResult result;
+  if (!areas.Any()) {
+    result.status = OperationStatus::Refused;
+    Report(result, kNothingToCompareText, MessageIcon::Warning);
+    return result;
+  }
+  if (CompareAreas(image, areas, result)) Report(result, kCompareMatchText, MessageIcon::Information);
+  return result;
+}
+
+bool CMemoryOperation::CompareAreas(const MemoryImage& image, const AreaSet& areas, OperationResult& result) {
+  for (const MemoryArea area : kReadOrder) {
+    if (!areas.Has(area)) continue;
+    CompareResult verdict;
+    const bool ok = area == MemoryArea::Program  ? device.CompareProgram(image.Program(), &verdict)
+                    : area == MemoryArea::Config ? device.CompareConfig(image.Config(), &verdict)
+                                                 : device.CompareData(image.Data(), &verdict);
+    if (!ok || !verdict.done) {
+      Add(result, area, AreaOutcome::Failed, verdict);
+      result.status = OperationStatus::Failed;
+      Report(result, CompareNotPossibleText(area), MessageIcon::Error);
+      return false;
+    }
+    if (!verdict.match) {
+      Add(result, area, AreaOutcome::Mismatch, verdict);
+      result.status = OperationStatus::Mismatch;
+      Report(result, MismatchText(area, verdict), MessageIcon::Warning);
+      return false;
+    }
+    Add(result, area, AreaOutcome::Done, verdict);
+  }
+  return true;
+}
+
+}  // namespace vorel
