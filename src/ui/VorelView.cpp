@@ -13,6 +13,7 @@
 #include "link/ProgrammerPort.h"
 #include "link/Startup.h"
 #include "link/TextFormat.h"
+#include "operations/DeviceSetup.h"
 #include "operations/HexLoading.h"
 #include "ui/ChecksumLabel.h"
 #include "ui/DeviceIdentifier.h"
@@ -148,7 +149,7 @@ void CVorelView::BuildDeviceMenu() {
     if (!IsOfferedInMenu(index)) continue;
     const QString name = QString::fromUtf8(kDeviceCatalogue[index].name.data(),
                                            static_cast<int>(kDeviceCatalogue[index].name.size()));
-    // A device whose class is not built yet is listed but cannot be chosen.
+    // A device the catalogue has but no class serves is listed but cannot be chosen.
     const bool available = CreateDevice(index, port, &options, nullptr) != nullptr;
     QAction* action = selectMenu->addAction(name);
     action->setCheckable(true);
@@ -173,7 +174,9 @@ void CVorelView::OnDeviceCommand(int commandId) {
 }
 
 bool CVorelView::SelectDevice(int index) {
-  std::unique_ptr<CTargetDevice> created = CreateDevice(index, port, &options, progress.get());
+  std::unique_ptr<CTargetDevice> created =
+      SetUpDevice(index, port, &options, progress.get(),
+                  {.mainWindow = &windowSwitch, .waiter = &waiter, .messages = messages, .sleeper = sleeper});
   if (!created) {
     // Menu and combo box go back to the device that stays selected.
     for (QAction* action : selectMenu->actions())
@@ -188,10 +191,6 @@ bool CVorelView::SelectDevice(int index) {
   image.reset();
   device = std::move(created);
   selectedIndex = index;
-  device->SetMainWindow(&windowSwitch);
-  device->SetWaiter(&waiter);
-  device->SetMessageSink(messages);
-  device->SetSleeper(sleeper);
   emit deviceSelected(index);
   device->Prepare();
   layout = &device->Layout();
