@@ -43,8 +43,8 @@ TEST(DeviceCatalogueTest, RowsKeepTheInvariantsTheAlgorithmsRelyOn) {
     if (entry.family != Family::Pic16) continue;
     const MidRangeParameters& p = entry.midRange;
     ASSERT_NE(p.commands, nullptr);
-    EXPECT_GT(p.programWait, 0);
-    EXPECT_GT(p.eraseWait, 0);
+    EXPECT_GT(p.times.program.wait, 0);
+    EXPECT_GT(p.times.erase.wait, 0);
     switch (entry.deviceClass) {
       case DeviceClass::Pic16F87xA:
       case DeviceClass::Pic16F91x:
@@ -66,36 +66,40 @@ TEST(DeviceCatalogueTest, RowsKeepTheInvariantsTheAlgorithmsRelyOn) {
   }
 }
 
-// One device of each row of the parameter table, against the values of that table.
+// One device of each row of the parameter table, against the values of that table; the waits
+// are those that meet the chips' documented minimum times.
 TEST(DeviceCatalogueTest, ProgrammingParametersByClass) {
   struct Row {
     const char* device;
     DeviceClass deviceClass;
-    int programWait, eraseWait, classWait, rowWords;
+    int programWait, dataWait, eraseWait, rowEraseWait, rowWords;
     std::uint8_t endProgram, chipErase, beginProgram;
   };
   const Row rows[] = {
-      {"PIC16F84A", DeviceClass::Pic16F84A, 100, 100, 0, 0, 0x17, 0x1F, 0x18},
-      {"PIC16F877", DeviceClass::Pic16F84A, 20, 100, 0, 0, 0x17, 0x1F, 0x18},
-      {"PIC16F84", DeviceClass::Pic16F84, 100, 100, 0, 0, 0x17, 0x1F, 0x18},
-      {"PIC16F716", DeviceClass::Pic16F716, 20, 60, 0, 0, 0x0E, 0x09, 0x18},
-      {"PIC16F76", DeviceClass::Pic16F7x, 10, 100, 30, 0, 0x0E, 0x09, 0x18},
-      {"PIC16F648A", DeviceClass::Pic16F62xA, 25, 60, 60, 0, 0x17, 0x1F, 0x08},
-      {"PIC16F874A", DeviceClass::Pic16F87xA, 80, 80, 0, 8, 0x17, 0x1F, 0x18},
-      {"PIC12F683", DeviceClass::Pic16F91x, 30, 60, 0, 4, 0x0A, 0x1F, 0x18},
-      {"PIC16F946", DeviceClass::Pic16F91x, 30, 60, 0, 8, 0x0A, 0x1F, 0x18},
-      {"PIC16F819", DeviceClass::Pic16F818, 10, 80, 10, 4, 0x17, 0x1F, 0x18},
-      {"PIC16F676", DeviceClass::Pic12F629, 20, 80, 0, 0, 0x0A, 0x1F, 0x18},
-      {"PIC16F54", DeviceClass::Pic16F54, 20, 100, 0, 0, 0x0E, 0x1F, 0x18},
-      {"PIC12F509", DeviceClass::Pic12F508, 20, 100, 0, 0, 0x0E, 0x1F, 0x18},
+      {"PIC16F84A", DeviceClass::Pic16F84A, 100, 100, 100, 0, 0, 0x17, 0x1F, 0x18},
+      {"PIC16F877", DeviceClass::Pic16F84A, 40, 40, 100, 0, 0, 0x17, 0x1F, 0x18},
+      {"PIC16F84", DeviceClass::Pic16F84, 200, 200, 200, 0, 0, 0x17, 0x1F, 0x18},
+      {"PIC16F716", DeviceClass::Pic16F716, 20, 0, 60, 0, 0, 0x0E, 0x09, 0x18},
+      {"PIC16F76", DeviceClass::Pic16F7x, 10, 0, 300, 0, 0, 0x0E, 0x09, 0x18},
+      {"PIC16F648A", DeviceClass::Pic16F62xA, 40, 60, 60, 0, 0, 0x17, 0x1F, 0x08},
+      {"PIC16F874A", DeviceClass::Pic16F87xA, 100, 100, 100, 0, 8, 0x17, 0x1F, 0x18},
+      {"PIC12F683", DeviceClass::Pic16F91x, 30, 60, 60, 0, 4, 0x0A, 0x1F, 0x18},
+      {"PIC16F946", DeviceClass::Pic16F91x, 30, 60, 60, 0, 8, 0x0A, 0x1F, 0x18},
+      {"PIC16F819", DeviceClass::Pic16F818, 10, 10, 80, 10, 4, 0x17, 0x1F, 0x18},
+      {"PIC16F676", DeviceClass::Pic12F629, 20, 60, 80, 0, 0, 0x0A, 0x1F, 0x18},
+      {"PIC16F54", DeviceClass::Pic16F54, 20, 0, 100, 0, 0, 0x0E, 0x1F, 0x18},
+      {"PIC12F509", DeviceClass::Pic12F508, 20, 0, 100, 0, 0, 0x0E, 0x1F, 0x18},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.device);
     const DeviceEntry& entry = *FindDeviceEntry(FindDevice(row.device));
+    const CycleTimes& times = entry.midRange.times;
     EXPECT_EQ(entry.deviceClass, row.deviceClass);
-    EXPECT_EQ(entry.midRange.programWait, row.programWait);
-    EXPECT_EQ(entry.midRange.eraseWait, row.eraseWait);
-    EXPECT_EQ(entry.midRange.classWait, row.classWait);
+    EXPECT_EQ(times.program.wait, row.programWait);
+    EXPECT_EQ(times.config.wait, row.programWait);  // configuration words are programmed as program words
+    EXPECT_EQ(times.data.wait, row.dataWait);
+    EXPECT_EQ(times.erase.wait, row.eraseWait);
+    EXPECT_EQ(times.rowErase.wait, row.rowEraseWait);
     EXPECT_EQ(entry.midRange.rowWords, row.rowWords);
     EXPECT_EQ(entry.midRange.commands->cmdEndProgram, row.endProgram);
     EXPECT_EQ(entry.midRange.commands->cmdChipErase, row.chipErase);
