@@ -379,8 +379,13 @@ std::uint32_t ErasedConfig(const DeviceEntry& entry, std::uint32_t index) {
   const std::uint32_t blank = BlankValue(layout.configWordBits);
   if (entry.family == Family::DsPic30) return index < kDsPic30ErasedConfig.size() ? kDsPic30ErasedConfig[index] : blank;
   const std::uint32_t address = layout.configBase + index;
-  for (const gputils::ConfigWord& word : gputils::FindChipConfig(entry.name))
-    if (word.address == address) return word.erased & blank;
+  for (const gputils::ConfigWord& word : gputils::FindChipConfig(entry.name)) {
+    if (word.address != address) continue;
+    if (entry.family == Family::Pic18) return word.erased & blank;
+    // The configuration word as the chip holds it: its unimplemented bits read fixed.
+    const ConfigWordBits& bits = entry.midRange.configWord;
+    return ((word.erased & bits.held) | bits.readAsOne) & blank;
+  }
   // Only a PIC18F configuration byte can be missing from gputils' list: the chip has no such
   // register there, and it reads 0.
   return entry.family == Family::Pic18 ? 0 : blank;
