@@ -97,7 +97,8 @@ TEST(CycleTimeTest, ABlockEngineItemProgrammedTooBrieflyIsRefused) {
 TEST(CycleTimeTest, EveryPic18RowNeedsItsProgramConfigurationAndEraseTimes) {
   const auto units = [](std::uint32_t microseconds) { return static_cast<std::uint8_t>(microseconds / 100); };
   const auto tablePointer = [](std::uint32_t a) {
-    return Bytes{0x25, static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(a >> 8), static_cast<std::uint8_t>(a >> 16)};
+    return Bytes{0x25, static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(a >> 8),
+                 static_cast<std::uint8_t>(a >> 16)};
   };
   const Bytes setupWrite = {0x21, 0x02, 0x00, 0xA6, 0x8E, 0xA6, 0x9C};  // BSF EEPGD, BCF CFGS
   const Bytes selectConfig = {0x21, 0x02, 0x00, 0xA6, 0x8E, 0xA6, 0x8C};  // BSF EEPGD, BSF CFGS
