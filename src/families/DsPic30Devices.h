@@ -76,14 +76,11 @@ class CDsPic30F : public CTargetDevice {
   DsPicConfigTable configErasedValues{};
 };
 
-// dsPIC30F2010, 4011, 4012: their own configuration tables; FGS expected as written.
+// dsPIC30F2010, 4011, 4012: their own configuration tables.
 class CDsPic30F4012 : public CDsPic30F {
  public:
   CDsPic30F4012(const DeviceEntry& entry, CProgrammerPort* port, ProgrammerOptions* options,
                 IProgressView* progress);
-
- protected:
-  std::uint16_t ConfigWriteValue(int i) override;
 };
 
 }  // namespace vorel
