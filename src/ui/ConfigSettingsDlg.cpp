@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "config/ConfigValues.h"
@@ -75,8 +76,12 @@ CConfigSettingsDlg::CConfigSettingsDlg(const ChipSettings& chip, MemoryImage& im
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(scroll);
   layout->addWidget(buttons);
+  // Every row in view where the screen allows; a PIC18F's thirty rows scroll.
   const DialogUnits units(font());
-  resize(units.X(330), std::min(units.Y(30 + 16 * static_cast<int>(rows.size())), units.Y(300)));
+  const QSize rowsSize = rowsWidget->sizeHint();
+  const int scrollBar = scroll->verticalScrollBar()->sizeHint().width();
+  resize(rowsSize.width() + scrollBar + units.X(14),
+         std::min(rowsSize.height() + buttons->sizeHint().height() + units.Y(21), units.Y(420)));
 }
 
 void CConfigSettingsDlg::AddRow(const ConfigSetting& setting, QFormLayout& form) {
