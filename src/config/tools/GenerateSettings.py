@@ -2,9 +2,9 @@
 """Writes the configuration settings of the catalogue's 12-bit, 14-bit and PIC18F chips as C++ data.
 
 The names, bits and defaults come from the installed gputils: `gpasm -s -p CHIP` lists each configuration
-word and, per setting, its values. The chips' .inc headers give each value's one-line description; where
-`gpasm -s` lists no setting for a word its assembler still knows (PIC18F2550's CONFIG2L, for one), the
-header's option groups give the settings instead.
+word and, per setting, its values and the erased chip's value. The chips' .inc headers give each value's
+one-line description: the PIC18F headers' listing ";   NAME = VALUE   description", else the option's
+equate (the register with only that value's bits changed) and its comment.
 
 usage: GenerateSettings.py --catalogue DeviceCatalogue.cpp --gpasm GPASM --headers DIR --output FILE.cpp
 """
@@ -142,37 +142,6 @@ def describe(setting, word_width, groups, listing):
                 break
 
 
-def settings_from_header(address, word, word_width, groups):
-    """Settings of a word that `gpasm -s` leaves empty, from the header's groups: one group, one setting.
-    Each group's names share the setting's name; a name's last token names the register and is dropped."""
-    full = (1 << word_width) - 1
-    settings = []
-    for group in groups:
-        names = [name.upper().split("_") for name, _, _ in group]
-        if any(len(n) < 3 for n in names):
-            continue  # aliases without a register suffix; their group has the suffixed names too
-        setting_name = names[0][0]
-        if any(n[0] != setting_name for n in names):
-            continue
-        mask = full & ~min_and(v for _, v, _ in group)
-        if mask == 0 or mask & ~word.mask:
-            continue
-        setting = Setting(setting_name, address)
-        for tokens, (_, value, description) in zip(names, group):
-            bits = value & mask
-            setting.options.append(Option("_".join(tokens[1:-1]), bits, description,
-                                          default=bits == word.default & mask))
-        settings.append(setting)
-    return settings
-
-
-def min_and(values):
-    result = ~0
-    for value in values:
-        result &= value
-    return result
-
-
 def chip_settings(chip, gpasm, headers):
     words, header, width = gpasm_words(gpasm, chip)
     text = header_text(f"{headers}/{header}") if header else ""
@@ -180,8 +149,6 @@ def chip_settings(chip, gpasm, headers):
     settings = []
     for word in words:
         groups = sections.get(word.address, [])
-        if not word.settings:
-            word.settings = settings_from_header(word.address, word, width, groups)
         for setting in word.settings:
             describe(setting, width, groups, listing)
         settings.extend(word.settings)
@@ -236,7 +203,7 @@ def main():
     parser.add_argument("--output", required=True)
     args = parser.parse_args()
     try:
-        version = subprocess.run([args.gpasm, "--version"], capture_output=True, text=True).stdout.strip()
+        version = subprocess.run([args.gpasm, "-v"], capture_output=True, text=True).stdout.strip()
         chips = [(chip, chip_settings(chip, args.gpasm, args.headers)) for chip in catalogue_chips(args.catalogue)]
         for chip, settings in chips:
             if not settings:
