@@ -203,12 +203,13 @@ def main():
     parser.add_argument("--output", required=True)
     args = parser.parse_args()
     try:
-        version = subprocess.run([args.gpasm, "-v"], capture_output=True, text=True).stdout.strip()
+        run = subprocess.run([args.gpasm, "-v"], capture_output=True, text=True)
+        version = ((run.stdout + run.stderr).strip().splitlines() or ["gputils"])[0]
         chips = [(chip, chip_settings(chip, args.gpasm, args.headers)) for chip in catalogue_chips(args.catalogue)]
         for chip, settings in chips:
             if not settings:
                 raise GeneratorError(f"gputils lists no configuration setting for {chip}")
-        write_source(args.output, chips, version or "gputils")
+        write_source(args.output, chips, version)
     except (GeneratorError, OSError) as error:
         print(f"GenerateSettings.py: {error}", file=sys.stderr)
         return 1
