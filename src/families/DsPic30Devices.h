@@ -24,6 +24,8 @@ class CDsPic30F : public CTargetDevice {
   // Powers the target down; the layout (data EEPROM base, list formats) comes with the catalogue entry.
   bool Prepare() override;
   void GetLayout(MemoryLayout& destination) const override;
+  // The bits of each configuration register the chip implements.
+  const DsPicConfigTable& ConfigMasks() const { return configMaskWords; }
   void DoReadProgram() override;
   void DoWriteProgram() override;
   void DoCompareProgram() override;

@@ -36,6 +36,8 @@ class CPic18Device : public CTargetDevice, protected Pic18CommandTable {
 
   bool Prepare() override;
   void GetLayout(MemoryLayout& destination) const override;
+  // The bits of each configuration byte the chip implements.
+  const Pic18ConfigMasks& ConfigMasks() const { return configMask; }
   void DoReadProgram() override;
   void DoWriteProgram() override;
   void DoCompareProgram() override;
