@@ -126,7 +126,7 @@ int CliRun::Finish(int code) {
   device.reset();
   const bool reachedProgrammer = port && port->IsConnected();
   // The window's texts do not tell why an operation failed; this one is worth knowing.
-  if (code != kExitOk && port && port->Failure() == LinkFailure::UnexpectedInput) Error(kUnexpectedInputText);
+  if (code != kExitOk && port && port->Failure() == LinkFailure::UnexpectedInput) Error(Tr(kUnexpectedInputText));
   if (port) ShutdownPort(*port);
   std::string error;
   if (log && !log->Close(error)) {

@@ -8,6 +8,7 @@
 
 #include "families/DsPic30Instructions.h"
 #include "link/ProgrammerPort.h"
+#include "messages/Messages.h"
 
 namespace vorel {
 
@@ -54,7 +55,7 @@ bool CDsPic30F::Prepare() {
 void CDsPic30F::GetLayout(MemoryLayout& destination) const { destination = layout; }
 
 void CDsPic30F::DoReadProgram() {
-  BeginProgress("プログラムメモリー読み出し中...");
+  BeginProgress(Tr("プログラムメモリー読み出し中..."));
   if (!(EnterProgramMode() && PrepareCodeRead(0))) return Finish(false);
   const std::uint32_t total = layout.programWords;
   for (std::uint32_t offset = 0; offset < total; offset += kCodeReadWords) {
@@ -68,7 +69,7 @@ void CDsPic30F::DoReadProgram() {
 }
 
 void CDsPic30F::DoWriteProgram() {
-  BeginProgress("プログラムメモリー書き込み中...");
+  BeginProgress(Tr("プログラムメモリー書き込み中..."));
   if (!(EnterProgramMode() && ExecuteResetVector())) return Finish(false);
   const std::uint32_t total = layout.programWords;
   // One address per row, no instructions between rows. A row write only clears bits, so a
@@ -89,7 +90,7 @@ void CDsPic30F::DoWriteProgram() {
 
 void CDsPic30F::DoCompareProgram() {
   ClearVerdict();
-  BeginProgress("プログラムメモリーコンペア中...");
+  BeginProgress(Tr("プログラムメモリーコンペア中..."));
   if (!(EnterProgramMode() && PrepareCodeRead(0))) return Finish(false);
   const std::uint32_t total = layout.programWords;
   for (std::uint32_t offset = 0; offset < total; offset += kCodeReadWords) {
@@ -109,7 +110,7 @@ void CDsPic30F::DoCompareProgram() {
 }
 
 void CDsPic30F::DoWriteConfig() {
-  BeginProgress("コンフィグメモリー書き込み中...");
+  BeginProgress(Tr("コンフィグメモリー書き込み中..."));
   if (!(EnterProgramMode() && PrepareConfigWrite())) return Finish(false);
   const std::uint32_t total = layout.configWords;
   for (std::uint32_t i = 0; i < total; ++i) {
@@ -120,7 +121,7 @@ void CDsPic30F::DoWriteConfig() {
 }
 
 void CDsPic30F::DoReadConfig() {
-  BeginProgress("コンフィグメモリー読み出し中...");
+  BeginProgress(Tr("コンフィグメモリー読み出し中..."));
   if (!(EnterProgramMode() && PrepareConfigRead())) return Finish(false);
   const std::uint32_t total = layout.configWords;
   for (std::uint32_t i = 0; i < total; ++i) {
@@ -134,7 +135,7 @@ void CDsPic30F::DoReadConfig() {
 
 void CDsPic30F::DoCompareConfig() {
   ClearVerdict();
-  BeginProgress("コンフィグメモリー コンペア中...");
+  BeginProgress(Tr("コンフィグメモリー コンペア中..."));
   if (!(EnterProgramMode() && PrepareConfigRead())) return Finish(false);
   const std::uint32_t total = layout.configWords;
   for (std::uint32_t i = 0; i < total; ++i) {
@@ -152,7 +153,7 @@ void CDsPic30F::DoCompareConfig() {
 }
 
 void CDsPic30F::DoWriteData() {
-  BeginProgress("データメモリー書き込み中...");
+  BeginProgress(Tr("データメモリー書き込み中..."));
   if (!(EnterProgramMode() && PrepareDataWrite())) return Finish(false);
   const std::uint32_t total = layout.dataSize;
   // Data rows, too, only clear bits and carry their own address.
@@ -167,7 +168,7 @@ void CDsPic30F::DoWriteData() {
 }
 
 void CDsPic30F::DoReadData() {
-  BeginProgress("データメモリー読み出し中...");
+  BeginProgress(Tr("データメモリー読み出し中..."));
   if (!(EnterProgramMode() && PrepareDataRead(layout.dataBase))) return Finish(false);
   const std::uint32_t total = layout.dataSize;
   for (std::uint32_t offset = 0; offset + kDataReadBytes <= total; offset += kDataReadBytes) {
@@ -179,7 +180,7 @@ void CDsPic30F::DoReadData() {
 
 void CDsPic30F::DoCompareData() {
   ClearVerdict();
-  BeginProgress("データメモリーコンペア中...");
+  BeginProgress(Tr("データメモリーコンペア中..."));
   if (!(EnterProgramMode() && PrepareDataRead(layout.dataBase))) return Finish(false);
   const std::uint32_t total = layout.dataSize;
   for (std::uint32_t offset = 0; offset + kDataReadBytes <= total; offset += kDataReadBytes) {
@@ -201,7 +202,7 @@ void CDsPic30F::DoCompareData() {
 void CDsPic30F::DoCheckDeviceId() {}
 
 void CDsPic30F::DoReadDeviceId() {
-  BeginProgress("コンフィグメモリー読み出し中...");
+  BeginProgress(Tr("コンフィグメモリー読み出し中..."));
   constexpr std::uint32_t kDeviceIdPage = 0xFF;  // DEVID at 0xFF0000
   std::uint16_t word = 0;
   const bool ok = EnterProgramMode() && ExecuteAfterReset({MovW0(kDeviceIdPage), kMovW0Tblpag, MovW6(0)}) &&
@@ -213,7 +214,7 @@ void CDsPic30F::DoEraseProgram() {}
 void CDsPic30F::DoEraseData() {}
 
 void CDsPic30F::DoErase() {
-  BeginProgress("イレース中...");
+  BeginProgress(Tr("イレース中..."));
   // The bulk erase clears the configuration registers too; a second power cycle
   // writes their erased values.
   using Step = bool (CDsPic30F::*)();

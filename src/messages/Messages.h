@@ -43,7 +43,8 @@ Language EnvironmentLanguage(const EnvironmentLookup& environment = ProcessEnvir
 const char* LanguageCode(Language language);
 std::optional<Language> LanguageFromCode(std::string_view code);
 
-const char* Tr(const char* source);
+// format_arg: a format through Tr is checked against its arguments as the literal would be.
+[[gnu::format_arg(1)]] const char* Tr(const char* source);
 constexpr const char* TrNoop(const char* source) { return source; }
 [[gnu::format(printf, 1, 2)]] std::string TrFormat(const char* source, ...);
 // `count` picks the form; the arguments fill the format in (count again, where it shows).
