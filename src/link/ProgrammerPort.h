@@ -15,8 +15,8 @@
 
 #include "link/MessageSink.h"
 #include "link/SerialDevice.h"
-#include "messages/Messages.h"
 #include "link/TrafficLog.h"
+#include "messages/Messages.h"
 
 namespace vorel {
 

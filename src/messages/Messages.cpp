@@ -1,4 +1,3 @@
-#include "messages/Messages.h"
 
 #include <atomic>
 #include <cerrno>
@@ -8,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
+
+#include "messages/Messages.h"
 
 namespace vorel {
 
