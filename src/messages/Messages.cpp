@@ -182,9 +182,12 @@ Language LocaleLanguage(const EnvironmentLookup& environment) {
   return IsLanguage(locale, "ja") ? Language::Japanese : Language::English;
 }
 
-Language EnvironmentLanguage(const EnvironmentLookup& environment) {
-  return LanguageOverride(environment).value_or(LocaleLanguage(environment));
+Language ChooseLanguage(std::optional<Language> setting, const EnvironmentLookup& environment) {
+  if (const std::optional<Language> language = LanguageOverride(environment)) return *language;
+  return setting ? *setting : LocaleLanguage(environment);
 }
+
+Language EnvironmentLanguage(const EnvironmentLookup& environment) { return ChooseLanguage(std::nullopt, environment); }
 
 const char* LanguageCode(Language language) { return language == Language::Japanese ? "ja" : "en"; }
 

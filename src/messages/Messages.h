@@ -36,7 +36,9 @@ std::optional<Language> LanguageOverride(const EnvironmentLookup& environment = 
 // The locale's language as gettext finds it: LANGUAGE (unless the locale is C), then LC_ALL,
 // LC_MESSAGES and LANG. Japanese for ja*, for C and POSIX and for no locale; English otherwise.
 Language LocaleLanguage(const EnvironmentLookup& environment = ProcessEnvironment);
-// The override if there is one, else the locale's language.
+// The override if there is one, else a program's own setting (the window's), else the locale's language.
+Language ChooseLanguage(std::optional<Language> setting, const EnvironmentLookup& environment = ProcessEnvironment);
+// The same without a setting.
 Language EnvironmentLanguage(const EnvironmentLookup& environment = ProcessEnvironment);
 
 // "ja" or "en".

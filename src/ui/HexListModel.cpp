@@ -1,10 +1,12 @@
 #include "ui/HexListModel.h"
 
+#include "messages/Messages.h"
+
 namespace vorel {
 
 namespace {
 
-const QString kMiddleDot = QString::fromUtf8("・");  // stands for a byte that is not printable
+const QString kMiddleDot = QString::fromUtf8(Tr("・"));  // stands for a byte that is not printable
 
 std::uint32_t MaskOfBits(int bits) { return bits >= 32 ? 0xFFFFFFFFu : (std::uint32_t{1} << bits) - 1; }
 
@@ -126,7 +128,7 @@ QVariant CHexListModel::headerData(int section, Qt::Orientation orientation, int
   if (orientation != Qt::Horizontal) return {};
   if (role == Qt::TextAlignmentRole) return QVariant(Qt::AlignCenter);
   if (role != Qt::DisplayRole) return {};
-  if (section == 0) return QStringLiteral("Addr");
+  if (section == 0) return QString::fromUtf8(Tr("Addr"));
   if (IsValueColumn(section))
     return QStringLiteral("+") + QString::number((section - 1) * format.addressStep, 16).toUpper();
   if (section == AsciiColumn()) return QStringLiteral("ASCII");
