@@ -29,7 +29,8 @@ bool CDemoProgrammer::LoadState(const std::string& path, std::string& deviceName
   const nlohmann::json state = nlohmann::json::parse(text, nullptr, false);
   if (state.is_discarded() || !state.contains("device") || !state["device"].is_string()) {
     error = state.is_object() && state.contains("device")
-                ? TrFormat("%s はシミュレーターの状態ファイルではありません (\"device\" が文字列ではありません)", path.c_str())
+                ? TrFormat("%s はシミュレーターの状態ファイルではありません (\"device\" が文字列ではありません)",
+                           path.c_str())
                 : TrFormat("%s はシミュレーターの状態ファイルではありません", path.c_str());
     return false;
   }

@@ -39,7 +39,8 @@ bool ParseLaunchOptions(const QStringList& arguments, LaunchOptions& options, st
       options.device = name.toStdString();
       const int index = FindDevice(options.device);
       if (index < 0) {
-        error = TrFormat("デバイス '%s' はありません。デバイスのメニューに名前の一覧があります", options.device.c_str());
+        error =
+            TrFormat("デバイス '%s' はありません。デバイスのメニューに名前の一覧があります", options.device.c_str());
         return false;
       }
       if (!CreateDevice(index, nullptr, nullptr, nullptr)) {

@@ -35,8 +35,10 @@ int Run(int argc, char** argv) {
   QApplication qt(argc, argv);
   QGuiApplication::setDesktopFileName(QStringLiteral("org.vorel.Vorel"));  // the installed desktop entry
   if (!vorel::InstallQtTranslations())
-    std::cerr << "vorel: "
-              << vorel::Tr("Qt の日本語訳 (qtbase_ja.qm) がインストールされていません。scripts/setup でインストールできます\n");
+    std::cerr
+        << "vorel: "
+        << vorel::Tr(
+               "Qt の日本語訳 (qtbase_ja.qm) がインストールされていません。scripts/setup でインストールできます\n");
   options = {};
   if (!vorel::ParseLaunchOptions(qt.arguments().mid(1), options, error)) {
     std::cerr << "vorel: " << error << "\n" << vorel::UsageText();

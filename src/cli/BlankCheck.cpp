@@ -82,11 +82,11 @@ bool CheckBlank(CTargetDevice& device, const DeviceEntry& entry, const AreaSet& 
 std::string NotBlankText(const NotBlank& area) {
   if (area.bytes)
     return TrNFormat("%s: %04XH からブランクではありません (イレースされていないバイト %u 個)",
-                     "%s: %04XH からブランクではありません (イレースされていないバイト %u 個)", area.count, area.area.c_str(),
-                     area.firstAddress, area.count);
+                     "%s: %04XH からブランクではありません (イレースされていないバイト %u 個)", area.count,
+                     area.area.c_str(), area.firstAddress, area.count);
   return TrNFormat("%s: %04XH からブランクではありません (イレースされていないワード %u 個)",
-                   "%s: %04XH からブランクではありません (イレースされていないワード %u 個)", area.count, area.area.c_str(),
-                   area.firstAddress, area.count);
+                   "%s: %04XH からブランクではありません (イレースされていないワード %u 個)", area.count,
+                   area.area.c_str(), area.firstAddress, area.count);
 }
 
 }  // namespace vorel

@@ -258,7 +258,9 @@ bool CheckPortsOperands(const std::vector<std::string>& positional, CliArguments
 // Every port once; --sim names no port unless it stands for several simulated programmers.
 bool CheckPorts(const CliArguments& parsed, std::string& error) {
   if (parsed.sim && parsed.ports.size() == 1) {
-    error = Tr("--port と --sim は同時に使えません (ポートが2つ以上なら、--sim はポートごとにプログラマーを1台シミュレートします)");
+    error =
+        Tr("--port と --sim は同時に使えません (ポートが2つ以上なら、--sim "
+           "はポートごとにプログラマーを1台シミュレートします)");
     return false;
   }
   for (std::size_t i = 0; i < parsed.ports.size(); ++i) {
@@ -294,8 +296,9 @@ bool CheckSerial(const CliArguments& parsed, std::string& error) {
   }
   if (serial.width < 8 && serial.start >> (8 * serial.width) != 0) {
     error = TrNFormat("シリアル番号 %llu は %d バイトに収まりません (--serial-width)",
-                      "シリアル番号 %llu は %d バイトに収まりません (--serial-width)", static_cast<unsigned long>(serial.width),
-                      static_cast<unsigned long long>(serial.start), serial.width);
+                      "シリアル番号 %llu は %d バイトに収まりません (--serial-width)",
+                      static_cast<unsigned long>(serial.width), static_cast<unsigned long long>(serial.start),
+                      serial.width);
     return false;
   }
   return true;
@@ -364,13 +367,15 @@ bool ParseCliArguments(const std::vector<std::string>& args, CliArguments& parse
   if (parsed.command == CliCommand::None) {
     // "--sim chip.json" reads as the option alone and a command named chip.json.
     error = parsed.sim && parsed.simState.empty()
-                ? TrFormat("コマンド '%s' はありません (状態ファイルは --sim=STATE.json で指定します)", positional[0].c_str())
+                ? TrFormat("コマンド '%s' はありません (状態ファイルは --sim=STATE.json で指定します)",
+                           positional[0].c_str())
                 : TrFormat("コマンド '%s' はありません", positional[0].c_str());
     return false;
   }
   for (const OptionRow* row : seen) {
     if (!(row->commands & Bit(parsed.command))) {
-      error = TrFormat("%s は %s のオプションではありません", std::string(row->name).c_str(), CommandName(parsed.command));
+      error =
+          TrFormat("%s は %s のオプションではありません", std::string(row->name).c_str(), CommandName(parsed.command));
       return false;
     }
   }
@@ -387,7 +392,8 @@ bool ParseCliArguments(const std::vector<std::string>& args, CliArguments& parse
   const bool needsDevice = parsed.command != CliCommand::Devices && parsed.command != CliCommand::Version &&
                            parsed.command != CliCommand::Identify;
   if (parsed.command == CliCommand::Identify && !parsed.device.empty() && !parsed.sim) {
-    error = Tr("identify はデバイスを自分で見つけます。--device は --sim でシミュレートするチップを指定するときだけ使います");
+    error = Tr(
+        "identify はデバイスを自分で見つけます。--device は --sim でシミュレートするチップを指定するときだけ使います");
     return false;
   }
   if (needsDevice && parsed.device.empty()) {

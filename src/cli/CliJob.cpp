@@ -45,8 +45,8 @@ bool PlanPorts(const CliArguments& args, const CliEnvironment& env, std::vector<
     const std::string label = PortLabel(names[i]);
     for (const PortPlan& other : plans) {
       if (gang && perPortFiles && PortLabel(other.name) == label) {
-        error = TrFormat("ポート %s と %s でポートごとのファイル名が同じになります (%s)", other.name.c_str(), names[i].c_str(),
-                         label.c_str());
+        error = TrFormat("ポート %s と %s でポートごとのファイル名が同じになります (%s)", other.name.c_str(),
+                         names[i].c_str(), label.c_str());
         return false;
       }
     }

@@ -154,8 +154,9 @@ void CliRun::ReportInterrupt(bool reachedProgrammer) {
                           : Tr("。実行中のコマンドを終え、ターゲットの電源を切ってポートを閉じました");
   const char* command = CommandName(args.command);
   const std::string signal = env.interrupt->SignalName();
-  Error(operation.empty() ? TrFormat("%s は %s で中断されました%s", command, signal.c_str(), after)
-                          : TrFormat("%s は %s で中断されました (%s)%s", command, signal.c_str(), operation.c_str(), after));
+  Error(operation.empty()
+            ? TrFormat("%s は %s で中断されました%s", command, signal.c_str(), after)
+            : TrFormat("%s は %s で中断されました (%s)%s", command, signal.c_str(), operation.c_str(), after));
 }
 
 void CliRun::PrintReport(const OperationResult& result) {

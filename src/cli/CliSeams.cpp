@@ -71,7 +71,8 @@ std::string FormatColumns(const std::vector<std::vector<std::string>>& rows, con
   std::vector<std::size_t> widths;
   for (const TextColumn& column : columns) widths.push_back(column.minWidth);
   for (const auto& row : rows)
-    for (std::size_t c = 0; c < row.size() && c < widths.size(); ++c) widths[c] = std::max(widths[c], DisplayWidth(row[c]));
+    for (std::size_t c = 0; c < row.size() && c < widths.size(); ++c)
+      widths[c] = std::max(widths[c], DisplayWidth(row[c]));
   std::string text;
   for (const auto& row : rows) {
     std::string line;

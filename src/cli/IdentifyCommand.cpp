@@ -36,7 +36,8 @@ int RunIdentify(CProgrammerPort& port, ISleeper& sleeper, std::ostream& out,
                            identity.rawId));
       break;
     case IdentifyOutcome::NoId:
-      error(TrFormat("デバイスID 0x%04X: デバイスIDを持つチップが応答しませんでした (%s)", identity.rawId, noId.c_str()));
+      error(
+          TrFormat("デバイスID 0x%04X: デバイスIDを持つチップが応答しませんでした (%s)", identity.rawId, noId.c_str()));
       break;
     case IdentifyOutcome::NothingAnswered:
       error(TrFormat("デバイスID 0x0000: チップが応答しませんでした (%s)", noId.c_str()));

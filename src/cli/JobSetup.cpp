@@ -57,7 +57,8 @@ bool CliJobSetup::DropMissingAreas() {
   if (args.command == CliCommand::BlankCheck && args.areas.config && layout.family == Family::DsPic30) {
     args.areas.config = false;
     if (args.areasGiven)
-      Error(TrFormat("%s: コンフィグレーションレジスターはイレースされません: config を飛ばします", DeviceName().c_str()));
+      Error(TrFormat("%s: コンフィグレーションレジスターはイレースされません: config を飛ばします",
+                     DeviceName().c_str()));
   }
   if (args.areas.Any()) return true;
   switch (args.command) {

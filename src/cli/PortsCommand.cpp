@@ -17,7 +17,8 @@ namespace {
 std::string ComName(int n) { return "COM" + std::to_string(n); }
 
 std::string StateText(NodeState state, const std::string& group) {
-  if (state == NodeState::NotPermitted && !group.empty()) return TrFormat("%s (グループ %s)", NodeStateText(state), group.c_str());
+  if (state == NodeState::NotPermitted && !group.empty())
+    return TrFormat("%s (グループ %s)", NodeStateText(state), group.c_str());
   return NodeStateText(state);
 }
 
@@ -42,7 +43,8 @@ void PrintComPorts(const PortSurvey& survey, bool all, std::ostream& out) {
     rows.push_back({ComName(port->number), port->device, StateText(port->state, port->group), HowText(*port)});
   out << FormatColumns(rows, {{5, false, 0}, {6, false, 2}, {5, false, 2}, {0, false, 2}});
   if (const std::size_t hidden = survey.comPorts.size() - shown.size(); hidden > 0)
-    out << TrFormat("(ほかにリンクがなく /dev/ttyS{n-1} に UART もない COMn が %zu 個あります。--all で表示します)\n", hidden);
+    out << TrFormat("(ほかにリンクがなく /dev/ttyS{n-1} に UART もない COMn が %zu 個あります。--all で表示します)\n",
+                    hidden);
 }
 
 void PrintDevices(const PortSurvey& survey, bool all, std::ostream& out) {
@@ -82,15 +84,17 @@ void PrintLinkHint(const PortSurvey& survey, std::ostream& out) {
   });
   const int free = FreeComPort(survey);
   if (unused == survey.devices.end() || free == 0) return;
-  out << TrFormat("\n%s を %s として使うには:\n", unused->path.c_str(), ComName(free).c_str()) << "  vorel-cli ports link "
-      << ComName(free) << " " << (unused->byId.empty() ? unused->path : unused->byId.front()) << "\n";
+  out << TrFormat("\n%s を %s として使うには:\n", unused->path.c_str(), ComName(free).c_str())
+      << "  vorel-cli ports link " << ComName(free) << " "
+      << (unused->byId.empty() ? unused->path : unused->byId.front()) << "\n";
 }
 
 int ListPorts(const CliArguments& args, const PortSurveyRoots& roots, std::ostream& out) {
   const PortSurvey survey = SurveyPorts(roots);
   std::error_code error;
   out << TrFormat("ポートフォルダー %s", survey.portsFolder.c_str());
-  if (!std::filesystem::is_directory(survey.portsFolder, error)) out << Tr(" (まだありません: 'ports link' で作ります)");
+  if (!std::filesystem::is_directory(survey.portsFolder, error))
+    out << Tr(" (まだありません: 'ports link' で作ります)");
   out << "\n\n";
   PrintComPorts(survey, args.allPorts, out);
   PrintDevices(survey, args.allPorts, out);
@@ -104,18 +108,22 @@ int LinkPort(const CliArguments& args, const PortSurveyRoots& roots, std::ostrea
   const PortLinkResult result = MakePortLink(roots.portsFolder, args.linkPort, args.linkTarget, args.force, target, detail);
   switch (result) {
     case PortLinkResult::RefusedLive:
-      PrintPrefixed(err, TrFormat("%s は既に %s へのリンクで、リンク先があります。--force でリンクを置き換えます", name.c_str(),
-                                  detail.c_str()));
+      PrintPrefixed(err, TrFormat("%s は既に %s へのリンクで、リンク先があります。--force でリンクを置き換えます",
+                                  name.c_str(), detail.c_str()));
       return kExitFailed;
     case PortLinkResult::RefusedNotALink:
-      PrintPrefixed(err, TrFormat("%s/%s はシンボリックリンクではないので、変更しません", roots.portsFolder.c_str(), name.c_str()));
+      PrintPrefixed(err, TrFormat("%s/%s はシンボリックリンクではないので、変更しません", roots.portsFolder.c_str(),
+                                  name.c_str()));
       return kExitFailed;
     case PortLinkResult::RefusedMissingTarget:
-      PrintPrefixed(err, TrFormat("%s がありません。--force を付けるとそれでもリンクします (まだ差していないアダプターなど)",
-                                  target.c_str()));
+      PrintPrefixed(err,
+                    TrFormat("%s がありません。--force を付けるとそれでもリンクします (まだ差していないアダプターなど)",
+                             target.c_str()));
       return kExitFailed;
     case PortLinkResult::Failed: PrintPrefixed(err, detail); return kExitFileError;
-    case PortLinkResult::AlreadyThere: out << TrFormat("%s は既に %s へのリンクです\n", name.c_str(), target.c_str()); break;
+    case PortLinkResult::AlreadyThere:
+      out << TrFormat("%s は既に %s へのリンクです\n", name.c_str(), target.c_str());
+      break;
     case PortLinkResult::Created: out << name << " -> " << target << "\n"; break;
     case PortLinkResult::ReplacedDangling:
       out << TrFormat("%s -> %s (以前のリンク先 %s はもうありません)\n", name.c_str(), target.c_str(), detail.c_str());

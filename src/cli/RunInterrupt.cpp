@@ -146,7 +146,8 @@ void CSignalWatcher::Watch() {
     if (!interrupt.Raised()) {
       interrupt.Raise(static_cast<int>(info.ssi_signo));
       Say(start + "vorel-cli: " +
-          TrFormat("%s: 実行中のコマンドのあとで止めます (2度目のシグナルですぐ終わります)\n", interrupt.SignalName().c_str()));
+          TrFormat("%s: 実行中のコマンドのあとで止めます (2度目のシグナルですぐ終わります)\n",
+                   interrupt.SignalName().c_str()));
       continue;
     }
     Say(start + "vorel-cli: " + Tr("再び中断されました: すぐ終わります\n"));

@@ -66,16 +66,18 @@ bool CheckSerialPlacement(const DeviceEntry& entry, const MemoryImage& loaded, c
   if (serial.address >= size || cells > size - serial.address) {
     const std::string first = Hex(serial.address), last = Hex(serial.address + cells - 1);
     const char* name = layout.name.c_str();
-    error = data ? TrNFormat("%s のシリアル番号は %u バイト (%s まで) を使い、%s のデータメモリー (%04XH-%04XH) から"
-                             "はみ出します",
-                             "%s のシリアル番号は %u バイト (%s まで) を使い、%s のデータメモリー (%04XH-%04XH) から"
-                             "はみ出します",
-                             cells, first.c_str(), cells, last.c_str(), name, 0u, size - 1)
-                 : TrNFormat("%s のシリアル番号は %u ワード (%s まで) を使い、%s のプログラムメモリー (%04XH-%04XH) から"
-                             "はみ出します",
-                             "%s のシリアル番号は %u ワード (%s まで) を使い、%s のプログラムメモリー (%04XH-%04XH) から"
-                             "はみ出します",
-                             cells, first.c_str(), cells, last.c_str(), name, 0u, size - 1);
+    error = data ? TrNFormat(
+                       "%s のシリアル番号は %u バイト (%s まで) を使い、%s のデータメモリー (%04XH-%04XH) から"
+                       "はみ出します",
+                       "%s のシリアル番号は %u バイト (%s まで) を使い、%s のデータメモリー (%04XH-%04XH) から"
+                       "はみ出します",
+                       cells, first.c_str(), cells, last.c_str(), name, 0u, size - 1)
+                 : TrNFormat(
+                       "%s のシリアル番号は %u ワード (%s まで) を使い、%s のプログラムメモリー (%04XH-%04XH) から"
+                       "はみ出します",
+                       "%s のシリアル番号は %u ワード (%s まで) を使い、%s のプログラムメモリー (%04XH-%04XH) から"
+                       "はみ出します",
+                       cells, first.c_str(), cells, last.c_str(), name, 0u, size - 1);
     return false;
   }
   const std::uint32_t oscCal = entry.midRange.oscCalAddress;
@@ -89,12 +91,15 @@ bool CheckSerialPlacement(const DeviceEntry& entry, const MemoryImage& loaded, c
     const std::uint32_t blank = BlankValue(data ? layout.dataWordBits : layout.programWordBits);
     if (value != blank) {
       const std::string at = Hex(serial.address), cell = Hex(i);
-      error = data ? TrFormat("%s のシリアル番号はデータメモリー %s を上書きしますが、データファイルはそこを %02XH に"
-                              "しています",
-                              at.c_str(), cell.c_str(), value)
-                   : TrFormat("%s のシリアル番号はプログラムメモリー %s を上書きしますが、プログラムファイルはそこを %04XH に"
-                              "しています",
-                              at.c_str(), cell.c_str(), value);
+      error = data
+                  ? TrFormat(
+                        "%s のシリアル番号はデータメモリー %s を上書きしますが、データファイルはそこを %02XH に"
+                        "しています",
+                        at.c_str(), cell.c_str(), value)
+                  : TrFormat(
+                        "%s のシリアル番号はプログラムメモリー %s を上書きしますが、プログラムファイルはそこを %04XH に"
+                        "しています",
+                        at.c_str(), cell.c_str(), value);
       return false;
     }
   }
@@ -176,12 +181,12 @@ int TakeFrom(SerialCounter& counter, const SerialArguments& serial, std::uint64_
   if (!SerialFits(counter.next, serial.width) || counter.next == UINT64_MAX) {
     const auto next = static_cast<unsigned long long>(counter.next);
     const auto width = static_cast<unsigned long>(serial.width);
-    error = serial.file.empty()
-                ? TrNFormat("次のシリアル番号 %llu は %d バイトに収まりません (--serial-width)",
-                            "次のシリアル番号 %llu は %d バイトに収まりません (--serial-width)", width, next, serial.width)
-                : TrNFormat("次のシリアル番号 %llu (%s) は %d バイトに収まりません (--serial-width)",
-                            "次のシリアル番号 %llu (%s) は %d バイトに収まりません (--serial-width)", width, next,
-                            serial.file.c_str(), serial.width);
+    error = serial.file.empty() ? TrNFormat("次のシリアル番号 %llu は %d バイトに収まりません (--serial-width)",
+                                            "次のシリアル番号 %llu は %d バイトに収まりません (--serial-width)", width,
+                                            next, serial.width)
+                                : TrNFormat("次のシリアル番号 %llu (%s) は %d バイトに収まりません (--serial-width)",
+                                            "次のシリアル番号 %llu (%s) は %d バイトに収まりません (--serial-width)",
+                                            width, next, serial.file.c_str(), serial.width);
     return kExitUsage;
   }
   number = counter.next++;
@@ -239,11 +244,13 @@ bool CSerialSource::Update(Change change, int& code, std::string& error) {
   do {
     got = ::pread(fd, buffer, sizeof buffer, 0);
   } while (got < 0 && errno == EINTR);
-  if (got < 0) return fail(TrFormat("シリアル番号ファイル %s を読めません: %s", path.c_str(), ErrorText(errno).c_str()));
+  if (got < 0)
+    return fail(TrFormat("シリアル番号ファイル %s を読めません: %s", path.c_str(), ErrorText(errno).c_str()));
   const std::string text(buffer, static_cast<std::size_t>(got));
   SerialCounter current{serial.start, {}};  // a new or empty file starts at START
   if (!text.empty() && (text.size() > kCounterFileLimit || !ParseSerialFile(text, current)))
-    return fail(TrFormat("シリアル番号ファイル %s に番号がありません (次に使う番号を入れておくファイルです)", path.c_str()));
+    return fail(
+        TrFormat("シリアル番号ファイル %s に番号がありません (次に使う番号を入れておくファイルです)", path.c_str()));
   code = change(current);
   if (code != kExitOk) return fail("");
   const std::string changed = SerialFileText(current);

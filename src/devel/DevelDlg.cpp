@@ -370,8 +370,9 @@ void CDevelDlg::OnProgram() {
 
 void CDevelDlg::OnPic18Receive() {
   std::uint8_t bytes[2] = {0, 0};
-  SetOutput(1077, port->Pic18ReadBytes(static_cast<std::uint8_t>(Hex(1069)), bytes, 1) ? Hex2(bytes[0])
-                                                                                        : QString::fromUtf8(Tr("Read Failed")));
+  SetOutput(1077, port->Pic18ReadBytes(static_cast<std::uint8_t>(Hex(1069)), bytes, 1)
+                      ? Hex2(bytes[0])
+                      : QString::fromUtf8(Tr("Read Failed")));
 }
 
 void CDevelDlg::OnPic18SetupWriteAt() {
@@ -421,7 +422,8 @@ void CDevelDlg::OnDspicTest(const std::uint32_t* instructions, std::uint8_t n) {
 }
 
 void CDevelDlg::OnI2cSend() {
-  if (!port->I2cSend(static_cast<std::uint8_t>(Hex(1090)))) Message(QString::fromUtf8(Tr("I2C NAK")), MessageIcon::Information);
+  if (!port->I2cSend(static_cast<std::uint8_t>(Hex(1090))))
+    Message(QString::fromUtf8(Tr("I2C NAK")), MessageIcon::Information);
 }
 
 void CDevelDlg::OnI2cReceive() {
@@ -436,7 +438,8 @@ void CDevelDlg::OnSpiReceive() {
 
 void CDevelDlg::OnSpiGetStat() {
   std::uint8_t level = 0;
-  SetOutput(1100, port->SpiGetDataIn(level) ? QString::fromStdString(TrFormat("DI = %d", level != 0 ? 1 : 0)) : QString());
+  SetOutput(1100,
+            port->SpiGetDataIn(level) ? QString::fromStdString(TrFormat("DI = %d", level != 0 ? 1 : 0)) : QString());
 }
 
 void CDevelDlg::OnSpiButton() {

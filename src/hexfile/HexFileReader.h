@@ -22,7 +22,8 @@ enum HexErrorKind : std::int32_t {
 };
 
 // The prompt's question, after the error and its line and before the three choices.
-inline constexpr const char* kHexIgnoreQuestion = TrNoop("\n\r以降の読み込みエラーを全て無視して続行しますか？\n\r\n\r");
+inline constexpr const char* kHexIgnoreQuestion =
+    TrNoop("\n\r以降の読み込みエラーを全て無視して続行しますか？\n\r\n\r");
 
 class CHexFileReader {
  public:

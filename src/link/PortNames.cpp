@@ -55,8 +55,9 @@ std::string StaleSimulatorLink(const std::string& linkPath) {
   if (pid.empty())
     return TrFormat("リンク %s を作ったシミュレーターはもう動いていません。zentrix-sim を起動し直してください。",
                     linkPath.c_str());
-  return TrFormat("リンク %s を作ったシミュレーター (プロセス %s) はもう動いていません。zentrix-sim を起動し直してください。",
-                  linkPath.c_str(), pid.c_str());
+  return TrFormat(
+      "リンク %s を作ったシミュレーター (プロセス %s) はもう動いていません。zentrix-sim を起動し直してください。",
+      linkPath.c_str(), pid.c_str());
 }
 
 std::string ResolvePortName(std::string_view deviceName, const std::string& portsFolder) {

@@ -82,7 +82,8 @@ std::string PermissionAdvice(const std::string& path) {
 
 std::string InUse(const std::string& path) {
   const std::string holder = PortHolder(path);
-  return holder.empty() ? Tr("ポートは他のプログラムが使用中です。") : TrFormat("ポートは %s が使用中です。", holder.c_str());
+  return holder.empty() ? Tr("ポートは他のプログラムが使用中です。")
+                        : TrFormat("ポートは %s が使用中です。", holder.c_str());
 }
 
 }  // namespace
@@ -103,7 +104,8 @@ std::string PortHolder(const std::string& path) {
     std::string name;
     std::ifstream comm("/proc/" + pid + "/comm");
     std::getline(comm, name);
-    return name.empty() ? TrFormat("プロセス %s", pid.c_str()) : TrFormat("プロセス %s (%s)", pid.c_str(), name.c_str());
+    return name.empty() ? TrFormat("プロセス %s", pid.c_str())
+                        : TrFormat("プロセス %s (%s)", pid.c_str(), name.c_str());
   }
   return {};
 }
@@ -123,9 +125,10 @@ bool PosixSerialDevice::Open(const std::string& path) {
       // Another program's exclusive flag. Without a lock holder, a program that was killed left
       // it on a terminal that stayed open (a simulator's pseudo-terminal keeps it until its end).
       const std::string holder = PortHolder(path);
-      openFailure = !holder.empty() ? TrFormat("ポートは %s が使用中です。", holder.c_str())
-                                    : Tr("ポートは使用中です: 排他フラグが立っていますが、ロックを持つプログラムはありません "
-                                         "(強制終了されたプログラムが残したものかもしれません)。");
+      openFailure = !holder.empty()
+                        ? TrFormat("ポートは %s が使用中です。", holder.c_str())
+                        : Tr("ポートは使用中です: 排他フラグが立っていますが、ロックを持つプログラムはありません "
+                             "(強制終了されたプログラムが残したものかもしれません)。");
     }
     return false;
   }

@@ -184,11 +184,12 @@ bool IcspChip::SetRevision(std::uint32_t revision) {
 bool IcspChip::CheckDeviceId(std::string& error) const {
   if (config.size() > 6 && (config[6] & ~RevisionMask()) != row.deviceId) {
     error = row.deviceId != 0
-                ? vorel::TrFormat("config[6] は読み出し専用のデバイス ID %u (ビット %d:0 のリビジョンは任意) で、%u では"
-                                  "ありません",
-                                  unsigned{row.deviceId}, row.revisionBits - 1, unsigned{config[6]})
-                : vorel::TrFormat("config[6] は読み出し専用のデバイス ID %u で、%u ではありません", unsigned{row.deviceId},
-                                  unsigned{config[6]});
+                ? vorel::TrFormat(
+                      "config[6] は読み出し専用のデバイス ID %u (ビット %d:0 のリビジョンは任意) で、%u では"
+                      "ありません",
+                      unsigned{row.deviceId}, row.revisionBits - 1, unsigned{config[6]})
+                : vorel::TrFormat("config[6] は読み出し専用のデバイス ID %u で、%u ではありません",
+                                  unsigned{row.deviceId}, unsigned{config[6]});
     return false;
   }
   return true;

@@ -28,7 +28,8 @@ bool CreateParent(const std::string& path, std::string& error) {
   const std::filesystem::path parent = std::filesystem::path(path).parent_path();
   std::error_code ec;
   if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-  if (ec) error = vorel::TrFormat("フォルダー %s を作れません: %s", parent.c_str(), vorel::ErrorText(ec.value()).c_str());
+  if (ec)
+    error = vorel::TrFormat("フォルダー %s を作れません: %s", parent.c_str(), vorel::ErrorText(ec.value()).c_str());
   return !ec;
 }
 
@@ -88,11 +89,13 @@ bool PortLinkLock::Acquire(const std::string& link, std::string& error) {
         continue;
       }
       error = holder.empty()
-                  ? vorel::TrFormat("%s はほかの zentrix-sim が使っています。それを止めるか、--link で別のリンクを選んでください",
-                                    link.c_str())
-                  : vorel::TrFormat("%s はほかの zentrix-sim (プロセス %s) が使っています。それを止めるか、--link で別のリンクを"
-                                    "選んでください",
-                                    link.c_str(), holder.c_str());
+                  ? vorel::TrFormat(
+                        "%s はほかの zentrix-sim が使っています。それを止めるか、--link で別のリンクを選んでください",
+                        link.c_str())
+                  : vorel::TrFormat(
+                        "%s はほかの zentrix-sim (プロセス %s) が使っています。それを止めるか、--link で別のリンクを"
+                        "選んでください",
+                        link.c_str(), holder.c_str());
       return false;
     }
     if (!StillThere(opened, lockPath)) {
@@ -141,8 +144,9 @@ bool CreatePortLink(const std::string& link, const std::string& target, std::str
     }
     struct stat targetInfo{};
     if (!replaceStale && ::stat(link.c_str(), &targetInfo) == 0) {
-      error = vorel::TrFormat("%s は既に %s へのリンクで、リンク先があります。リンクを消すか、--link で別のものを選んでください",
-                              link.c_str(), ReadLink(link).c_str());
+      error = vorel::TrFormat(
+          "%s は既に %s へのリンクで、リンク先があります。リンクを消すか、--link で別のものを選んでください",
+          link.c_str(), ReadLink(link).c_str());
       return false;
     }
   }

@@ -55,9 +55,10 @@ bool ParseFault(std::string_view text, Faults& faults, std::string& error) {
     std::uint64_t mask = 0xFFFF;
     if (!ParseNumber(value.substr(0, colon), number) || number > 0xFFFF ||
         (colon != std::string_view::npos && (!ParseNumber(value.substr(colon + 1), mask) || mask == 0 || mask > 0xFFFF))) {
-      error = vorel::TrFormat("stuck には ADDRESS か ADDRESS:MASK (プログラムのアドレスと 1 のままのビット) を指定します"
-                              " ('%s' は使えません)",
-                              std::string(value).c_str());
+      error = vorel::TrFormat(
+          "stuck には ADDRESS か ADDRESS:MASK (プログラムのアドレスと 1 のままのビット) を指定します"
+          " ('%s' は使えません)",
+          std::string(value).c_str());
       return false;
     }
     faults.stuckCells.push_back({static_cast<std::uint32_t>(number), static_cast<std::uint32_t>(mask)});

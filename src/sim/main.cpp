@@ -311,7 +311,8 @@ int Run(int argc, char** argv) {
   std::unique_ptr<Chip> chip = CreateChip(args.device);
   if (!chip) {
     std::cerr << "zentrix-sim: "
-              << TrFormat("デバイス '%s' はありません。'zentrix-sim --list' でデバイス名を表示します\n", args.device.c_str());
+              << TrFormat("デバイス '%s' はありません。'zentrix-sim --list' でデバイス名を表示します\n",
+                          args.device.c_str());
     return kExitUsage;
   }
   // A serial EEPROM sits on each bus, for the developer console's bus tests.
@@ -327,9 +328,10 @@ int Run(int argc, char** argv) {
   }
   if (args.revision && !chip->SetRevision(*args.revision)) {
     std::cerr << "zentrix-sim: "
-              << (chip->Revision() ? TrFormat("%s にリビジョン %u はありません (リビジョンのビットに収まりません)\n",
-                                              args.device.c_str(), *args.revision)
-                                   : TrFormat("%s にはデバイス ID がないので、リビジョンもありません\n", args.device.c_str()));
+              << (chip->Revision()
+                      ? TrFormat("%s にリビジョン %u はありません (リビジョンのビットに収まりません)\n",
+                                 args.device.c_str(), *args.revision)
+                      : TrFormat("%s にはデバイス ID がないので、リビジョンもありません\n", args.device.c_str()));
     return kExitUsage;
   }
 

@@ -41,7 +41,9 @@ CFileCommands::CFileCommands(CVorelView& view) : QObject(&view), view(view) {
 std::unique_ptr<QFileDialog> CFileCommands::BuildDialog(QWidget* parent, QFileDialog::AcceptMode mode,
                                                         HexFileKind kind, const QString& start) {
   const bool open = mode == QFileDialog::AcceptOpen;
-  const char* caption = !open ? Tr("名前を付けて保存") : kind == HexFileKind::Data ? Tr("データを開く") : Tr("プログラムを開く");
+  const char* caption = !open                       ? Tr("名前を付けて保存")
+                        : kind == HexFileKind::Data ? Tr("データを開く")
+                                                    : Tr("プログラムを開く");
   auto dialog =
       std::make_unique<QFileDialog>(parent, QString::fromUtf8(caption), start, QString::fromUtf8(Tr(kHexFilter)));
   dialog->setOption(QFileDialog::DontUseNativeDialog);

@@ -75,7 +75,8 @@ void CVorelView::BuildForm() {
   const DialogUnits units(font());
   setFixedSize(units.X(344), units.Y(296));
 
-  const char* const groupTitles[3] = {Tr("プログラムメモリー"), Tr("コンフィグレーションメモリー"), Tr("データメモリー")};
+  const char* const groupTitles[3] = {Tr("プログラムメモリー"), Tr("コンフィグレーションメモリー"),
+                                      Tr("データメモリー")};
   // The program group holds the checksum line under its list; the groups below it move down.
   const int groupRects[3][4] = {{7, 7, 330, 129}, {7, 138, 330, 56}, {7, 197, 330, 94}};
   const int listRects[3][4] = {{15, 29, 315, 93}, {15, 161, 315, 29}, {15, 220, 315, 67}};

@@ -313,7 +313,8 @@ TEST_F(CliCommandsTest, HexErrorsStopTheLoadUnlessIgnored) {
   WriteText(bad, ":020000000A28CC\n:020002000B28CA\n:00000001FF\n");
   const CliOutcome stopped = Run({"write", bad, "--areas", "program"});
   EXPECT_EQ(stopped.code, kExitFileError);
-  EXPECT_EQ(stopped.err, "vorel-cli: " + bad + ": Checksum error: the data is corrupt.\nvorel-cli: Line 2: :020002000B28CA\n" +
+  EXPECT_EQ(stopped.err, "vorel-cli: " + bad +
+                             ": Checksum error: the data is corrupt.\nvorel-cli: Line 2: :020002000B28CA\n" +
                              "vorel-cli: " + bad + ": The HEX file could not be loaded.\n");
   EXPECT_EQ(simulator->Target().Peek(Area::Program, 0), 0x3FFFu);  // nothing written
 
@@ -328,7 +329,8 @@ TEST_F(CliCommandsTest, HexErrorsStopTheLoadUnlessIgnored) {
   EXPECT_EQ(Run({"verify", bad, "--ignore-hex-errors"}).code, kExitFileError);
   const CliOutcome missing = Run({"verify", File("none.hex")});
   EXPECT_EQ(missing.code, kExitFileError);
-  EXPECT_EQ(missing.err, "vorel-cli: " + File("none.hex") + ": The file could not be opened. (No such file or directory)\n");
+  EXPECT_EQ(missing.err,
+            "vorel-cli: " + File("none.hex") + ": The file could not be opened. (No such file or directory)\n");
   // A data byte beyond the data memory is out of range.
   WriteText(File("d.hex"), ":01004000AA15\n:00000001FF\n");
   EXPECT_TRUE(Contains(Run({"verify", "--areas", "data", "--data", File("d.hex")}).err,
@@ -415,7 +417,8 @@ TEST_F(CliCommandsTest, NoProgrammerExitsFive) {
   const CliOutcome quiet = RunVorelCli({"--port", silent.SlavePath(), "version"},
                                        {.serialTimeout = std::chrono::milliseconds(20)});
   EXPECT_EQ(quiet.code, kExitNoProgrammer);
-  EXPECT_EQ(quiet.err, "vorel-cli: No Zentrix found on " + silent.SlavePath() + ".\nvorel-cli: Check the connection.\n");
+  EXPECT_EQ(quiet.err,
+            "vorel-cli: No Zentrix found on " + silent.SlavePath() + ".\nvorel-cli: Check the connection.\n");
 
   // COMn goes through the ports folder.
   ScopedEnv ports("VOREL_PORTS_DIR", folder.Path().string());

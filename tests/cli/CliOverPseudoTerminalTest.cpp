@@ -56,8 +56,9 @@ TEST(CliOverPseudoTerminal, WriteReadVerifyAGpasmProgram) {
   EXPECT_EQ(run({"version"}).out, "Firmware Version 1.5QN\n");
   const CliOutcome written = run({"write", (dir / "blink.hex").string(), "--verify"});
   EXPECT_EQ(written.code, kExitOk) << written.err;
-  EXPECT_EQ(written.out, ChecksumText(ProgramChecksum(assembled)) +
-                             "\nWrite result\nProgram memory: done\nConfiguration memory: done\nCompare result: match\n");
+  EXPECT_EQ(written.out,
+            ChecksumText(ProgramChecksum(assembled)) +
+                "\nWrite result\nProgram memory: done\nConfiguration memory: done\nCompare result: match\n");
 
   const CliOutcome read = run({"read", "-o", (dir / "back.hex").string()});
   ASSERT_EQ(read.code, kExitOk) << read.err;
