@@ -67,6 +67,12 @@ QStringList DialogTexts(CVorelView& view) {
   return texts;
 }
 
+// Qt's own texts back in the language the test program runs in, once a test's language scope
+// (declared after it) has ended.
+struct QtTranslationsRestored {
+  ~QtTranslationsRestored() { InstallQtTranslations(); }
+};
+
 bool IsJapanese(const QString& text) {
   static const QRegularExpression kana(QStringLiteral("[\\x{3000}-\\x{30FF}\\x{3400}-\\x{9FFF}\\x{FF00}-\\x{FFEF}]"));
   return text.contains(kana);
@@ -89,6 +95,7 @@ QStringList EnglishWordsOf(QString text) {
 }
 
 TEST(WindowLanguageTest, EnglishShowsNoJapanese) {
+  const QtTranslationsRestored restored;
   const ScopedLanguage english(Language::English);
   EnsureQtApplication();
   InstallQtTranslations();
@@ -129,6 +136,7 @@ TEST(WindowLanguageTest, JapaneseShowsNoEnglishButTheGivenTexts) {
 
 TEST(WindowLanguageTest, QtsOwnDialogsFollowTheLanguage) {
   EnsureQtApplication();
+  const QtTranslationsRestored restored;
   const auto openButton = [] {
     const std::unique_ptr<QFileDialog> dialog =
         CFileCommands::BuildDialog(nullptr, QFileDialog::AcceptOpen, HexFileKind::Program, QString());
