@@ -369,7 +369,7 @@ int Run(int argc, char** argv) {
     std::cerr << "zentrix-sim: " << error << "\n";
     return kExitFailure;
   }
-  std::cout << "ready " << link << std::endl;
+  std::cout << "ready " << link << std::endl;  // the same word in every language: scripts wait for it
 
   const bool served = Serve(terminal, programmer, clock, error);
   RemovePortLink(link, terminal.slaveName);
