@@ -1,5 +1,6 @@
 #include "app/MainFrame.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QTimer>
 #include <QCloseEvent>
@@ -8,6 +9,7 @@
 
 #include "app/DeviceComboBox.h"
 #include "app/ToolbarIcons.h"
+#include "messages/Messages.h"
 #include "ui/FileCommands.h"
 #include "ui/VorelView.h"
 
@@ -16,38 +18,39 @@ namespace vorel {
 CMainFrame::CMainFrame(QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
-  setWindowTitle(QString::fromUtf8("無題 - Vorel"));
+  setWindowTitle(QString::fromUtf8(Tr("無題 - Vorel")));
   setWindowIcon(ApplicationIcon());
 
-  QMenu* file = menuBar()->addMenu(QString::fromUtf8("ファイル(&F)"));
-  AddCommand(file, kCmdOpenProgram, "プログラムを開く(&O)...", "プログラムを開く");
-  AddCommand(file, kCmdSaveProgram, "プログラムを保存(&S)...", "プログラムを保存");
+  QMenu* file = menuBar()->addMenu(QString::fromUtf8(Tr("ファイル(&F)")));
+  AddCommand(file, kCmdOpenProgram, Tr("プログラムを開く(&O)..."), Tr("プログラムを開く"));
+  AddCommand(file, kCmdSaveProgram, Tr("プログラムを保存(&S)..."), Tr("プログラムを保存"));
   file->addSeparator();
-  AddCommand(file, kCmdOpenData, "データを開く(&D)...", "データを開く");
-  AddCommand(file, kCmdSaveData, "データを保存(&F)...", "データを保存");
+  AddCommand(file, kCmdOpenData, Tr("データを開く(&D)..."), Tr("データを開く"));
+  AddCommand(file, kCmdSaveData, Tr("データを保存(&F)..."), Tr("データを保存"));
   file->addSeparator();
-  connect(AddCommand(file, kCmdExit, "終了(&X)"), &QAction::triggered, this, &QWidget::close);
+  connect(AddCommand(file, kCmdExit, Tr("終了(&X)")), &QAction::triggered, this, &QWidget::close);
 
-  deviceMenu = menuBar()->addMenu(QString::fromUtf8("デバイス(&D)"));
-  AddCommand(deviceMenu, kCmdSelect, "選択(&S)");
-  AddCommand(deviceMenu, kCmdIdentify, "デバイス自動認識");
+  deviceMenu = menuBar()->addMenu(QString::fromUtf8(Tr("デバイス(&D)")));
+  AddCommand(deviceMenu, kCmdSelect, Tr("選択(&S)"));
+  AddCommand(deviceMenu, kCmdIdentify, Tr("デバイス自動認識"));
   deviceMenu->addSeparator();
-  AddCommand(deviceMenu, kCmdRead, "読み出し(&R)", "読み出し");
-  AddCommand(deviceMenu, kCmdErase, "イレース(&E)", "イレース");
-  AddCommand(deviceMenu, kCmdWrite, "書き込み(&W)", "書き込み");
-  AddCommand(deviceMenu, kCmdCompare, "コンペア(&C)", "コンペア");
+  AddCommand(deviceMenu, kCmdRead, Tr("読み出し(&R)"), Tr("読み出し"));
+  AddCommand(deviceMenu, kCmdErase, Tr("イレース(&E)"), Tr("イレース"));
+  AddCommand(deviceMenu, kCmdWrite, Tr("書き込み(&W)"), Tr("書き込み"));
+  AddCommand(deviceMenu, kCmdCompare, Tr("コンペア(&C)"), Tr("コンペア"));
   deviceMenu->addSeparator();
-  AddCommand(deviceMenu, kCmdOptions, "プログラマー・オプション...");
+  AddCommand(deviceMenu, kCmdOptions, Tr("プログラマー・オプション..."));
 
   BuildToolBar();
-  QMenu* show = menuBar()->addMenu(QString::fromUtf8("表示(&V)"));
+  QMenu* show = menuBar()->addMenu(QString::fromUtf8(Tr("表示(&V)")));
   QAction* toolBarItem = toolBar->toggleViewAction();
-  toolBarItem->setText(QString::fromUtf8("ツール バー(&T)"));
+  toolBarItem->setText(QString::fromUtf8(Tr("ツール バー(&T)")));
   show->addAction(toolBarItem);
   commands.insert(kCmdToolBar, toolBarItem);
+  BuildLanguageMenu(show);
 
-  QMenu* help = menuBar()->addMenu(QString::fromUtf8("ヘルプ(&H)"));
-  connect(AddCommand(help, kCmdAbout, "バージョン情報 Vorel(&A)..."), &QAction::triggered, this,
+  QMenu* help = menuBar()->addMenu(QString::fromUtf8(Tr("ヘルプ(&H)")));
+  connect(AddCommand(help, kCmdAbout, Tr("バージョン情報 Vorel(&A)...")), &QAction::triggered, this,
           &CMainFrame::aboutRequested);
 
   view = new CVorelView(deviceMenu, deviceSelector, this, this);
@@ -90,6 +93,26 @@ QAction* CMainFrame::AddCommand(QMenu* menu, int id, const char* text, const cha
   action->setData(id);
   commands.insert(id, action);
   return action;
+}
+
+void CMainFrame::BuildLanguageMenu(QMenu* parent) {
+  QMenu* menu = parent->addMenu(QString::fromUtf8(Tr("言語(&L)")));
+  auto* group = new QActionGroup(this);
+  // Each language by its own name, whatever the window's language is.
+  const std::pair<const char*, const char*> items[] = {{"", Tr("自動")}, {"ja", "日本語"}, {"en", "English"}};
+  for (const auto& [code, name] : items) {
+    QAction* item = menu->addAction(QString::fromUtf8(name));
+    item->setCheckable(true);
+    group->addAction(item);
+    const QString key = QString::fromLatin1(code);
+    languageItems.insert(key, item);
+    connect(item, &QAction::triggered, this, [this, key] { emit languageChosen(key); });
+  }
+  ShowLanguageChoice(QString());
+}
+
+void CMainFrame::ShowLanguageChoice(const QString& code) {
+  if (QAction* item = languageItems.value(code)) item->setChecked(true);
 }
 
 void CMainFrame::BuildToolBar() {

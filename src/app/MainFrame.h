@@ -40,9 +40,13 @@ class CMainFrame : public QMainWindow {
   QMenu* DeviceMenu() { return deviceMenu; }
   // The menu item (and toolbar button) of a command number; null if none.
   QAction* Command(int id) const { return commands.value(id); }
+  // The items of View > Language: "" (the locale's), "ja" or "en"; one of them is checked.
+  QAction* LanguageItem(const QString& code) const { return languageItems.value(code); }
+  void ShowLanguageChoice(const QString& code);
 
  signals:
   void aboutRequested();
+  void languageChosen(const QString& code);
 
  protected:
   // While a device command runs the window stays: the operation ends as it would have, and
@@ -52,8 +56,10 @@ class CMainFrame : public QMainWindow {
  private:
   QAction* AddCommand(QMenu* menu, int id, const char* text, const char* toolTip = nullptr);
   void BuildToolBar();
+  void BuildLanguageMenu(QMenu* parent);
 
   QMap<int, QAction*> commands;
+  QMap<QString, QAction*> languageItems;
   QMenu* deviceMenu = nullptr;
   QToolBar* toolBar = nullptr;
   QComboBox* deviceSelector = nullptr;

@@ -63,6 +63,8 @@ class CVorelApp : public QObject {
 
  private:
   bool CreateFrame(IMessageSink& messages);
+  // View > Language: kept in the settings; the window changes its language at the next start.
+  void OnLanguageChosen(const QString& code, IMessageSink& messages);
   bool StartDemo(IMessageSink& messages, std::string& startDevice);
   // The device selected at the end of the last run, if this build can program it.
   std::string RememberedDevice() const;

@@ -14,6 +14,7 @@
 #include "device/MemoryImage.h"
 #include "device/OperationSeams.h"
 #include "link/MessageSink.h"
+#include "messages/Messages.h"
 
 namespace vorel {
 
@@ -38,7 +39,7 @@ struct CompareResult {
 };
 
 inline constexpr std::chrono::milliseconds kWorkerStopTimeout{2000};
-inline constexpr const char* kWorkerStuckMessage = "Thread強制停止";
+inline constexpr const char* kWorkerStuckMessage = TrNoop("Thread強制停止");
 
 class CTargetDevice {
  public:

@@ -18,6 +18,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "messages/Messages.h"
+
 namespace vorel {
 
 namespace {
@@ -73,13 +75,15 @@ std::string PortGroup(const std::string& path) {
 
 std::string PermissionAdvice(const std::string& path) {
   const std::string group = PortGroup(path);
-  return "Permission denied: add your user to the " + group + " group (sudo adduser $USER " + group +
-         "), then log out and in again.";
+  return TrFormat("アクセスが拒否されました: ユーザーを %s グループに加え (sudo adduser $USER %s)、"
+                  "ログアウトしてログインし直してください。",
+                  group.c_str(), group.c_str());
 }
 
 std::string InUse(const std::string& path) {
   const std::string holder = PortHolder(path);
-  return holder.empty() ? "The port is in use by another program." : "The port is in use by " + holder + ".";
+  return holder.empty() ? Tr("ポートは他のプログラムが使用中です。")
+                        : TrFormat("ポートは %s が使用中です。", holder.c_str());
 }
 
 }  // namespace
@@ -100,7 +104,8 @@ std::string PortHolder(const std::string& path) {
     std::string name;
     std::ifstream comm("/proc/" + pid + "/comm");
     std::getline(comm, name);
-    return "process " + pid + (name.empty() ? "" : " (" + name + ")");
+    return name.empty() ? TrFormat("プロセス %s", pid.c_str())
+                        : TrFormat("プロセス %s (%s)", pid.c_str(), name.c_str());
   }
   return {};
 }
@@ -120,9 +125,10 @@ bool PosixSerialDevice::Open(const std::string& path) {
       // Another program's exclusive flag. Without a lock holder, a program that was killed left
       // it on a terminal that stayed open (a simulator's pseudo-terminal keeps it until its end).
       const std::string holder = PortHolder(path);
-      openFailure = !holder.empty() ? "The port is in use by " + holder + "."
-                                    : "The port is in use: its exclusive flag is set, and no program holds its lock "
-                                      "(a program that was killed may have left it).";
+      openFailure = !holder.empty()
+                        ? TrFormat("ポートは %s が使用中です。", holder.c_str())
+                        : Tr("ポートは使用中です: 排他フラグが立っていますが、ロックを持つプログラムはありません "
+                             "(強制終了されたプログラムが残したものかもしれません)。");
     }
     return false;
   }

@@ -10,6 +10,7 @@
 
 #include "link/PortNames.h"
 #include "link/PosixSerialDevice.h"
+#include "messages/Messages.h"
 
 namespace vorel {
 
@@ -80,7 +81,7 @@ bool CProgrammerPort::Configure(const std::string& definition) {
   const std::size_t colon = definition.substr(0, kScanLimit).find(':');
   // A name of 16 to 19 characters does not fit the device path; it is refused like a missing colon.
   if (!StartsWithCom(definition) || colon == std::string::npos || colon > kMaxNameLength) {
-    ShowError(0, "Device definition string must start with \"COMn:\".\n%s", definition.c_str());
+    ShowError(0, Tr("Device definition string must start with \"COMn:\".\n%s"), definition.c_str());
     return false;
   }
   // The mode text starts two characters after the colon: the colon and its blank are skipped.
@@ -104,7 +105,7 @@ bool CProgrammerPort::ConfigurePath(const std::string& path, const std::string& 
   SerialMode settings;
   if (!ParseSerialMode(modeText, settings)) {
     device->Close();
-    ShowError(0, "Cannot analyze device definition string.\n%s", modeText.c_str());
+    ShowError(0, Tr("Cannot analyze device definition string.\n%s"), modeText.c_str());
     return false;
   }
   device->Configure(settings);  // the write-back is not checked: the parser already vetted every value
@@ -114,20 +115,20 @@ bool CProgrammerPort::ConfigurePath(const std::string& path, const std::string& 
 
 void CProgrammerPort::ShowOpenError(const std::string& path, const std::string& reason) {
   // The described first line stays as it is; the reason follows it.
-  if (reason.empty()) ShowError(0, "Cannot open %s.", path.c_str());
-  else ShowError(0, "Cannot open %s.\n%s", path.c_str(), reason.c_str());
+  if (reason.empty()) ShowError(0, Tr("Cannot open %s."), path.c_str());
+  else ShowError(0, Tr("Cannot open %s.\n%s"), path.c_str(), reason.c_str());
 }
 
 bool CProgrammerPort::IsConnected() const { return connected != 0; }
 
 bool CProgrammerPort::Disconnect() {
   if (!connected) {
-    ShowError(0, "COM port has already been disconnected.");
+    ShowError(0, "%s", Tr("COM port has already been disconnected."));
     return false;
   }
   if (!device->IsOpen()) {
-    ShowError(0, "COM port has already been closed.");
-    ShowError(0, "Can not close COM port.");
+    ShowError(0, "%s", Tr("COM port has already been closed."));
+    ShowError(0, "%s", Tr("Can not close COM port."));
     return false;
   }
   device->Close();
@@ -271,7 +272,7 @@ int CProgrammerPort::ShowError(unsigned style, const char* format, ...) {
   if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, args);
   va_end(args);
   TruncateUtf8(text, kMessageLimit);
-  return static_cast<int>(ownerWindow->ShowMessage(text, "Error", MessageIcon::Error, MessageButtons::Ok));
+  return static_cast<int>(ownerWindow->ShowMessage(text, Tr("Error"), MessageIcon::Error, MessageButtons::Ok));
 }
 
 void CProgrammerPort::PostLogText(std::string_view text) {

@@ -16,6 +16,7 @@
 #include "link/MessageSink.h"
 #include "link/SerialDevice.h"
 #include "link/TrafficLog.h"
+#include "messages/Messages.h"
 
 namespace vorel {
 
@@ -31,7 +32,8 @@ enum class LinkFailure {
   Stopped,          // the operation was asked to stop (operations only)
 };
 
-inline constexpr const char* kUnexpectedInputText = "unexpected bytes from the programmer";
+// Said by the front ends (through Tr) when an operation failed on such bytes.
+inline constexpr const char* kUnexpectedInputText = TrNoop("プログラマーから予期しないバイトが届きました");
 
 class CProgrammerPort {
  public:

@@ -1,18 +1,18 @@
 #include "link/Startup.h"
 
 #include "link/TextFormat.h"
+#include "messages/Messages.h"
 
 namespace vorel {
 
 namespace {
 
 // Open has run: the port's own box already told why it is not connected.
-bool PingOpenedPort(CProgrammerPort& port, const std::string& portName, IMessageSink& messages) {
+bool PingOpenedPort(CProgrammerPort& port, const std::string& notFound, IMessageSink& messages) {
   if (!port.IsConnected()) return false;
   if (CheckPresence(port)) return true;
   port.Disconnect();
-  messages.ShowMessage(portName + "にZentrixが見つかりません。\n接続を確認してください。", kApplicationTitle,
-                       MessageIcon::Error, MessageButtons::Ok);
+  messages.ShowMessage(notFound, kApplicationTitle, MessageIcon::Error, MessageButtons::Ok);
   return false;
 }
 
@@ -35,12 +35,14 @@ std::string DefinitionString(int portNumber) {
 
 bool ConnectPort(CProgrammerPort& port, int portNumber, IMessageSink& messages) {
   port.Open(DefinitionString(portNumber));
-  return PingOpenedPort(port, FormatText("COM%d", portNumber), messages);
+  return PingOpenedPort(port, TrFormat("COM%dにZentrixが見つかりません。\n接続を確認してください。", portNumber),
+                        messages);
 }
 
 bool ConnectPath(CProgrammerPort& port, const std::string& path, IMessageSink& messages) {
   port.OpenPath(path, kProgrammerModeText);
-  return PingOpenedPort(port, path, messages);
+  return PingOpenedPort(port, TrFormat("%sにZentrixが見つかりません。\n接続を確認してください。", path.c_str()),
+                        messages);
 }
 
 bool RunStartup(CProgrammerPort& port, IPortChooser& chooser, IMessageSink& messages, int& portNumber) {
@@ -61,7 +63,7 @@ void ShutdownPort(CProgrammerPort& port) {
 
 std::string FirmwareVersionText(const std::uint8_t version[4]) {
   const int major = version[0] * 256 + version[1];  // high byte first
-  return FormatText("Firmware Version %d.%d", major, int{version[2]}) + (version[3] != 0 ? "QM" : "QN");
+  return TrFormat("Firmware Version %d.%d", major, int{version[2]}) + (version[3] != 0 ? "QM" : "QN");
 }
 
 }  // namespace vorel

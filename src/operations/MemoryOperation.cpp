@@ -1,5 +1,7 @@
 #include "operations/MemoryOperation.h"
 
+#include "messages/Messages.h"
+
 namespace vorel {
 
 namespace {
@@ -47,7 +49,7 @@ OperationResult CMemoryOperation::Read(const AreaSet& areas, MemoryImage& image)
     Add(result, area, ok ? AreaOutcome::Done : AreaOutcome::Failed);
     if (!ok) {
       result.status = OperationStatus::Failed;
-      Report(result, kReadFailedText, MessageIcon::Warning);
+      Report(result, Tr(kReadFailedText), MessageIcon::Warning);
       return result;
     }
   }
@@ -58,10 +60,10 @@ OperationResult CMemoryOperation::Read(const AreaSet& areas, MemoryImage& image)
 OperationResult CMemoryOperation::Erase() {
   OperationResult result;
   if (device.Erase()) {
-    Report(result, kEraseDoneText, MessageIcon::Information);
+    Report(result, Tr(kEraseDoneText), MessageIcon::Information);
   } else {
     result.status = OperationStatus::Failed;
-    Report(result, kEraseFailedText, MessageIcon::Warning);
+    Report(result, Tr(kEraseFailedText), MessageIcon::Warning);
   }
   return result;
 }
@@ -89,14 +91,14 @@ OperationResult CMemoryOperation::Write(MemoryImage& image, const WriteRequest& 
   const AreaSet& areas = request.areas;
   if (!areas.Any()) {
     result.status = OperationStatus::Refused;
-    Report(result, kNothingToWriteText, MessageIcon::Warning);
+    Report(result, Tr(kNothingToWriteText), MessageIcon::Warning);
     return result;
   }
   if (!ConfirmDevice(request, result)) return result;
   if (request.eraseFirst) {
     if (!device.Erase()) {
       result.status = OperationStatus::Failed;
-      Report(result, kEraseFailedText, MessageIcon::Warning);
+      Report(result, Tr(kEraseFailedText), MessageIcon::Warning);
       return result;
     }
     // Nothing reaches the chip between this erase and the writes below.
@@ -150,7 +152,7 @@ OperationResult CMemoryOperation::Write(MemoryImage& image, const WriteRequest& 
   Report(result, report.Text(), MessageIcon::Information);
   if (request.verify) {
     if (areas.config && !CompareAreas(image, {false, true, false}, result)) return fail(result.status);
-    Report(result, kCompareMatchText, MessageIcon::Information);
+    Report(result, Tr(kCompareMatchText), MessageIcon::Information);
   }
   device.SetErasedFirst(false);
   return result;
@@ -160,10 +162,10 @@ OperationResult CMemoryOperation::Compare(const MemoryImage& image, const AreaSe
   OperationResult result;
   if (!areas.Any()) {
     result.status = OperationStatus::Refused;
-    Report(result, kNothingToCompareText, MessageIcon::Warning);
+    Report(result, Tr(kNothingToCompareText), MessageIcon::Warning);
     return result;
   }
-  if (CompareAreas(image, areas, result)) Report(result, kCompareMatchText, MessageIcon::Information);
+  if (CompareAreas(image, areas, result)) Report(result, Tr(kCompareMatchText), MessageIcon::Information);
   return result;
 }
 

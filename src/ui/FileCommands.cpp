@@ -10,13 +10,14 @@
 
 #include "hexfile/HexFileWriter.h"
 #include "link/Startup.h"
+#include "messages/Messages.h"
 #include "ui/VorelView.h"
 
 namespace vorel {
 
 namespace {
 
-const char* const kHexFilter = "Hex Files (*.hex);;All Files (*.*)";
+const char* const kHexFilter = TrNoop("Hex Files (*.hex);;All Files (*.*)");
 
 }  // namespace
 
@@ -25,10 +26,10 @@ CFileCommands::CFileCommands(CVorelView& view) : QObject(&view), view(view) {
     const std::unique_ptr<QFileDialog> dialog = BuildDialog(&this->view, mode, kind, start);
     return dialog->exec() == QDialog::Accepted ? dialog->selectedFiles().value(0) : QString();
   };
-  saveAction = new QAction(QString::fromUtf8("上書き保存(&W)"), this);
+  saveAction = new QAction(QString::fromUtf8(Tr("上書き保存(&W)")), this);
   saveAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
   connect(saveAction, &QAction::triggered, this, &CFileCommands::Save);
-  reloadAction = new QAction(QString::fromUtf8("再読み込み(&R)"), this);
+  reloadAction = new QAction(QString::fromUtf8(Tr("再読み込み(&R)")), this);
   reloadAction->setShortcut(QKeySequence(Qt::Key_F5));
   connect(reloadAction, &QAction::triggered, this, &CFileCommands::Reload);
   view.setAcceptDrops(true);
@@ -40,8 +41,11 @@ CFileCommands::CFileCommands(CVorelView& view) : QObject(&view), view(view) {
 std::unique_ptr<QFileDialog> CFileCommands::BuildDialog(QWidget* parent, QFileDialog::AcceptMode mode,
                                                         HexFileKind kind, const QString& start) {
   const bool open = mode == QFileDialog::AcceptOpen;
-  const char* caption = !open ? "名前を付けて保存" : kind == HexFileKind::Data ? "データを開く" : "プログラムを開く";
-  auto dialog = std::make_unique<QFileDialog>(parent, QString::fromUtf8(caption), start, QString::fromUtf8(kHexFilter));
+  const char* caption = !open                       ? Tr("名前を付けて保存")
+                        : kind == HexFileKind::Data ? Tr("データを開く")
+                                                    : Tr("プログラムを開く");
+  auto dialog =
+      std::make_unique<QFileDialog>(parent, QString::fromUtf8(caption), start, QString::fromUtf8(Tr(kHexFilter)));
   dialog->setOption(QFileDialog::DontUseNativeDialog);
   dialog->setAcceptMode(mode);
   dialog->setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
@@ -129,7 +133,7 @@ bool CFileCommands::SaveFile(const QString& path, HexFileKind kind) {
   const bool written = kind == HexFileKind::Data ? writer.WriteBuffer(file, listed.Data(), layout.dataSize)
                                                  : writer.WriteImage(file, listed);
   if (!written) {
-    Show("ファイルを保存できませんでした。\n" + writer.Error());
+    Show(Tr("ファイルを保存できませんでした。\n") + writer.Error());
     return false;
   }
   Remember(path, kind);
@@ -177,7 +181,7 @@ void CFileCommands::RebuildRecentItems() {
     QString shown = QDir::toNativeSeparators(files[i].path);
     shown.replace(QLatin1Char('&'), QStringLiteral("&&"));  // an ampersand of the name is no mnemonic
     QString text = QStringLiteral("&%1 %2").arg(i + 1).arg(shown);
-    if (files[i].kind == HexFileKind::Data) text += QString::fromUtf8(" (データ)");
+    if (files[i].kind == HexFileKind::Data) text += QString::fromUtf8(Tr(" (データ)"));
     auto* action = new QAction(text, this);
     connect(action, &QAction::triggered, this, [this, i] { OpenRecent(i); });
     if (fileMenu) fileMenu->insertAction(recentSeparator, action);

@@ -13,6 +13,7 @@
 #include "link/ProgrammerPort.h"
 #include "link/Startup.h"
 #include "link/TextFormat.h"
+#include "messages/Messages.h"
 #include "operations/DeviceSetup.h"
 #include "operations/HexLoading.h"
 #include "ui/ChecksumLabel.h"
@@ -43,8 +44,8 @@ class RunningCommand {
   std::function<void()> ended;
 };
 
-constexpr const char* kStopQuestion =
-    "処理を実行中です。\n処理を中止して終了しますか？\n（実行中のコマンドを終えてから、ターゲットの電源を切ります）";
+constexpr const char* kStopQuestion = TrNoop(
+    "処理を実行中です。\n処理を中止して終了しますか？\n（実行中のコマンドを終えてから、ターゲットの電源を切ります）");
 
 }  // namespace
 
@@ -76,13 +77,14 @@ void CVorelView::BuildForm() {
   const DialogUnits units(font());
   setFixedSize(units.X(344), units.Y(296));
 
-  const char* const groupTitles[3] = {"プログラムメモリー", "コンフィグレーションメモリー", "データメモリー"};
+  const char* const groupTitles[3] = {Tr("プログラムメモリー"), Tr("コンフィグレーションメモリー"),
+                                      Tr("データメモリー")};
   // The program group holds the checksum line under its list; the groups below it move down.
   const int groupRects[3][4] = {{7, 7, 330, 129}, {7, 138, 330, 56}, {7, 197, 330, 94}};
   const int listRects[3][4] = {{15, 29, 315, 93}, {15, 161, 315, 29}, {15, 220, 315, 67}};
   const int boxRows[3] = {17, 147, 206};
   const int boxColumns[3] = {64, 114, 165};
-  const char* const boxTexts[3] = {"書き込み", "読み出し", "コンペア"};
+  const char* const boxTexts[3] = {Tr("書き込み"), Tr("読み出し"), Tr("コンペア")};
   for (int area = 0; area < 3; ++area) {
     auto* group = new QGroupBox(QString::fromUtf8(groupTitles[area]), this);
     units.Place(group, groupRects[area][0], groupRects[area][1], groupRects[area][2], groupRects[area][3]);
@@ -114,11 +116,11 @@ void CVorelView::BuildForm() {
   units.Place(checksum, 15, 124, 315, 10);
 
   // Present but hidden, as the form has always had them; a shortcut reaches the console.
-  develButton = new QPushButton(QStringLiteral("DevelDlg"), this);
+  develButton = new QPushButton(Tr("DevelDlg"), this);
   units.Place(develButton, 288, 7, 42, 14);
   develButton->hide();
   connect(develButton, &QPushButton::clicked, this, &CVorelView::OnDevelDlg);
-  writeFirmButton = new QPushButton(QStringLiteral("WriteFirm"), this);
+  writeFirmButton = new QPushButton(Tr("WriteFirm"), this);
   units.Place(writeFirmButton, 203, 7, 79, 27);
   writeFirmButton->hide();
   connect(writeFirmButton, &QPushButton::clicked, this, &CVorelView::OnWriteFirm);
@@ -153,7 +155,7 @@ void CVorelView::SetPlacementPrompt(std::function<bool(const PlacementContent&)>
 }
 
 void CVorelView::BuildDeviceMenu() {
-  selectMenu = new QMenu(QString::fromUtf8("選択"), deviceMenu);
+  selectMenu = new QMenu(QString::fromUtf8(Tr("選択")), deviceMenu);
   auto* group = new QActionGroup(selectMenu);
   group->setExclusive(true);
   deviceSelector->clear();
@@ -242,7 +244,7 @@ void CVorelView::Show(const std::string& text, MessageIcon icon) {
 bool CVorelView::StopForClose() {
   if (stopping) return true;
   if (!messages ||
-      messages->ShowMessage(kStopQuestion, kApplicationTitle, MessageIcon::Question, MessageButtons::YesNo) !=
+      messages->ShowMessage(Tr(kStopQuestion), kApplicationTitle, MessageIcon::Question, MessageButtons::YesNo) !=
           MessageResult::Yes) {
     return false;
   }

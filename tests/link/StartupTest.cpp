@@ -189,7 +189,7 @@ TEST(StartupOnAPseudoTerminal, FindsTheProgrammerOnCom5ThroughThePortsFolder) {
   ASSERT_EQ(otherMessages.shown.size(), 1u);
   const std::string& text = otherMessages.shown[0].text;
   EXPECT_EQ(text.substr(0, text.find('\n')), "Cannot open " + pty.SlavePath() + ".");
-  EXPECT_NE(text.find("\nThe port is in use by process " + std::to_string(::getpid())), std::string::npos) << text;
+  EXPECT_NE(text.find("\nポートは プロセス " + std::to_string(::getpid())), std::string::npos) << text;
 
   ShutdownPort(port);
   EXPECT_FALSE(port.IsConnected());

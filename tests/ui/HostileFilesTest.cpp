@@ -51,7 +51,7 @@ TEST(WindowHostileFilesTest, TheDemosStateFileMustBeARegularFileAndKeepsTheBusPa
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   GuiBench refused("PIC16F84A", fifo.string());
   EXPECT_FALSE(refused.Started());
-  EXPECT_EQ(refused.App().StartupError(), "cannot read " + fifo.string() + ": a FIFO, not a regular file");
+  EXPECT_EQ(refused.App().StartupError(), fifo.string() + " を読めません: FIFO で、通常のファイルではありません");
 
   const std::string state = (folder.Path() / "chip.json").string();
   { GuiBench first("PIC16F84A", state); }
