@@ -120,7 +120,7 @@ bool CVorelApp::StartDemo(IMessageSink& messages, std::string& startDevice) {
 std::string CVorelApp::RememberedDevice() const {
   const std::string name = settings->DeviceName().toStdString();
   const int index = FindDevice(name);
-  return index >= 0 && IsOfferedInMenu(index) && CreateDevice(index, nullptr, nullptr, nullptr) ? name : std::string();
+  return index >= 0 && CreateDevice(index, nullptr, nullptr, nullptr) ? name : std::string();
 }
 
 bool CVorelApp::CreateFrame(IMessageSink& messages) {

@@ -146,7 +146,6 @@ void CVorelView::BuildDeviceMenu() {
   deviceSelector->clear();
   auto* comboModel = qobject_cast<QStandardItemModel*>(deviceSelector->model());
   for (int index = 0; index < kDeviceCount; ++index) {
-    if (!IsOfferedInMenu(index)) continue;
     const QString name = QString::fromUtf8(kDeviceCatalogue[index].name.data(),
                                            static_cast<int>(kDeviceCatalogue[index].name.size()));
     // A device the catalogue has but no class serves is listed but cannot be chosen.

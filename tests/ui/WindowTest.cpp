@@ -148,7 +148,7 @@ TEST(ColumnWidthTest, EveryTextOfEveryListIsShownWhole) {
   }
 }
 
-// The box and its opened list span at most 450 pixels; the list scrolls through the 71 devices.
+// The box and its opened list span at most 450 pixels; the list scrolls through the 72 devices.
 TEST_F(WindowTest, TheDeviceListOpensAsHighAsTheFrameGivesIt) {
   QComboBox* selector = bench.Frame().DeviceSelector();
   selector->showPopup();
@@ -229,6 +229,22 @@ TEST_F(WindowTest, IdentifySelectsTheSeatedDeviceAndNamesItsRevision) {
   EXPECT_EQ(bench.LastIcon(), MessageIcon::Warning);
   EXPECT_EQ(selected(), "PIC16F639");
   EXPECT_EQ(identify("no chip").rfind("ソケットのデバイスを認識できませんでした。", 0), 0u);
+  // A 12-bit chip answers with an ID no device has; the box names the devices without one, as
+  // vorel-cli does.
+  const std::string baseline = identify("PIC12F508");
+  EXPECT_EQ(baseline.rfind("ソケットのデバイスを認識できませんでした。\nデバイスID 0FFFH のデバイスはありません。\n", 0), 0u)
+      << baseline;
+  EXPECT_NE(baseline.find("PIC12F508, PIC12F509, PIC16F54, PIC16F84 はデバイスIDを持たないため認識できません。"),
+            std::string::npos)
+      << baseline;
+  EXPECT_EQ(selected(), "PIC16F639");
+
+  // The 64-pin PIC16F946 is in the menu and the combo box like every other device.
+  identify("PIC16F946");
+  EXPECT_EQ(selected(), "PIC16F946");
+  EXPECT_EQ(bench.Frame().DeviceSelector()->currentText(), QStringLiteral("PIC16F946"));
+  EXPECT_EQ(bench.LastIcon(), MessageIcon::Information);
+  View().OnDeviceCommand(kDeviceMenuBase + FindDevice("PIC16F639"));
 
   bench.App().Demo()->Seat("PIC16F877A");
   bench.SilenceProgrammer();
