@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QTimer>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QLayout>
 #include <QMenuBar>
 
@@ -16,7 +17,6 @@ namespace vorel {
 CMainFrame::CMainFrame(QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
-  setWindowTitle(QString::fromUtf8("無題 - Vorel"));
   setWindowIcon(ApplicationIcon());
 
   QMenu* file = menuBar()->addMenu(QString::fromUtf8("ファイル(&F)"));
@@ -59,6 +59,9 @@ CMainFrame::CMainFrame(QWidget* parent)
       {kCmdOptions, &CVorelView::OnProgrammerOptions}, {kCmdIdentify, &CVorelView::OnIdentify}};
   for (const auto& [id, handler] : handlers) connect(commands.value(id), &QAction::triggered, view, handler);
   view->Files().AttachMenu(file, Command(kCmdSaveProgram), Command(kCmdSaveData), Command(kCmdExit));
+  connect(&view->Files(), &CFileCommands::documentChanged, this, &CMainFrame::UpdateTitle);
+  connect(view, &CVorelView::unsavedEditsChanged, this, &QWidget::setWindowModified);
+  UpdateTitle();
 
   // The window always has the size of its contents: it fits the form, with or without the toolbar.
   layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -77,7 +80,22 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
       QTimer::singleShot(0, this, &QWidget::close);
     return;
   }
+  if (!view->MayDropEdits()) {
+    event->ignore();
+    return;
+  }
   QMainWindow::closeEvent(event);
+}
+
+// "p.hex - Vorel", "p.hex, d.hex - Vorel", "無題 - Vorel"; "*" in front while an edit is unsaved.
+void CMainFrame::UpdateTitle() {
+  QStringList names;
+  for (HexFileKind kind : {HexFileKind::Program, HexFileKind::Data}) {
+    const QString path = view->Files().DocumentName(kind);
+    if (!path.isEmpty()) names << QFileInfo(path).fileName().replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+  }
+  const QString document = names.isEmpty() ? QString::fromUtf8("無題") : names.join(QStringLiteral(", "));
+  setWindowTitle(QStringLiteral("[*]") + document + QStringLiteral(" - Vorel"));
 }
 
 QAction* CMainFrame::AddCommand(QMenu* menu, int id, const char* text, const char* toolTip) {

@@ -1,6 +1,7 @@
 #pragma once
 // CMainFrame: the main window. Menu bar, the toolbar with the device combo box and the form
-// view; no status bar. It cannot be resized or maximised and always fits the form.
+// view; no status bar. Its title names the files the lists show, marked while they hold edits
+// that no file has.
 
 #include <QComboBox>
 #include <QMainWindow>
@@ -51,6 +52,7 @@ class CMainFrame : public QMainWindow {
 
  private:
   QAction* AddCommand(QMenu* menu, int id, const char* text, const char* toolTip = nullptr);
+  void UpdateTitle();
   void BuildToolBar();
 
   QMap<int, QAction*> commands;

@@ -27,6 +27,9 @@ class CHexListModel : public QAbstractTableModel {
   void GetData(std::uint8_t* buffer, int count) const;
   // Rebuilds the ASCII cell of `row`, or of every row when `row` is negative.
   void RefreshAscii(int row);
+  // A cell was edited since the last SetData or ClearModified.
+  bool Modified() const { return modified; }
+  void ClearModified() { SetModified(false); }
 
   const HexListFormat& Format() const { return format; }
   std::uint32_t ValueMask() const { return valueMask; }
@@ -50,11 +53,17 @@ class CHexListModel : public QAbstractTableModel {
   // The edited text arrives checked and formatted (CHexCellDelegate); the row's ASCII follows.
   bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
+ signals:
+  void modifiedChanged(bool modified);
+
  private:
+  void SetModified(bool value);
+
   HexListFormat format;
   std::uint32_t valueMask = 0;
   int elementCount = 0;
   std::vector<QStringList> rows;  // column texts of each row, the address first
+  bool modified = false;
 };
 
 }  // namespace vorel

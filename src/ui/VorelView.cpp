@@ -42,6 +42,8 @@ class RunningCommand {
   std::function<void()> ended;
 };
 
+constexpr const char* kSaveQuestion = "変更を保存しますか？";
+
 constexpr const char* kStopQuestion =
     "処理を実行中です。\n処理を中止して終了しますか？\n（実行中のコマンドを終えてから、ターゲットの電源を切ります）";
 
@@ -93,9 +95,14 @@ void CVorelView::BuildForm() {
     }
     auto* list = new CHexListCtrl(this);
     list->setFont(font());
+    connect(&list->Model(), &CHexListModel::modifiedChanged, this,
+            [this] { emit unsavedEditsChanged(HasUnsavedEdits()); });
     units.Place(list, listRects[area][0], listRects[area][1], listRects[area][2], listRects[area][3]);
     lists[area] = list;
   }
+
+  // The keys start in the program list, not in the toolbar's device box (which the wheel would turn).
+  List(MemoryArea::Program).setFocus();
 
   checksum = new CChecksumLabel(List(MemoryArea::Program), List(MemoryArea::Config), this);
   units.Place(checksum, 15, 124, 315, 10);
@@ -173,14 +180,16 @@ void CVorelView::OnDeviceCommand(int commandId) {
 }
 
 bool CVorelView::SelectDevice(int index) {
+  // Menu and combo box go back to the device that stays selected.
+  if (device && !MayDropEdits()) {
+    ShowSelectedDevice();
+    return false;
+  }
   std::unique_ptr<CTargetDevice> created =
       SetUpDevice(index, port, &options, progress.get(),
                   {.mainWindow = &windowSwitch, .waiter = &waiter, .messages = messages, .sleeper = sleeper});
   if (!created) {
-    // Menu and combo box go back to the device that stays selected.
-    for (QAction* action : selectMenu->actions())
-      action->setChecked(action->data().toInt() == kDeviceMenuBase + selectedIndex);
-    deviceSelector->setCurrentIndex(deviceSelector->findData(selectedIndex));
+    ShowSelectedDevice();
     return false;
   }
   for (QAction* action : selectMenu->actions()) action->setChecked(action->data().toInt() == kDeviceMenuBase + index);
@@ -202,6 +211,42 @@ bool CVorelView::SelectDevice(int index) {
   checksum->SetLayout(layout);
   placementPending = true;
   return true;
+}
+
+void CVorelView::ShowSelectedDevice() {
+  for (QAction* action : selectMenu->actions())
+    action->setChecked(action->data().toInt() == kDeviceMenuBase + selectedIndex);
+  deviceSelector->setCurrentIndex(deviceSelector->findData(selectedIndex));
+}
+
+bool CVorelView::HasUnsavedEdits(HexFileKind kind) const {
+  if (kind == HexFileKind::Data) return lists[static_cast<int>(MemoryArea::Data)]->Model().Modified();
+  return lists[static_cast<int>(MemoryArea::Program)]->Model().Modified() ||
+         lists[static_cast<int>(MemoryArea::Config)]->Model().Modified();
+}
+
+bool CVorelView::HasUnsavedEdits() const {
+  return HasUnsavedEdits(HexFileKind::Program) || HasUnsavedEdits(HexFileKind::Data);
+}
+
+void CVorelView::MarkSaved(HexFileKind kind) {
+  if (kind == HexFileKind::Data) {
+    List(MemoryArea::Data).Model().ClearModified();
+    return;
+  }
+  List(MemoryArea::Program).Model().ClearModified();
+  List(MemoryArea::Config).Model().ClearModified();
+}
+
+bool CVorelView::MayDropEdits() {
+  CommitEdits();  // a cell still being edited counts as edited
+  if (!HasUnsavedEdits() || !messages) return true;
+  switch (messages->ShowMessage(kSaveQuestion, kApplicationTitle, MessageIcon::Question,
+                                MessageButtons::SaveDiscardCancel)) {
+    case MessageResult::Yes: return files->SaveEdits();
+    case MessageResult::No: return true;
+    default: return false;
+  }
 }
 
 void CVorelView::UpdateAreaBoxes() {

@@ -21,6 +21,7 @@
 #include "ui/DevSetDlg.h"
 #include "ui/GuiSeams.h"
 #include "ui/HexListCtrl.h"
+#include "ui/VorelSettings.h"
 
 namespace vorel {
 
@@ -66,8 +67,19 @@ class CVorelView : public QWidget, private IWriteQuestions {
   void OnIdentify();
   // Menu command 50000 + index: selects the device and moves the combo box to it.
   void OnDeviceCommand(int commandId);
-  // False (nothing changes) when the device class cannot be created.
+  // False (nothing changes) when the device class cannot be created or the user keeps the
+  // unsaved edits (MayDropEdits).
   bool SelectDevice(int index);
+
+  // A list holds an edit that no file has: in the lists a file of `kind` holds (a program file:
+  // the program and configuration lists), or in any list.
+  bool HasUnsavedEdits(HexFileKind kind) const;
+  bool HasUnsavedEdits() const;
+  // A file of `kind` now holds what its lists show.
+  void MarkSaved(HexFileKind kind);
+  // Before a device change or the end of the program drops unsaved edits: "変更を保存しますか？".
+  // 保存 saves them and goes on only if that worked, 破棄 goes on, キャンセル does not. True to go on.
+  bool MayDropEdits();
 
   bool ConfirmPlacement();
   void RefreshLists();
@@ -104,11 +116,15 @@ class CVorelView : public QWidget, private IWriteQuestions {
   void deviceSelected(int index);
   // After StopForClose: no command runs any more.
   void commandsEnded();
+  // HasUnsavedEdits() changed.
+  void unsavedEditsChanged(bool unsaved);
 
  private:
   void BuildForm();
   void BuildDeviceMenu();
   void UpdateAreaBoxes();
+  // Menu and combo box show the selected device.
+  void ShowSelectedDevice();
   // Ends a running cell edit in every list with its text, as leaving the cell does.
   void CommitEdits();
   void CommandEnded();

@@ -285,6 +285,7 @@ TEST_F(FilesTest, TheChecksumFollowsTheProgramAndConfigurationLists) {
   EXPECT_EQ(View().Checksum().text(), QString::fromUtf8("チェックサム : FBF2H"));
   Edit(View(), MemoryArea::Data, 0, 1, "00");  // data is not in it
   EXPECT_EQ(View().Checksum().text(), QString::fromUtf8("チェックサム : FBF2H"));
+  bench.messages.answers.push_back(MessageResult::No);
   View().SelectDevice(FindDevice("dsPIC30F4013"));
   MemoryImage blank(&View().Device()->Layout());
   EXPECT_EQ(View().Checksum().Value(), ProgramChecksum(blank));

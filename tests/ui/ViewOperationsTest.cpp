@@ -71,8 +71,12 @@ TEST_F(ViewTest, ComboSelectionChecksThatItemAndResetsTheImageAndKeepCalibration
   QComboBox* combo = bench.Frame().DeviceSelector();
   const int item = combo->findText(QStringLiteral("PIC16F716"));
   combo->setCurrentIndex(item);
+  bench.messages.answers.push_back(MessageResult::No);  // 破棄
   emit combo->activated(item);
 
+  ASSERT_EQ(bench.messages.shown.size(), 1u);
+  EXPECT_EQ(bench.LastText(), "変更を保存しますか？");
+  EXPECT_EQ(bench.messages.shown[0].buttons, MessageButtons::SaveDiscardCancel);
   EXPECT_EQ(CheckedDevices(View()), QStringList{QStringLiteral("PIC16F716")});
   EXPECT_EQ(View().Options().keepCalibration, 1);
   EXPECT_EQ(View().Device()->Layout().name, "PIC16F716");
@@ -157,6 +161,7 @@ TEST_F(ViewTest, WriteThenCompareThenReadBack) {
   EXPECT_EQ(bench.LastIcon(), MessageIcon::Information);
 
   // A selection discards the image; a read brings the chip's contents back into the lists.
+  bench.messages.answers.push_back(MessageResult::No);
   View().SelectDevice(FindDevice("PIC16F84A"));
   EXPECT_EQ(Cell(View(), MemoryArea::Program, 0, 2), QStringLiteral("3FFF"));
   View().OnRead();
@@ -179,6 +184,7 @@ TEST(EveryFamilyTest, WriteAndCompareThroughTheForm) {
     EXPECT_EQ(bench.LastIcon(), MessageIcon::Information) << bench.LastText();
     view.OnCompare();
     EXPECT_EQ(bench.LastText(), "コンペア結果：一致");
+    bench.messages.answers.push_back(MessageResult::No);
     view.SelectDevice(view.SelectedIndex());
     CheckOnly(view, AreaAction::Read, {MemoryArea::Program});
     view.OnRead();

@@ -11,6 +11,7 @@
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "app/DeviceComboBox.h"
 #include "app/PortSelDlg.h"
@@ -63,6 +64,7 @@ TEST_F(WindowTest, ClosingWhileACommandRunsIsRefusedAndTheCommandFinishes) {
   EXPECT_EQ(bench.Chip().Peek(Area::Config, 7), 0x3FF1u);
 
   EXPECT_FALSE(View().OperationRunning());
+  bench.messages.answers.push_back(MessageResult::No);  // the edits are in no file
   EXPECT_TRUE(bench.Frame().close());
 }
 
@@ -71,7 +73,7 @@ TEST_F(WindowTest, ClosingWhileACommandRunsIsRefusedAndTheCommandFinishes) {
 TEST_F(WindowTest, ClosingAndStoppingEndsTheCommandCleanlyThenCloses) {
   Edit(View(), MemoryArea::Program, 0, 1, "0123");
   Edit(View(), MemoryArea::Config, 0, 8, "3FF1");
-  bench.messages.answers.push_back(MessageResult::Yes);
+  bench.messages.answers = {MessageResult::Yes, MessageResult::No};  // stop, then drop the edits
   bool asked = false;
   QObject::connect(View().ProgressDlg(), &CProgressDlg::positionShown, View().ProgressDlg(), [&](int) {
     if (!asked) {
@@ -87,6 +89,7 @@ TEST_F(WindowTest, ClosingAndStoppingEndsTheCommandCleanlyThenCloses) {
   EXPECT_TRUE(bench.Frame().isVisible());
   QCoreApplication::processEvents();
   EXPECT_FALSE(bench.Frame().isVisible());
+  EXPECT_EQ(bench.LastText(), "変更を保存しますか？");
 }
 
 // A read shows no box afterwards: the keys must reach the window and the widget they had.
@@ -161,6 +164,30 @@ TEST_F(WindowTest, TheDeviceListOpensAsHighAsTheFrameGivesIt) {
   selector->hidePopup();
 }
 
+// A wheel notch on the way over the toolbar leaves the device alone; once the box has the focus
+// (a click, the Tab key), the wheel chooses as the list does.
+TEST_F(WindowTest, TheDeviceBoxTakesTheWheelOnlyWithTheFocus) {
+  QComboBox* combo = bench.Frame().DeviceSelector();
+  bench.Frame().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&bench.Frame()));
+  EXPECT_EQ(QApplication::focusWidget(), &View().List(MemoryArea::Program)) << "the keys start in the program list";
+  const auto notch = [combo] {
+    const QPointF at(10, 10);
+    QWheelEvent wheel(at, combo->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(combo, &wheel);
+  };
+  notch();
+  EXPECT_EQ(View().Device()->Layout().name, "PIC16F84A");
+  EXPECT_EQ(combo->currentText(), QStringLiteral("PIC16F84A"));
+  EXPECT_EQ(combo->focusPolicy(), Qt::StrongFocus);
+
+  combo->setFocus();
+  notch();
+  EXPECT_NE(View().Device()->Layout().name, "PIC16F84A");
+  EXPECT_EQ(combo->currentText(), QString::fromStdString(View().Device()->Layout().name));
+}
+
 // Only COM1 ... COM99 can be chosen; Enter on any other text chooses no entry (port 0, which
 // cannot be opened) and adds nothing to the list.
 TEST(PortDialogTest, EnterOnATextOutsideTheListChoosesNoEntry) {
@@ -191,6 +218,8 @@ TEST_F(WindowTest, IdentifySelectsTheSeatedDeviceAndNamesItsRevision) {
     bench.messages.shown.clear();
     View().OnIdentify();
     EXPECT_FALSE(View().OperationRunning());
+    // The question before an edit is dropped is not the report.
+    std::erase_if(bench.messages.shown, [](const ShownMessage& box) { return box.text == "変更を保存しますか？"; });
     return bench.messages.shown.size() == 1 ? bench.LastText() : std::string("(no single box)");
   };
   const auto selected = [&] { return View().Device()->Layout().name; };
@@ -205,6 +234,7 @@ TEST_F(WindowTest, IdentifySelectsTheSeatedDeviceAndNamesItsRevision) {
   Edit(View(), MemoryArea::Program, 0, 1, "0123");
   identify("PIC16F877A");
   EXPECT_EQ(View().List(MemoryArea::Program).Model().index(0, 1).data().toString(), QStringLiteral("0123"));
+  bench.messages.answers.push_back(MessageResult::No);  // another device drops the edit
 
   const std::string dspic = identify("dsPIC30F4013");
   EXPECT_EQ(selected(), "dsPIC30F4013");
