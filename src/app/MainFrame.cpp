@@ -4,8 +4,10 @@
 #include <QTimer>
 #include <QCloseEvent>
 #include <QFileInfo>
-#include <QLayout>
 #include <QMenuBar>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 
 #include "app/DeviceComboBox.h"
 #include "app/ToolbarIcons.h"
@@ -14,9 +16,23 @@
 
 namespace vorel {
 
+namespace {
+
+// Asks for the room of the whole form (a plain scroll area asks for a fraction of it).
+class CFormScrollArea : public QScrollArea {
+ public:
+  explicit CFormScrollArea(QWidget* parent) : QScrollArea(parent) {
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setFocusPolicy(Qt::NoFocus);
+  }
+  QSize sizeHint() const override { return widget() ? widget()->sizeHint() : QScrollArea::sizeHint(); }
+};
+
+}  // namespace
+
 CMainFrame::CMainFrame(QWidget* parent)
-    : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
+    : QMainWindow(parent) {
   setWindowIcon(ApplicationIcon());
 
   QMenu* file = menuBar()->addMenu(QString::fromUtf8("ファイル(&F)"));
@@ -50,8 +66,13 @@ CMainFrame::CMainFrame(QWidget* parent)
   connect(AddCommand(help, kCmdAbout, "バージョン情報 Vorel(&A)..."), &QAction::triggered, this,
           &CMainFrame::aboutRequested);
 
-  view = new CVorelView(deviceMenu, deviceSelector, this, this);
-  setCentralWidget(view);
+  // The form scrolls where the screen is smaller than the form's smallest size.
+  auto* scroller = new CFormScrollArea(this);
+  view = new CVorelView(deviceMenu, deviceSelector, this, scroller);
+  scroller->setWidget(view);
+  setCentralWidget(scroller);
+  // The keys start in the program list, not in the toolbar's device box (which the wheel would turn).
+  view->List(MemoryArea::Program).setFocus();
   const std::pair<int, void (CVorelView::*)()> handlers[] = {
       {kCmdOpenProgram, &CVorelView::OnOpenProgram}, {kCmdOpenData, &CVorelView::OnOpenData},
       {kCmdRead, &CVorelView::OnRead},               {kCmdErase, &CVorelView::OnErase},
@@ -63,8 +84,13 @@ CMainFrame::CMainFrame(QWidget* parent)
   connect(view, &CVorelView::unsavedEditsChanged, this, &QWidget::setWindowModified);
   UpdateTitle();
 
-  // The window always has the size of its contents: it fits the form, with or without the toolbar.
-  layout()->setSizeConstraint(QLayout::SetFixedSize);
+  // The whole form where the screen has room for it, in the fonts the style gives the bars.
+  ensurePolished();
+  const QSize room = screen()->availableGeometry().size() -
+                     QSize(0, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this));
+  QSize wanted = sizeHint();
+  if (wanted.height() > room.height()) wanted.rwidth() += style()->pixelMetric(QStyle::PM_ScrollBarExtent);  // scrolls down only
+  resize(wanted.boundedTo(room));
 }
 
 // While a command runs the window stays; the user may stop the command, and the window then

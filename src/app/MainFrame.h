@@ -1,6 +1,7 @@
 #pragma once
 // CMainFrame: the main window. Menu bar, the toolbar with the device combo box and the form
-// view; no status bar. Its title names the files the lists show, marked while they hold edits
+// view; no status bar. It can be resized: the lists take the room, and the form scrolls where
+// the screen is smaller than the form. Its title names the files the lists show, marked while they hold edits
 // that no file has.
 
 #include <QComboBox>

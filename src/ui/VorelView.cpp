@@ -1,9 +1,12 @@
 #include "ui/VorelView.h"
 
+#include <algorithm>
 #include <functional>
 
 #include <QActionGroup>
 #include <QGroupBox>
+#include <QHeaderView>
+#include <QResizeEvent>
 #include <QLineEdit>
 #include <QShortcut>
 #include <QStandardItemModel>
@@ -71,41 +74,46 @@ CVorelView::~CVorelView() {
   progress.reset();
 }
 
+namespace {
+
+// The form in dialog units at its smallest (x, y, width, height); the program group holds the
+// checksum line under its list, the groups below it moved down for it.
+constexpr int kFormWidth = 344;
+constexpr int kFormHeight = 296;
+constexpr int kGroupRects[3][4] = {{7, 7, 330, 129}, {7, 138, 330, 56}, {7, 197, 330, 94}};
+constexpr int kListRects[3][4] = {{15, 29, 315, 93}, {15, 161, 315, 29}, {15, 220, 315, 67}};
+constexpr int kChecksumRect[4] = {15, 124, 315, 10};
+constexpr int kBoxRows[3] = {17, 147, 206};
+constexpr int kBoxColumns[3] = {64, 114, 165};
+
+// The most configuration rows any catalogue device has: the configuration list shows them all.
+int MostConfigRows() {
+  int most = 1;
+  for (const DeviceEntry& entry : kDeviceCatalogue) {
+    const HexListFormat format = CatalogueLayout(entry).configList;
+    const int perRow = std::max(format.valuesPerRow, 1);
+    most = std::max(most, static_cast<int>((entry.configWords + perRow - 1) / perRow));
+  }
+  return most;
+}
+
+}  // namespace
+
 void CVorelView::BuildForm() {
   setFont(FormFont());
-  const DialogUnits units(font());
-  setFixedSize(units.X(344), units.Y(296));
-
   const char* const groupTitles[3] = {"プログラムメモリー", "コンフィグレーションメモリー", "データメモリー"};
-  // The program group holds the checksum line under its list; the groups below it move down.
-  const int groupRects[3][4] = {{7, 7, 330, 129}, {7, 138, 330, 56}, {7, 197, 330, 94}};
-  const int listRects[3][4] = {{15, 29, 315, 93}, {15, 161, 315, 29}, {15, 220, 315, 67}};
-  const int boxRows[3] = {17, 147, 206};
-  const int boxColumns[3] = {64, 114, 165};
   const char* const boxTexts[3] = {"書き込み", "読み出し", "コンペア"};
+  for (int area = 0; area < 3; ++area) groups[area] = new QGroupBox(QString::fromUtf8(groupTitles[area]), this);
   for (int area = 0; area < 3; ++area) {
-    auto* group = new QGroupBox(QString::fromUtf8(groupTitles[area]), this);
-    units.Place(group, groupRects[area][0], groupRects[area][1], groupRects[area][2], groupRects[area][3]);
-  }
-  for (int area = 0; area < 3; ++area) {
-    for (int action = 0; action < 3; ++action) {
-      auto* box = new QCheckBox(QString::fromUtf8(boxTexts[action]), this);
-      units.Place(box, boxColumns[action], boxRows[area] - 1, 48, 11);
-      boxes[area][action] = box;
-    }
+    for (int action = 0; action < 3; ++action) boxes[area][action] = new QCheckBox(QString::fromUtf8(boxTexts[action]), this);
     auto* list = new CHexListCtrl(this);
     list->setFont(font());
     connect(&list->Model(), &CHexListModel::modifiedChanged, this,
             [this] { emit unsavedEditsChanged(HasUnsavedEdits()); });
-    units.Place(list, listRects[area][0], listRects[area][1], listRects[area][2], listRects[area][3]);
     lists[area] = list;
   }
-
-  // The keys start in the program list, not in the toolbar's device box (which the wheel would turn).
-  List(MemoryArea::Program).setFocus();
-
   checksum = new CChecksumLabel(List(MemoryArea::Program), List(MemoryArea::Config), this);
-  units.Place(checksum, 15, 124, 315, 10);
+  const DialogUnits units(font());
 
   // Present but hidden, as the form has always had them; a shortcut reaches the console.
   develButton = new QPushButton(QStringLiteral("DevelDlg"), this);
@@ -122,6 +130,42 @@ void CVorelView::BuildForm() {
   auto* console = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+D")), this);
   console->setContext(Qt::WindowShortcut);
   connect(console, &QShortcut::activated, develButton, &QPushButton::click);
+
+  // The configuration list is as high as its rows need; the form grows by what it adds.
+  const CHexListCtrl& config = List(MemoryArea::Config);
+  const int configHeight = config.horizontalHeader()->sizeHint().height() +
+                           MostConfigRows() * config.verticalHeader()->defaultSectionSize() + 2 * config.frameWidth();
+  configGrowth = std::max(0, configHeight - units.Y(kListRects[1][3]));
+  setMinimumSize(units.X(kFormWidth), units.Y(kFormHeight) + configGrowth);
+  LayOutForm();
+}
+
+QSize CVorelView::sizeHint() const { return minimumSize(); }
+
+void CVorelView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  LayOutForm();
+}
+
+// At the smallest size, the form as its dialog units give it. Extra width widens the groups and
+// the lists; extra height goes to the program and data lists, the configuration list keeps its rows.
+void CVorelView::LayOutForm() {
+  const DialogUnits units(font());
+  const int wider = std::max(0, width() - minimumWidth());
+  const int higher = std::max(0, height() - minimumHeight());
+  const int programMore = higher * 3 / 5;
+  const int down[3] = {0, programMore, programMore + configGrowth};
+  const int grow[3] = {programMore, configGrowth, higher - programMore};
+  for (int area = 0; area < 3; ++area) {
+    const int* g = kGroupRects[area];
+    const int* l = kListRects[area];
+    groups[area]->setGeometry(units.Rect(g[0], g[1], g[2], g[3]).adjusted(0, down[area], wider, down[area] + grow[area]));
+    lists[area]->setGeometry(units.Rect(l[0], l[1], l[2], l[3]).adjusted(0, down[area], wider, down[area] + grow[area]));
+    for (int action = 0; action < 3; ++action)
+      boxes[area][action]->setGeometry(units.Rect(kBoxColumns[action], kBoxRows[area] - 1, 48, 11).translated(0, down[area]));
+  }
+  const int* c = kChecksumRect;
+  checksum->setGeometry(units.Rect(c[0], c[1], c[2], c[3]).adjusted(0, programMore, wider, programMore));
 }
 
 void CVorelView::OnInitialUpdate(CProgrammerPort* programmerPort, IMessageSink* sink) {

@@ -4,6 +4,7 @@
 // erase, write and compare commands through the memory operations of src/operations.
 
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QComboBox>
 #include <QMenu>
 #include <QPushButton>
@@ -110,6 +111,11 @@ class CVorelView : public QWidget, private IWriteQuestions {
   CProgressDlg* ProgressDlg() { return progress.get(); }
   CFileCommands& Files() { return *files; }
   CChecksumLabel& Checksum() { return *checksum; }
+  // The form at its smallest: the window scrolls it where the screen has less room.
+  QSize sizeHint() const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
 
  signals:
   // The chip of this catalogue device is about to be used (the demo seats it in the simulator).
@@ -121,6 +127,7 @@ class CVorelView : public QWidget, private IWriteQuestions {
 
  private:
   void BuildForm();
+  void LayOutForm();
   void BuildDeviceMenu();
   void UpdateAreaBoxes();
   // Menu and combo box show the selected device.
@@ -160,7 +167,9 @@ class CVorelView : public QWidget, private IWriteQuestions {
   std::function<bool(const PlacementContent&)> placementPrompt;
   ISleeper* sleeper = nullptr;
 
+  std::array<QGroupBox*, 3> groups{};
   std::array<CHexListCtrl*, 3> lists{};
+  int configGrowth = 0;  // pixels the configuration list needs beyond its dialog units
   std::array<std::array<QCheckBox*, 3>, 3> boxes{};
   CFileCommands* files = nullptr;      // a child object
   CChecksumLabel* checksum = nullptr;  // under the program list

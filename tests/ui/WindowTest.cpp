@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -16,6 +17,7 @@
 #include "app/DeviceComboBox.h"
 #include "app/PortSelDlg.h"
 #include "device/DeviceCatalogue.h"
+#include "ui/DialogUnits.h"
 
 #include "ui/GuiTestSupport.h"
 #include "ui/ProgressDlg.h"
@@ -162,6 +164,74 @@ TEST_F(WindowTest, TheDeviceListOpensAsHighAsTheFrameGivesIt) {
   EXPECT_GE(popup->geometry().top(), selector->mapToGlobal(QPoint(0, 0)).y());
   EXPECT_TRUE(selector->view()->verticalScrollBar()->isVisible());
   selector->hidePopup();
+}
+
+bool FullyShown(const CHexListCtrl& list, int row) {
+  const QRect cell = list.visualRect(list.Model().index(row, 0));
+  return cell.top() >= 0 && cell.bottom() < list.viewport()->height();
+}
+
+// Every list of every catalogue device shows all its rows: the configuration list without
+// scrolling, the program and data lists down to their last row.
+TEST_F(WindowTest, EveryListOfEveryDeviceShowsAllItsRows) {
+  for (int index = 0; index < kDeviceCount; ++index) {
+    ASSERT_TRUE(View().SelectDevice(index));
+    SCOPED_TRACE(View().Device()->Layout().name);
+    const CHexListCtrl& config = View().List(MemoryArea::Config);
+    for (int row = 0; row < config.Model().rowCount(); ++row) EXPECT_TRUE(FullyShown(config, row)) << row;
+    EXPECT_EQ(config.verticalScrollBar()->maximum(), 0);
+    for (MemoryArea area : {MemoryArea::Program, MemoryArea::Data}) {
+      CHexListCtrl& list = View().List(area);
+      if (list.Model().rowCount() == 0) continue;
+      list.scrollToBottom();
+      EXPECT_TRUE(FullyShown(list, list.Model().rowCount() - 1)) << static_cast<int>(area);
+      list.scrollToTop();
+    }
+  }
+}
+
+// At its smallest the form is as its dialog units describe it (the configuration list taller
+// by what its rows need); a larger window gives the room to the program and data lists; a
+// window smaller than the form scrolls it, and the window itself fits a 1280 x 1024 screen at
+// scale 2.
+TEST_F(WindowTest, TheWindowResizesAndTheListsTakeTheRoom) {
+  const DialogUnits units(View().font());
+  CHexListCtrl& program = View().List(MemoryArea::Program);
+  CHexListCtrl& config = View().List(MemoryArea::Config);
+  CHexListCtrl& data = View().List(MemoryArea::Data);
+  ASSERT_EQ(View().size(), View().minimumSize());
+  EXPECT_EQ(program.geometry(), units.Rect(15, 29, 315, 93));
+  EXPECT_EQ(config.geometry().topLeft(), units.Rect(15, 161, 315, 29).topLeft());
+  const int growth = config.height() - units.Y(29);
+  EXPECT_GE(growth, 0);
+  EXPECT_EQ(data.geometry(), units.Rect(15, 220, 315, 67).translated(0, growth));
+  EXPECT_EQ(View().AreaBox(MemoryArea::Data, AreaAction::Write).geometry().topLeft(),
+            units.Rect(64, 205, 48, 11).translated(0, growth).topLeft());
+  EXPECT_EQ(View().minimumSize(), QSize(units.X(344), units.Y(296) + growth));
+
+  const QSize before[3] = {program.size(), config.size(), data.size()};
+  bench.Frame().resize(bench.Frame().size() + QSize(200, 300));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(program.width(), before[0].width() + 200);
+  EXPECT_GT(program.height(), before[0].height() + 100);
+  EXPECT_GT(data.height(), before[2].height() + 100);
+  EXPECT_EQ(program.height() - before[0].height() + data.height() - before[2].height(), 300);
+  EXPECT_EQ(config.size(), QSize(before[1].width() + 200, before[1].height()));
+  EXPECT_LT(program.geometry().bottom(), config.geometry().top());
+  EXPECT_LT(config.geometry().bottom(), data.geometry().top());
+  EXPECT_LE(data.geometry().bottom(), View().height());
+
+  const QSize smallest = bench.Frame().minimumSizeHint();
+  const int titleBar = bench.Frame().style()->pixelMetric(QStyle::PM_TitleBarHeight);
+  EXPECT_LE(smallest.width(), 1280 / 2);
+  EXPECT_LE(smallest.height() + titleBar, 1024 / 2);
+  bench.Frame().resize(smallest.expandedTo(QSize(320, 240)));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(View().size(), View().minimumSize());
+  auto* scroller = qobject_cast<QScrollArea*>(bench.Frame().centralWidget());
+  ASSERT_NE(scroller, nullptr);
+  EXPECT_GT(scroller->verticalScrollBar()->maximum(), 0);
+  EXPECT_GT(scroller->horizontalScrollBar()->maximum(), 0);
 }
 
 // A wheel notch on the way over the toolbar leaves the device alone; once the box has the focus
