@@ -136,12 +136,13 @@ TEST_F(StartupTest, ThePortThatAnsweredIsPreselectedNextTime) {
   EXPECT_EQ(nextRun(std::nullopt), std::vector<int>{12});
 }
 
-TEST_F(StartupTest, PortThatCannotBeOpenedShowsOnlyTheLinksBox) {
+TEST_F(StartupTest, PortThatCannotBeOpenedIsExplainedInOneBox) {
   chooser.choices = {7, std::nullopt};
   FakeLine* line;
   EXPECT_FALSE(Start(std::make_unique<FakeLine>(), line));
   ASSERT_EQ(messages.shown.size(), 1u);
-  EXPECT_EQ(messages.shown[0].text, "Cannot open /dev/ttyS6.");
+  EXPECT_EQ(messages.shown[0].text, "Cannot open /dev/ttyS6.\nCOM7（/dev/ttyS6）を開けませんでした。");
+  EXPECT_EQ(messages.shown[0].caption, "Vorel");
   EXPECT_EQ(chooser.preselected, (std::vector<int>{5, 7}));
 }
 
