@@ -36,7 +36,7 @@ CMainFrame::CMainFrame(QWidget* parent)
   setWindowIcon(ApplicationIcon());
 
   QMenu* file = menuBar()->addMenu(QString::fromUtf8("ファイル(&F)"));
-  AddCommand(file, kCmdOpenProgram, "プログラムを開く(&O)...", "プログラムを開く");
+  AddCommand(file, kCmdOpenProgram, "プログラムを開く(&O)...", "プログラムを開く")->setShortcut(QKeySequence::Open);
   AddCommand(file, kCmdSaveProgram, "プログラムを保存(&S)...", "プログラムを保存");
   file->addSeparator();
   AddCommand(file, kCmdOpenData, "データを開く(&D)...", "データを開く");
@@ -46,14 +46,15 @@ CMainFrame::CMainFrame(QWidget* parent)
 
   deviceMenu = menuBar()->addMenu(QString::fromUtf8("デバイス(&D)"));
   AddCommand(deviceMenu, kCmdSelect, "選択(&S)");
-  AddCommand(deviceMenu, kCmdIdentify, "デバイス自動認識");
+  AddCommand(deviceMenu, kCmdIdentify, "デバイス自動認識(&I)");
   deviceMenu->addSeparator();
   AddCommand(deviceMenu, kCmdRead, "読み出し(&R)", "読み出し");
   AddCommand(deviceMenu, kCmdErase, "イレース(&E)", "イレース");
   AddCommand(deviceMenu, kCmdWrite, "書き込み(&W)", "書き込み");
   AddCommand(deviceMenu, kCmdCompare, "コンペア(&C)", "コンペア");
   deviceMenu->addSeparator();
-  AddCommand(deviceMenu, kCmdOptions, "プログラマー・オプション...");
+  AddCommand(deviceMenu, kCmdOptions, "プログラマー・オプション(&O)...");
+  AddCommand(deviceMenu, kCmdChoosePort, "ポートの選択(&P)...");
 
   BuildToolBar();
   QMenu* show = menuBar()->addMenu(QString::fromUtf8("表示(&V)"));
@@ -77,7 +78,8 @@ CMainFrame::CMainFrame(QWidget* parent)
       {kCmdOpenProgram, &CVorelView::OnOpenProgram}, {kCmdOpenData, &CVorelView::OnOpenData},
       {kCmdRead, &CVorelView::OnRead},               {kCmdErase, &CVorelView::OnErase},
       {kCmdWrite, &CVorelView::OnWrite},             {kCmdCompare, &CVorelView::OnCompare},
-      {kCmdOptions, &CVorelView::OnProgrammerOptions}, {kCmdIdentify, &CVorelView::OnIdentify}};
+      {kCmdOptions, &CVorelView::OnProgrammerOptions}, {kCmdIdentify, &CVorelView::OnIdentify},
+      {kCmdChoosePort, &CVorelView::OnChoosePort}};
   for (const auto& [id, handler] : handlers) connect(commands.value(id), &QAction::triggered, view, handler);
   view->Files().AttachMenu(file, Command(kCmdSaveProgram), Command(kCmdSaveData), Command(kCmdExit));
   connect(&view->Files(), &CFileCommands::documentChanged, this, &CMainFrame::UpdateTitle);

@@ -26,6 +26,7 @@ inline constexpr int kCmdDeviceSelector = 32783;
 inline constexpr int kCmdSelect = 32785;
 inline constexpr int kCmdIdentify = 32790;
 inline constexpr int kCmdOptions = 32788;
+inline constexpr int kCmdChoosePort = 32791;
 inline constexpr int kCmdAbout = 57664;
 inline constexpr int kCmdExit = 57665;
 inline constexpr int kCmdToolBar = 59392;

@@ -1,7 +1,9 @@
 #include "ui/VorelView.h"
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
+#include <thread>
 
 #include <QActionGroup>
 #include <QGroupBox>
@@ -46,6 +48,7 @@ class RunningCommand {
 };
 
 constexpr const char* kSaveQuestion = "変更を保存しますか？";
+constexpr const char* kStoppedText = "処理を中止しました。";
 
 constexpr const char* kStopQuestion =
     "処理を実行中です。\n処理を中止して終了しますか？\n（実行中のコマンドを終えてから、ターゲットの電源を切ります）";
@@ -175,6 +178,7 @@ void CVorelView::OnInitialUpdate(CProgrammerPort* programmerPort, IMessageSink* 
   files->SetMessageSink(messages);
   if (port) port->SetOwnerWindow(messages);
   progress = std::make_unique<CProgressDlg>(mainWindow);
+  connect(progress.get(), &CProgressDlg::stopRequested, this, &CVorelView::StopCommand);
   BuildDeviceMenu();
   const int current = deviceSelector->findData(kDefaultDeviceIndex);
   deviceSelector->setCurrentIndex(current);
@@ -186,12 +190,17 @@ void CVorelView::SetSleeper(ISleeper* hostSleeper) {
   if (device) device->SetSleeper(sleeper);
 }
 
+void CVorelView::SetPortChooser(IPortChooser* chooser, int number) {
+  portChooser = chooser;
+  portNumber = number;
+}
+
 void CVorelView::SetPlacementPrompt(std::function<bool(const PlacementContent&)> prompt) {
   placementPrompt = std::move(prompt);
 }
 
 void CVorelView::BuildDeviceMenu() {
-  selectMenu = new QMenu(QString::fromUtf8("選択"), deviceMenu);
+  selectMenu = new QMenu(QString::fromUtf8("選択(&S)"), deviceMenu);
   auto* group = new QActionGroup(selectMenu);
   group->setExclusive(true);
   deviceSelector->clear();
@@ -325,8 +334,75 @@ bool CVorelView::StopForClose() {
   return true;
 }
 
+void CVorelView::StopCommand() {
+  if (!device || !OperationRunning()) return;
+  userStopped = true;
+  device->RequestStop();
+}
+
 void CVorelView::CommandEnded() {
-  if (stopping) emit commandsEnded();
+  if (stopping) {
+    emit commandsEnded();
+    return;
+  }
+  if (userStopped && device) device->ClearStopRequest();
+  userStopped = false;
+}
+
+bool CVorelView::LinkLost() const {
+  return port && (port->Failure() == LinkFailure::NoAnswer || port->Failure() == LinkFailure::LineFailed);
+}
+
+void CVorelView::ExplainFailure(std::string& lastLine) {
+  if (userStopped) {
+    lastLine += std::string("\n\n") + kStoppedText;
+  } else if (LinkLost()) {
+    programmerLost = true;
+    lastLine += "\n\n" + LostProgrammerText(portNumber);
+  }
+}
+
+bool CVorelView::EnsureProgrammer() {
+  if (!port || !programmerLost) return true;
+  // The same port first, off the GUI thread: a programmer that stays silent takes the presence
+  // check's time-outs.
+  bool answered = false;
+  std::atomic<bool> done{false};
+  std::thread retry([&] {
+    answered = RetryPort(*port, portNumber);
+    done = true;
+    waiter.Wake();
+  });
+  waiter.WaitUntil([&] { return done.load(); });
+  retry.join();
+  if (!answered && portChooser && messages && !stopping) {
+    int chosen = portNumber;
+    answered = RunStartup(*port, *portChooser, *messages, chosen);
+    if (answered && chosen != portNumber) {
+      portNumber = chosen;
+      emit portChosen(portNumber);
+    }
+  }
+  if (!answered) {
+    // Without a port dialog (the demo) the box says why nothing runs.
+    if (!portChooser) Show(LostProgrammerText(portNumber), MessageIcon::Warning);
+    return false;
+  }
+  programmerLost = false;
+  return true;
+}
+
+void CVorelView::OnChoosePort() {
+  if (!port || !portChooser || !messages || OperationRunning()) return;
+  int chosen = portNumber;
+  if (RunStartup(*port, *portChooser, *messages, chosen)) {
+    programmerLost = false;
+    if (chosen != portNumber) emit portChosen(chosen);
+    portNumber = chosen;
+    return;
+  }
+  // Cancel: a port tried in the dialog has closed the one there was; it is opened again.
+  if (!port->IsConnected() && !RetryPort(*port, portNumber)) programmerLost = true;
 }
 
 bool CVorelView::ConfirmPlacement() {
@@ -362,7 +438,8 @@ AreaSet CVorelView::CheckedAreas(AreaAction action) {
   return {Checked(MemoryArea::Program, action), Checked(MemoryArea::Config, action), Checked(MemoryArea::Data, action)};
 }
 
-void CVorelView::ShowReport(const OperationResult& result) {
+void CVorelView::ShowReport(OperationResult result) {
+  if (result.status == OperationStatus::Failed && !result.report.empty()) ExplainFailure(result.report.back().text);
   for (const ReportLine& line : result.report) Show(line.text, line.icon);
 }
 
@@ -377,7 +454,7 @@ bool CVorelView::WriteDespite(const DeviceIdCheck& check) {
 
 void CVorelView::OnRead() {
   const RunningCommand running(runningCommands, [this] { CommandEnded(); });
-  if (!ConfirmPlacement()) return;
+  if (!EnsureProgrammer() || !ConfirmPlacement()) return;
   const AreaSet areas = CheckedAreas(AreaAction::Read);
   const OperationResult result = CMemoryOperation(*device, options).Read(areas, *image);
   ShowReport(result);
@@ -390,7 +467,7 @@ void CVorelView::OnRead() {
 
 void CVorelView::OnErase() {
   const RunningCommand running(runningCommands, [this] { CommandEnded(); });
-  if (!ConfirmPlacement()) return;
+  if (!EnsureProgrammer() || !ConfirmPlacement()) return;
   ShowReport(CMemoryOperation(*device, options).Erase());
 }
 
@@ -409,7 +486,7 @@ void CVorelView::CommitEdits() {
 
 void CVorelView::OnWrite() {
   const RunningCommand running(runningCommands, [this] { CommandEnded(); });
-  if (!ConfirmPlacement()) return;
+  if (!EnsureProgrammer() || !ConfirmPlacement()) return;
   // The lists are what is written, a cell still being edited (a toolbar click leaves it
   // open) as it is shown; the image keeps the values pulled from them.
   const AreaSet areas = CheckedAreas(AreaAction::Write);
@@ -422,7 +499,7 @@ void CVorelView::OnWrite() {
 
 void CVorelView::OnCompare() {
   const RunningCommand running(runningCommands, [this] { CommandEnded(); });
-  if (!ConfirmPlacement()) return;
+  if (!EnsureProgrammer() || !ConfirmPlacement()) return;
   const AreaSet areas = CheckedAreas(AreaAction::Compare);
   PullAreas(areas, *image);
   ShowReport(CMemoryOperation(*device, options).Compare(*image, areas));
@@ -448,10 +525,13 @@ void CVorelView::OnDevelDlg() {
 void CVorelView::OnIdentify() {
   if (!port) return;
   const RunningCommand running(runningCommands, [this] { CommandEnded(); });
+  if (!EnsureProgrammer()) return;
   CThreadSleeper realTime;
   DeviceIdentity identity;
   if (!IdentifyOnWorker(*port, sleeper ? *sleeper : realTime, waiter, identity)) {
-    Show(kReadFailedText, MessageIcon::Warning);
+    std::string text = kReadFailedText;
+    ExplainFailure(text);
+    Show(text, MessageIcon::Warning);
     return;
   }
   if (stopping) return;
@@ -465,6 +545,7 @@ void CVorelView::OnIdentify() {
 
 void CVorelView::OnWriteFirm() {
   const RunningCommand running(runningCommands, [this] { CommandEnded(); });
+  if (!EnsureProgrammer()) return;
   const OperationResult erased = CMemoryOperation(*device, options).Erase();
   if (erased.Ok())
     OnWrite();

@@ -17,6 +17,7 @@
 #include "device/MemoryImage.h"
 #include "device/TargetDevice.h"
 #include "link/MessageSink.h"
+#include "link/Startup.h"
 #include "operations/HexLoading.h"
 #include "operations/MemoryOperation.h"
 #include "ui/DevSetDlg.h"
@@ -49,6 +50,9 @@ class CVorelView : public QWidget, private IWriteQuestions {
 
   // The devices' host-side pauses; null: real time.
   void SetSleeper(ISleeper* hostSleeper);
+  // The port dialog for choosing the port again (null: the port cannot be changed, as in the
+  // demo) and the COMn the programmer answered on.
+  void SetPortChooser(IPortChooser* chooser, int portNumber);
   // The placement prompt; by default the modal CDevSetDlg. True for OK.
   void SetPlacementPrompt(std::function<bool(const PlacementContent&)> prompt);
 
@@ -62,6 +66,9 @@ class CVorelView : public QWidget, private IWriteQuestions {
   void OnWrite();
   void OnCompare();
   void OnProgrammerOptions();
+  // "ポートの選択...": the port dialog until a programmer answers or Cancel, which keeps the
+  // port there was.
+  void OnChoosePort();
   void OnDevelDlg();
   void OnWriteFirm();
   // "デバイス自動認識": selects the device whose ID the chip in the socket reports.
@@ -106,6 +113,13 @@ class CVorelView : public QWidget, private IWriteQuestions {
   // when the user keeps the command going.
   bool StopForClose();
   bool StoppingForClose() const { return stopping; }
+  // "中止" in the progress box: the command stops at the same safe point, its report says so,
+  // and the next command runs as usual.
+  void StopCommand();
+  // The programmer stopped answering during the last command; the next one opens the port
+  // again first (the same port, else the port dialog).
+  bool ProgrammerLost() const { return programmerLost; }
+  int PortNumber() const { return portNumber; }
   int SelectedIndex() const { return selectedIndex; }
   CDevelDlg* DevelDlg() { return develDlg.get(); }
   CProgressDlg* ProgressDlg() { return progress.get(); }
@@ -124,6 +138,8 @@ class CVorelView : public QWidget, private IWriteQuestions {
   void commandsEnded();
   // HasUnsavedEdits() changed.
   void unsavedEditsChanged(bool unsaved);
+  // A programmer answered on another port than before.
+  void portChosen(int portNumber);
 
  private:
   void BuildForm();
@@ -135,9 +151,16 @@ class CVorelView : public QWidget, private IWriteQuestions {
   // Ends a running cell edit in every list with its text, as leaving the cell does.
   void CommitEdits();
   void CommandEnded();
+  // Before a device command: a programmer lost earlier is looked for again. False: the command
+  // does not run.
+  bool EnsureProgrammer();
+  // The link failed as it does when nothing answers any more (no answer, the line gone).
+  bool LinkLost() const;
+  // A failed command's last line says why when the user stopped it or the programmer is gone.
+  void ExplainFailure(std::string& lastLine);
   bool Checked(MemoryArea area, AreaAction action) { return AreaBox(area, action).isChecked(); }
   void Show(const std::string& text, MessageIcon icon);
-  void ShowReport(const OperationResult& result);
+  void ShowReport(OperationResult result);
   bool ShowLoad(const HexLoadResult& loaded);
   AreaSet CheckedAreas(AreaAction action);
   // The lists of `areas`, a cell still being edited included, into `target`.
@@ -157,6 +180,10 @@ class CVorelView : public QWidget, private IWriteQuestions {
   int selectedIndex = -1;
   int runningCommands = 0;
   bool stopping = false;  // StopForClose was answered Yes
+  bool userStopped = false;  // "中止" during the command that runs
+  IPortChooser* portChooser = nullptr;
+  int portNumber = kDefaultPortNumber;
+  bool programmerLost = false;
 
   QMenu* deviceMenu;
   QMenu* selectMenu = nullptr;

@@ -43,11 +43,11 @@ class ViewTest : public ::testing::Test {
 
 TEST_F(ViewTest, StartsWithABlankPic16F84A) {
   EXPECT_EQ(View().SelectMenu()->actions().size(), 72);
-  EXPECT_EQ(View().SelectMenu()->title(), QString::fromUtf8("選択"));
+  EXPECT_EQ(View().SelectMenu()->title(), QString::fromUtf8("選択(&S)"));
   // The device list takes the place of "選択(&S)" at the top of "デバイス(&D)".
   const QList<QAction*> deviceItems = bench.Frame().DeviceMenu()->actions();
   // "デバイス自動認識" follows it.
-  ASSERT_EQ(deviceItems.size(), 9);
+  ASSERT_EQ(deviceItems.size(), 10);
   EXPECT_EQ(deviceItems[0], View().SelectMenu()->menuAction());
   EXPECT_EQ(deviceItems[1], bench.Frame().Command(kCmdIdentify));
   EXPECT_TRUE(deviceItems[2]->isSeparator());
@@ -282,30 +282,54 @@ TEST_F(ViewTest, AChipOfAnotherDeviceIdIsWrittenOnlyAfterTheUserSaysYes) {
   EXPECT_EQ(bench.LastIcon(), MessageIcon::Information);
 }
 
+// A programmer that stops answering: each command says so and names the port, the lists stay
+// as they were, and the next command looks for the programmer on the port again first.
 TEST_F(ViewTest, FailuresLeaveTheImageAndStopTheSequence) {
   Edit(View(), MemoryArea::Data, 0, 1, "42");
   bench.Chip().Poke(Area::Data, 0, 0x11);
+  const std::string lost = "\n\n" + LostProgrammerText(5);
+  EXPECT_EQ(LostProgrammerText(5).rfind("COM5のZentrixが応答しません。\n", 0), 0u);
   bench.SilenceProgrammer();
 
   View().OnRead();
-  EXPECT_EQ(bench.LastText(), "読み出し失敗");
+  EXPECT_EQ(bench.LastText(), "読み出し失敗" + lost);
   EXPECT_EQ(bench.LastIcon(), MessageIcon::Warning);
   EXPECT_EQ(Cell(View(), MemoryArea::Data, 0, 1), QStringLiteral("42"));
+  EXPECT_TRUE(View().ProgrammerLost());
 
+  // Still silent: the port is tried again, and nothing runs.
+  bench.messages.shown.clear();
   View().OnWrite();
-  EXPECT_EQ(bench.LastText(), "書き込み結果\nプログラムメモリー : 失敗");
+  ASSERT_EQ(bench.messages.shown.size(), 1u);
+  EXPECT_EQ(bench.LastText(), LostProgrammerText(5));
+  EXPECT_EQ(bench.Chip().Peek(Area::Data, 0), 0x11u);
+
+  // The programmer answers the retry's presence check and goes silent again in the command.
+  bench.SilenceProgrammer(1);
+  View().OnWrite();
+  EXPECT_EQ(bench.LastText(), "書き込み結果\nプログラムメモリー : 失敗" + lost);
   EXPECT_EQ(bench.LastIcon(), MessageIcon::Warning);
   EXPECT_EQ(bench.Chip().Peek(Area::Data, 0), 0x11u);
 
+  bench.SilenceProgrammer(1);
   View().OnCompare();
-  EXPECT_EQ(bench.LastText(), "プログラムメモリーをコンペアできませんでした。");
+  EXPECT_EQ(bench.LastText(), "プログラムメモリーをコンペアできませんでした。" + lost);
   EXPECT_EQ(bench.LastIcon(), MessageIcon::Error);
 
+  bench.SilenceProgrammer(1);
   View().OnErase();
-  EXPECT_EQ(bench.LastText(), "イレース失敗");
+  EXPECT_EQ(bench.LastText(), "イレース失敗" + lost);
   // No operation leaves its dialog open or the window disabled.
   EXPECT_FALSE(View().ProgressDlg()->isVisible());
   EXPECT_TRUE(bench.Frame().isEnabled());
+
+  // Back: the next command runs without a restart, with the lists as they were.
+  bench.WakeProgrammer();
+  View().OnWrite();
+  EXPECT_EQ(bench.LastText(),
+            "書き込み結果\nプログラムメモリー : 完了\nデータメモリー : 完了\nコンフィグレーションメモリー : 完了");
+  EXPECT_EQ(bench.Chip().Peek(Area::Data, 0), 0x42u);
+  EXPECT_FALSE(View().ProgrammerLost());
 }
 
 TEST_F(ViewTest, AFailedDataWriteStillWritesTheConfiguration) {
@@ -328,12 +352,13 @@ TEST_F(ViewTest, AFailedDataWriteStillWritesTheConfiguration) {
   CheckOnly(View(), AreaAction::Write, {MemoryArea::Config});
   bench.SilenceProgrammer();
   View().OnWrite();
-  EXPECT_EQ(bench.LastText(), "書き込み結果\n\nコンフィグレーションメモリー : 失敗");
+  EXPECT_EQ(bench.LastText(), "書き込み結果\n\nコンフィグレーションメモリー : 失敗\n\n" + LostProgrammerText(5));
   EXPECT_EQ(bench.LastIcon(), MessageIcon::Warning);
 
   CheckOnly(View(), AreaAction::Compare, {MemoryArea::Config});
+  bench.SilenceProgrammer(1);  // after the retry's presence check
   View().OnCompare();
-  EXPECT_EQ(bench.LastText(), "コンフィグメモリーをコンペアできませんでした。");
+  EXPECT_EQ(bench.LastText(), "コンフィグメモリーをコンペアできませんでした。\n\n" + LostProgrammerText(5));
   EXPECT_EQ(bench.LastIcon(), MessageIcon::Error);
 }
 

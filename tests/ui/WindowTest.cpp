@@ -19,6 +19,7 @@
 #include "device/DeviceCatalogue.h"
 #include "ui/DialogUnits.h"
 
+#include "link/Startup.h"
 #include "ui/GuiTestSupport.h"
 #include "ui/ProgressDlg.h"
 
@@ -92,6 +93,37 @@ TEST_F(WindowTest, ClosingAndStoppingEndsTheCommandCleanlyThenCloses) {
   QCoreApplication::processEvents();
   EXPECT_FALSE(bench.Frame().isVisible());
   EXPECT_EQ(bench.LastText(), "変更を保存しますか？");
+}
+
+// "中止" in the progress box: the same safe point as the close question (the command in flight
+// finished, the target switched off, the rest left out); the report says so, the window stays,
+// and the next command runs as usual.
+TEST_F(WindowTest, TheProgressBoxsStopButtonEndsTheCommandCleanly) {
+  Edit(View(), MemoryArea::Program, 0, 1, "0123");
+  Edit(View(), MemoryArea::Config, 0, 8, "3FF1");
+  CProgressDlg& progress = *View().ProgressDlg();
+  EXPECT_EQ(progress.StopButton()->text(), QString::fromUtf8("中止"));
+  bool clicked = false;
+  QObject::connect(&progress, &CProgressDlg::positionShown, &progress, [&](int) {
+    if (clicked) return;
+    clicked = true;
+    EXPECT_TRUE(progress.StopButton()->isVisible());
+    QTest::mouseClick(progress.StopButton(), Qt::LeftButton);
+    EXPECT_FALSE(progress.StopButton()->isEnabled());
+  });
+  View().OnWrite();
+  ASSERT_TRUE(clicked);
+  ASSERT_EQ(bench.messages.shown.size(), 1u);
+  EXPECT_EQ(bench.LastText(), "書き込み結果\nプログラムメモリー : 失敗\n\n処理を中止しました。");
+  EXPECT_FALSE(View().ProgrammerLost());
+  EXPECT_FALSE(bench.App().Demo()->Seated()->InProgramMode());
+  EXPECT_EQ(bench.Chip().Peek(Area::Config, 7), 0x3FFFu) << "the configuration is not written after the stop";
+  EXPECT_TRUE(bench.Frame().isVisible());
+
+  View().OnWrite();
+  EXPECT_EQ(bench.LastText(),
+            "書き込み結果\nプログラムメモリー : 完了\nデータメモリー : 完了\nコンフィグレーションメモリー : 完了");
+  EXPECT_EQ(bench.Chip().Peek(Area::Config, 7), 0x3FF1u);
 }
 
 // A read shows no box afterwards: the keys must reach the window and the widget they had.
@@ -348,7 +380,7 @@ TEST_F(WindowTest, IdentifySelectsTheSeatedDeviceAndNamesItsRevision) {
 
   bench.App().Demo()->Seat("PIC16F877A");
   bench.SilenceProgrammer();
-  EXPECT_EQ(identify("PIC16F877A"), "読み出し失敗");
+  EXPECT_EQ(identify("PIC16F877A"), "読み出し失敗\n\n" + LostProgrammerText(5));
   EXPECT_EQ(selected(), "PIC16F639");
 }
 
