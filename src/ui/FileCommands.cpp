@@ -4,8 +4,10 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QKeySequence>
 #include <QMimeData>
+#include <QTreeView>
 #include <QUrl>
 
 #include "hexfile/HexFileWriter.h"
@@ -16,7 +18,7 @@ namespace vorel {
 
 namespace {
 
-const char* const kHexFilter = "Hex Files (*.hex);;All Files (*.*)";
+const char* const kHexFilter = "HEXファイル (*.hex);;すべてのファイル (*)";
 
 }  // namespace
 
@@ -47,6 +49,15 @@ std::unique_ptr<QFileDialog> CFileCommands::BuildDialog(QWidget* parent, QFileDi
   dialog->setAcceptMode(mode);
   dialog->setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   dialog->setDefaultSuffix(QStringLiteral("hex"));
+  // Room for the name, size, type and date columns: the name takes what the others leave.
+  dialog->resize(dialog->sizeHint().expandedTo(QSize(dialog->fontMetrics().averageCharWidth() * 100,
+                                                     dialog->fontMetrics().height() * 28)));
+  if (auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+    QHeaderView* header = details->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+  }
   return dialog;
 }
 

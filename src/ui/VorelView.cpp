@@ -6,6 +6,7 @@
 #include <thread>
 
 #include <QActionGroup>
+#include <QDir>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QResizeEvent>
@@ -417,16 +418,21 @@ void CVorelView::OnOpenProgram() { files->OpenProgram(); }
 void CVorelView::OnOpenData() { files->OpenData(); }
 
 bool CVorelView::OpenProgramFile(const QString& path) {
-  return ShowLoad(LoadProgramFile(path.toStdString(), *messages, *image));
+  return ShowLoad(path, LoadProgramFile(path.toStdString(), *messages, *image));
 }
 
 bool CVorelView::OpenDataFile(const QString& path) {
-  return ShowLoad(LoadDataFile(path.toStdString(), *messages, *image));
+  return ShowLoad(path, LoadDataFile(path.toStdString(), *messages, *image));
 }
 
-bool CVorelView::ShowLoad(const HexLoadResult& loaded) {
+bool CVorelView::ShowLoad(const QString& path, const HexLoadResult& loaded) {
   switch (loaded.status) {
-    case HexLoadStatus::CannotOpen: Show(kOpenFailedText, MessageIcon::Error); return false;
+    case HexLoadStatus::CannotOpen:
+      // Which file, and why: a file opened again (F5, the recent files) may have gone meanwhile.
+      Show(std::string(kOpenFailedText) + "\n" + QDir::toNativeSeparators(path).toStdString() +
+               (loaded.openError.empty() ? "" : "\n" + loaded.openError),
+           MessageIcon::Error);
+      return false;
     case HexLoadStatus::Failed: Show(kHexLoadFailedText, MessageIcon::Error); return false;
     case HexLoadStatus::Loaded: break;
   }

@@ -161,7 +161,7 @@ class CVorelView : public QWidget, private IWriteQuestions {
   bool Checked(MemoryArea area, AreaAction action) { return AreaBox(area, action).isChecked(); }
   void Show(const std::string& text, MessageIcon icon);
   void ShowReport(OperationResult result);
-  bool ShowLoad(const HexLoadResult& loaded);
+  bool ShowLoad(const QString& path, const HexLoadResult& loaded);
   AreaSet CheckedAreas(AreaAction action);
   // The lists of `areas`, a cell still being edited included, into `target`.
   void PullAreas(const AreaSet& areas, MemoryImage& target);

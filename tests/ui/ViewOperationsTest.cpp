@@ -52,6 +52,12 @@ TEST_F(ViewTest, StartsWithABlankPic16F84A) {
   EXPECT_EQ(deviceItems[1], bench.Frame().Command(kCmdIdentify));
   EXPECT_TRUE(deviceItems[2]->isSeparator());
   EXPECT_EQ(deviceItems[3], bench.Frame().Command(kCmdRead));
+  // Every item has its mnemonic; Ctrl+O opens a program file.
+  for (QAction* item : deviceItems)
+    EXPECT_TRUE(item->isSeparator() || item->text().contains(QLatin1Char('&'))) << item->text().toStdString();
+  EXPECT_EQ(bench.Frame().Command(kCmdIdentify)->text(), QString::fromUtf8("デバイス自動認識(&I)"));
+  EXPECT_EQ(bench.Frame().Command(kCmdOptions)->text(), QString::fromUtf8("プログラマー・オプション(&O)..."));
+  EXPECT_EQ(bench.Frame().Command(kCmdOpenProgram)->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
   EXPECT_EQ(CheckedDevices(View()), QStringList{QStringLiteral("PIC16F84A")});
   EXPECT_EQ(bench.Frame().DeviceSelector()->currentText(), QStringLiteral("PIC16F84A"));
   EXPECT_EQ(View().List(MemoryArea::Program).Model().ElementCount(), 1024);
@@ -426,7 +432,7 @@ TEST_F(HexOpenTest, ProgramFileReplacesProgramAndConfigurationOnly) {
 TEST_F(HexOpenTest, UnreadableAndCancelledFilesChangeNothing) {
   Edit(View(), MemoryArea::Program, 0, 1, "0001");
   EXPECT_FALSE(View().OpenProgramFile(QString::fromStdString((folder.Path() / "missing.hex").string())));
-  EXPECT_EQ(bench.LastText(), "ファイルを開けませんでした。");
+  EXPECT_EQ(bench.LastText().rfind("ファイルを開けませんでした。\n" + (folder.Path() / "missing.hex").string() + "\n", 0), 0u);
   EXPECT_EQ(bench.LastIcon(), MessageIcon::Error);
 
   // A checksum error, answered with Cancel.
