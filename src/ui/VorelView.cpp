@@ -22,6 +22,7 @@
 #include "operations/DeviceSetup.h"
 #include "operations/HexLoading.h"
 #include "ui/ChecksumLabel.h"
+#include "ui/ConfigSettingsDlg.h"
 #include "ui/DeviceIdentifier.h"
 #include "ui/DialogUnits.h"
 #include "ui/FileCommands.h"
@@ -63,6 +64,7 @@ CVorelView::CVorelView(QMenu* deviceMenu, QComboBox* deviceSelector, QWidget* ma
     dialog.SetContent(content.pictureId, content.deviceName, content.instruction);
     return dialog.exec() == QDialog::Accepted;
   };
+  configSettingsPrompt = [](CConfigSettingsDlg& dialog) { return dialog.exec() == QDialog::Accepted; };
   windowSwitch.Add(mainWindow);
   waiter.Guard(mainWindow);
   BuildForm();
@@ -116,6 +118,18 @@ void CVorelView::BuildForm() {
             [this] { emit unsavedEditsChanged(HasUnsavedEdits()); });
     lists[area] = list;
   }
+
+  CHexListCtrl& configList = List(MemoryArea::Config);
+  configList.Model().SetToolTips([this](int element, std::uint32_t value) {
+    return layout ? ConfigElementToolTip(*layout, element, value) : QString();
+  });
+  configList.setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(&configList, &QWidget::customContextMenuRequested, this, [this, &configList](const QPoint& at) {
+    QMenu menu;
+    menu.addAction(QString::fromUtf8("コンフィギュレーション設定..."), this, &CVorelView::OnConfigSettings);
+    menu.exec(configList.viewport()->mapToGlobal(at));
+  });
+
   checksum = new CChecksumLabel(List(MemoryArea::Program), List(MemoryArea::Config), this);
   const DialogUnits units(font());
 
@@ -225,6 +239,7 @@ void CVorelView::BuildDeviceMenu() {
   QList<QAction*> items = deviceMenu->actions();
   if (!items.isEmpty()) deviceMenu->removeAction(items.front());
   deviceMenu->insertMenu(deviceMenu->actions().value(0), selectMenu);
+  deviceMenu->addAction(QString::fromUtf8("コンフィギュレーション設定(&F)..."), this, &CVorelView::OnConfigSettings);
 }
 
 void CVorelView::OnDeviceCommand(int commandId) {
@@ -475,6 +490,30 @@ void CVorelView::OnErase() {
   const RunningCommand running(runningCommands, [this] { CommandEnded(); });
   if (!EnsureProgrammer() || !ConfirmPlacement()) return;
   ShowReport(CMemoryOperation(*device, options).Erase());
+}
+
+void CVorelView::SetConfigSettingsPrompt(std::function<bool(CConfigSettingsDlg&)> prompt) {
+  configSettingsPrompt = std::move(prompt);
+}
+
+void CVorelView::OnConfigSettings() {
+  if (!layout || !image || OperationRunning()) return;
+  const ChipSettings* chip = FindChipSettings(layout->name);
+  if (!chip) return;
+  // The list is the editing surface: the dialog starts from what it shows, edits included.
+  MemoryImage working(layout);
+  working.CopyFrom(*image);
+  PullAreas({.config = true}, working);
+  MemoryImage shown(layout);
+  shown.CopyFrom(working);
+  CConfigSettingsDlg dialog(*chip, working, this);
+  if (!configSettingsPrompt(dialog)) return;
+  CHexListModel& list = List(MemoryArea::Config).Model();
+  bool edited = list.Modified();
+  for (std::uint32_t i = 0; i < layout->configWords; ++i) edited = edited || working.ConfigAt(i) != shown.ConfigAt(i);
+  image->CopyConfigFrom(working);
+  List(MemoryArea::Config).SetData(image->Config(), static_cast<int>(layout->configWords));
+  if (edited) list.MarkModified();  // the words chosen are in no file yet
 }
 
 void CVorelView::PullLists(MemoryImage& target) { PullAreas({true, true, true}, target); }
