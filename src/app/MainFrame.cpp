@@ -4,8 +4,11 @@
 #include <QApplication>
 #include <QTimer>
 #include <QCloseEvent>
-#include <QLayout>
+#include <QFileInfo>
 #include <QMenuBar>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 
 #include "app/DeviceComboBox.h"
 #include "app/ToolbarIcons.h"
@@ -15,14 +18,27 @@
 
 namespace vorel {
 
+namespace {
+
+// Asks for the room of the whole form (a plain scroll area asks for a fraction of it).
+class CFormScrollArea : public QScrollArea {
+ public:
+  explicit CFormScrollArea(QWidget* parent) : QScrollArea(parent) {
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setFocusPolicy(Qt::NoFocus);
+  }
+  QSize sizeHint() const override { return widget() ? widget()->sizeHint() : QScrollArea::sizeHint(); }
+};
+
+}  // namespace
+
 CMainFrame::CMainFrame(QWidget* parent)
-    : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
-  setWindowTitle(QString::fromUtf8(Tr("無題 - Vorel")));
+    : QMainWindow(parent) {
   setWindowIcon(ApplicationIcon());
 
   QMenu* file = menuBar()->addMenu(QString::fromUtf8(Tr("ファイル(&F)")));
-  AddCommand(file, kCmdOpenProgram, Tr("プログラムを開く(&O)..."), Tr("プログラムを開く"));
+  AddCommand(file, kCmdOpenProgram, Tr("プログラムを開く(&O)..."), Tr("プログラムを開く"))->setShortcut(QKeySequence::Open);
   AddCommand(file, kCmdSaveProgram, Tr("プログラムを保存(&S)..."), Tr("プログラムを保存"));
   file->addSeparator();
   AddCommand(file, kCmdOpenData, Tr("データを開く(&D)..."), Tr("データを開く"));
@@ -32,14 +48,15 @@ CMainFrame::CMainFrame(QWidget* parent)
 
   deviceMenu = menuBar()->addMenu(QString::fromUtf8(Tr("デバイス(&D)")));
   AddCommand(deviceMenu, kCmdSelect, Tr("選択(&S)"));
-  AddCommand(deviceMenu, kCmdIdentify, Tr("デバイス自動認識"));
+  AddCommand(deviceMenu, kCmdIdentify, Tr("デバイス自動認識(&I)"));
   deviceMenu->addSeparator();
   AddCommand(deviceMenu, kCmdRead, Tr("読み出し(&R)"), Tr("読み出し"));
   AddCommand(deviceMenu, kCmdErase, Tr("イレース(&E)"), Tr("イレース"));
   AddCommand(deviceMenu, kCmdWrite, Tr("書き込み(&W)"), Tr("書き込み"));
   AddCommand(deviceMenu, kCmdCompare, Tr("コンペア(&C)"), Tr("コンペア"));
   deviceMenu->addSeparator();
-  AddCommand(deviceMenu, kCmdOptions, Tr("プログラマー・オプション..."));
+  AddCommand(deviceMenu, kCmdOptions, Tr("プログラマー・オプション(&O)..."));
+  AddCommand(deviceMenu, kCmdChoosePort, Tr("ポートの選択(&P)..."));
 
   BuildToolBar();
   QMenu* show = menuBar()->addMenu(QString::fromUtf8(Tr("表示(&V)")));
@@ -53,18 +70,32 @@ CMainFrame::CMainFrame(QWidget* parent)
   connect(AddCommand(help, kCmdAbout, Tr("バージョン情報 Vorel(&A)...")), &QAction::triggered, this,
           &CMainFrame::aboutRequested);
 
-  view = new CVorelView(deviceMenu, deviceSelector, this, this);
-  setCentralWidget(view);
+  // The form scrolls where the screen is smaller than the form's smallest size.
+  auto* scroller = new CFormScrollArea(this);
+  view = new CVorelView(deviceMenu, deviceSelector, this, scroller);
+  scroller->setWidget(view);
+  setCentralWidget(scroller);
+  // The keys start in the program list, not in the toolbar's device box (which the wheel would turn).
+  view->List(MemoryArea::Program).setFocus();
   const std::pair<int, void (CVorelView::*)()> handlers[] = {
       {kCmdOpenProgram, &CVorelView::OnOpenProgram}, {kCmdOpenData, &CVorelView::OnOpenData},
       {kCmdRead, &CVorelView::OnRead},               {kCmdErase, &CVorelView::OnErase},
       {kCmdWrite, &CVorelView::OnWrite},             {kCmdCompare, &CVorelView::OnCompare},
-      {kCmdOptions, &CVorelView::OnProgrammerOptions}, {kCmdIdentify, &CVorelView::OnIdentify}};
+      {kCmdOptions, &CVorelView::OnProgrammerOptions}, {kCmdIdentify, &CVorelView::OnIdentify},
+      {kCmdChoosePort, &CVorelView::OnChoosePort}};
   for (const auto& [id, handler] : handlers) connect(commands.value(id), &QAction::triggered, view, handler);
   view->Files().AttachMenu(file, Command(kCmdSaveProgram), Command(kCmdSaveData), Command(kCmdExit));
+  connect(&view->Files(), &CFileCommands::documentChanged, this, &CMainFrame::UpdateTitle);
+  connect(view, &CVorelView::unsavedEditsChanged, this, &QWidget::setWindowModified);
+  UpdateTitle();
 
-  // The window always has the size of its contents: it fits the form, with or without the toolbar.
-  layout()->setSizeConstraint(QLayout::SetFixedSize);
+  // The whole form where the screen has room for it, in the fonts the style gives the bars.
+  ensurePolished();
+  const QSize room = screen()->availableGeometry().size() -
+                     QSize(0, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this));
+  QSize wanted = sizeHint();
+  if (wanted.height() > room.height()) wanted.rwidth() += style()->pixelMetric(QStyle::PM_ScrollBarExtent);  // scrolls down only
+  resize(wanted.boundedTo(room));
 }
 
 // While a command runs the window stays; the user may stop the command, and the window then
@@ -80,7 +111,22 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
       QTimer::singleShot(0, this, &QWidget::close);
     return;
   }
+  if (!view->MayDropEdits()) {
+    event->ignore();
+    return;
+  }
   QMainWindow::closeEvent(event);
+}
+
+// "p.hex - Vorel", "p.hex, d.hex - Vorel", "無題 - Vorel"; "*" in front while an edit is unsaved.
+void CMainFrame::UpdateTitle() {
+  QStringList names;
+  for (HexFileKind kind : {HexFileKind::Program, HexFileKind::Data}) {
+    const QString path = view->Files().DocumentName(kind);
+    if (!path.isEmpty()) names << QFileInfo(path).fileName().replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+  }
+  const QString document = names.isEmpty() ? QString::fromUtf8(Tr("無題")) : names.join(QStringLiteral(", "));
+  setWindowTitle(QStringLiteral("[*]") + document + QStringLiteral(" - Vorel"));
 }
 
 QAction* CMainFrame::AddCommand(QMenu* menu, int id, const char* text, const char* toolTip) {

@@ -1,6 +1,8 @@
 #pragma once
 // CMainFrame: the main window. Menu bar, the toolbar with the device combo box and the form
-// view; no status bar. It cannot be resized or maximised and always fits the form.
+// view; no status bar. It can be resized: the lists take the room, and the form scrolls where
+// the screen is smaller than the form. Its title names the files the lists show, marked while they hold edits
+// that no file has.
 
 #include <QComboBox>
 #include <QMainWindow>
@@ -24,6 +26,7 @@ inline constexpr int kCmdDeviceSelector = 32783;
 inline constexpr int kCmdSelect = 32785;
 inline constexpr int kCmdIdentify = 32790;
 inline constexpr int kCmdOptions = 32788;
+inline constexpr int kCmdChoosePort = 32791;
 inline constexpr int kCmdAbout = 57664;
 inline constexpr int kCmdExit = 57665;
 inline constexpr int kCmdToolBar = 59392;
@@ -55,6 +58,7 @@ class CMainFrame : public QMainWindow {
 
  private:
   QAction* AddCommand(QMenu* menu, int id, const char* text, const char* toolTip = nullptr);
+  void UpdateTitle();
   void BuildToolBar();
   void BuildLanguageMenu(QMenu* parent);
 

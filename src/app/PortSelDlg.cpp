@@ -84,7 +84,7 @@ void CPortSelDlg::accept() {
 }
 
 bool CPortDialogChooser::ChoosePort(int& portNumber) {
-  CPortSelDlg dialog;
+  CPortSelDlg dialog(parent);
   dialog.SetPortNumber(portNumber);
   if (dialog.exec() != QDialog::Accepted) return false;
   portNumber = dialog.GetPortNumber();

@@ -78,13 +78,11 @@ CVorelApp::CVorelApp(LaunchOptions launch)
 
 CVorelApp::~CVorelApp() { ExitInstance(); }
 
-bool CVorelApp::InitInstance() {
-  CPortDialogChooser chooser;
-  return InitInstance(chooser, boxes, nullptr);
-}
+bool CVorelApp::InitInstance() { return InitInstance(portDialog, boxes, nullptr); }
 
 bool CVorelApp::InitInstance(IPortChooser& chooser, IMessageSink& messages, std::unique_ptr<ISerialDevice> device) {
   std::string startDevice = options.device;
+  int portNumber = settings->PortNumber();
   if (options.sim) {
     auto simulated = std::make_unique<CDemoProgrammer>();
     demo = simulated.get();
@@ -95,12 +93,12 @@ bool CVorelApp::InitInstance(IPortChooser& chooser, IMessageSink& messages, std:
     // The port's own boxes (a port that cannot be opened) are shown during the start-up too.
     port->SetOwnerWindow(&messages);
     // The port dialog shows the port a programmer answered on last time.
-    int portNumber = settings->PortNumber();
     if (!RunStartup(*port, chooser, messages, portNumber)) return false;
     settings->SetPortNumber(portNumber);
     if (startDevice.empty()) startDevice = RememberedDevice();
   }
-  if (!CreateFrame(messages)) return false;
+  if (!CreateFrame(messages, options.sim ? nullptr : &chooser, options.sim ? kDefaultPortNumber : portNumber))
+    return false;
   if (!startDevice.empty()) frame->View()->OnDeviceCommand(kDeviceMenuBase + FindDevice(startDevice));
   return true;
 }
@@ -125,12 +123,13 @@ bool CVorelApp::StartDemo(IMessageSink& messages, std::string& startDevice) {
 std::string CVorelApp::RememberedDevice() const {
   const std::string name = settings->DeviceName().toStdString();
   const int index = FindDevice(name);
-  return index >= 0 && IsOfferedInMenu(index) && CreateDevice(index, nullptr, nullptr, nullptr) ? name : std::string();
+  return index >= 0 && CreateDevice(index, nullptr, nullptr, nullptr) ? name : std::string();
 }
 
-bool CVorelApp::CreateFrame(IMessageSink& messages) {
+bool CVorelApp::CreateFrame(IMessageSink& messages, IPortChooser* chooser, int portNumber) {
   frame = std::make_unique<CMainFrame>();
   boxes.SetOwner(frame.get());
+  portDialog.SetParent(frame.get());
   connect(frame.get(), &CMainFrame::aboutRequested, this, &CVorelApp::OnAppAbout);
   const std::optional<Language> choice = settings->LanguageChoice();
   frame->ShowLanguageChoice(choice ? QString::fromLatin1(LanguageCode(*choice)) : QString());
@@ -147,6 +146,9 @@ bool CVorelApp::CreateFrame(IMessageSink& messages) {
     frame->View()->SetSleeper(demo);
   }
   frame->View()->OnInitialUpdate(port.get(), &messages);
+  frame->View()->SetPortChooser(chooser, portNumber);
+  frame->Command(kCmdChoosePort)->setEnabled(chooser != nullptr);
+  connect(frame->View(), &CVorelView::portChosen, this, [this](int number) { settings->SetPortNumber(number); });
   frame->show();
   return true;
 }

@@ -322,8 +322,6 @@ int FindDevice(std::string_view name) {
   return -1;
 }
 
-bool IsOfferedInMenu(int index) { return FindDeviceEntry(index) != nullptr && index != kUnofferedDeviceIndex; }
-
 MemoryLayout CatalogueLayout(const DeviceEntry& entry) {
   MemoryLayout layout;
   layout.name = std::string(entry.name);

@@ -99,6 +99,8 @@ class CTargetDevice {
   // is switched off and the operation ends false. Any thread; lock-free, so a signal handler
   // may call it too.
   void RequestStop() { stopRequested = true; }
+  // A stopped command has ended and the front end goes on with this device: operations run again.
+  void ClearStopRequest() { stopRequested = false; }
   bool StopRequested() const { return stopRequested.load(); }
 
   const MemoryLayout& Layout() const { return layout; }

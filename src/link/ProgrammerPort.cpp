@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "link/PortNames.h"
+#include "link/TextFormat.h"
 #include "link/PosixSerialDevice.h"
 #include "messages/Messages.h"
 
@@ -59,6 +60,7 @@ void CProgrammerPort::SetPathResolver(std::function<std::string(std::string_view
 
 void CProgrammerPort::Open(const std::string& definition) {
   connected = 0;
+  openProblem = {};
   if (!Configure(definition)) return;
   FlushInput();
   // The 1000 ms read and write time-outs belong to the serial device.
@@ -67,9 +69,10 @@ void CProgrammerPort::Open(const std::string& definition) {
 
 void CProgrammerPort::OpenPath(const std::string& path, const std::string& modeText) {
   connected = 0;
+  openProblem = {};
   if (const std::string stale = StaleSimulatorLink(path); !stale.empty()) {
     if (device->IsOpen()) device->Close();
-    ShowOpenError(path, stale);
+    ShowOpenError(path, stale, {.problem = PortProblem::StaleLink});
     return;
   }
   if (!ConfigurePath(path, modeText)) return;
@@ -90,7 +93,7 @@ bool CProgrammerPort::Configure(const std::string& definition) {
   const std::string path = resolvePath(definition.substr(0, colon));
   if (!refusedPort.empty()) {
     if (device->IsOpen()) device->Close();
-    ShowOpenError(path, refusedPort);
+    ShowOpenError(path, refusedPort, {.problem = PortProblem::StaleLink});
     return false;
   }
   return ConfigurePath(path, mode);
@@ -99,7 +102,7 @@ bool CProgrammerPort::Configure(const std::string& definition) {
 bool CProgrammerPort::ConfigurePath(const std::string& path, const std::string& modeText) {
   if (device->IsOpen()) device->Close();
   if (!device->Open(path)) {
-    ShowOpenError(path, device->OpenFailure());
+    ShowOpenError(path, device->OpenFailure(), device->OpenProblem());
     return false;
   }
   SerialMode settings;
@@ -113,7 +116,10 @@ bool CProgrammerPort::ConfigurePath(const std::string& path, const std::string& 
   return true;
 }
 
-void CProgrammerPort::ShowOpenError(const std::string& path, const std::string& reason) {
+void CProgrammerPort::ShowOpenError(const std::string& path, const std::string& reason,
+                                    const PortOpenProblem& problem) {
+  openProblem = problem;
+  openProblem.path = path;
   // The described first line stays as it is; the reason follows it.
   if (reason.empty()) ShowError(0, Tr("Cannot open %s."), path.c_str());
   else ShowError(0, Tr("Cannot open %s.\n%s"), path.c_str(), reason.c_str());

@@ -95,6 +95,8 @@ struct Programmer::Impl {
   }
   void SetFaults(const Faults& faults) {
     options.faults = faults;
+    // Without a silence fault a silenced programmer answers again, as one plugged back in.
+    if (faults.silenceAfterHostByte == 0 || stats.hostBytes + 1 < faults.silenceAfterHostByte) silent = false;
     ApplyStuckCells();
   }
   void ApplyStuckCells() {

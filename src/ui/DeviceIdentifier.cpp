@@ -29,7 +29,7 @@ int DeviceToSelect(const DeviceIdentity& identity, int selectedIndex) {
   const std::vector<int>& owners = identity.devices;
   if (std::find(owners.begin(), owners.end(), selectedIndex) != owners.end()) return selectedIndex;
   for (const int index : owners)
-    if (IsOfferedInMenu(index) && CreateDevice(index, nullptr, nullptr, nullptr)) return index;
+    if (CreateDevice(index, nullptr, nullptr, nullptr)) return index;
   return -1;
 }
 
@@ -47,8 +47,11 @@ std::string IdentifyReport(const DeviceIdentity& identity, int selected, Message
         text += TrFormat("\n%s を選択しました。", std::string(kDeviceCatalogue[selected].name).c_str());
       return text;
     }
-    case IdentifyOutcome::UnknownId:
-      return notRecognised + TrFormat("デバイスID %04XH のデバイスはありません。", unsigned{identity.rawId});
+    case IdentifyOutcome::UnknownId: {
+      const std::string text = notRecognised + TrFormat("デバイスID %04XH のデバイスはありません。", unsigned{identity.rawId});
+      // A 12-bit chip reads as an unknown 14-bit ID: the devices without one are the likely answer.
+      return identity.family == Family::Pic16 ? text + "\n" + withoutId : text;
+    }
     case IdentifyOutcome::NoId:
     case IdentifyOutcome::NothingAnswered:
       break;

@@ -4,8 +4,10 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QKeySequence>
 #include <QMimeData>
+#include <QTreeView>
 #include <QUrl>
 
 #include "hexfile/HexFileWriter.h"
@@ -17,7 +19,7 @@ namespace vorel {
 
 namespace {
 
-const char* const kHexFilter = TrNoop("Hex Files (*.hex);;All Files (*.*)");
+const char* const kHexFilter = TrNoop("HEXファイル (*.hex);;すべてのファイル (*)");
 
 }  // namespace
 
@@ -35,6 +37,7 @@ CFileCommands::CFileCommands(CVorelView& view) : QObject(&view), view(view) {
   view.setAcceptDrops(true);
   view.installEventFilter(this);
   connect(&view, &CVorelView::deviceSelected, this, &CFileCommands::UpdateActions);
+  connect(&view, &CVorelView::deviceSelected, this, &CFileCommands::NewDocument);
   UpdateActions();
 }
 
@@ -50,6 +53,15 @@ std::unique_ptr<QFileDialog> CFileCommands::BuildDialog(QWidget* parent, QFileDi
   dialog->setAcceptMode(mode);
   dialog->setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   dialog->setDefaultSuffix(QStringLiteral("hex"));
+  // Room for the name, size, type and date columns: the name takes what the others leave.
+  dialog->resize(dialog->sizeHint().expandedTo(QSize(dialog->fontMetrics().averageCharWidth() * 100,
+                                                     dialog->fontMetrics().height() * 28)));
+  if (auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+    QHeaderView* header = details->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+  }
   return dialog;
 }
 
@@ -116,11 +128,29 @@ bool CFileCommands::Open(const QString& path, HexFileKind kind) {
 
 void CFileCommands::Save() {
   if (!view.Device()) return;
-  if (names[0].isEmpty())
-    SaveProgramAs();
-  else
-    SaveFile(names[0], HexFileKind::Program);
-  if (!names[1].isEmpty() && view.Device()->Layout().dataSize > 0) SaveFile(names[1], HexFileKind::Data);
+  SaveDocument(HexFileKind::Program);
+  if (!documentNames[1].isEmpty() && view.Device()->Layout().dataSize > 0)
+    SaveFile(documentNames[1], HexFileKind::Data);
+}
+
+bool CFileCommands::SaveEdits() {
+  if (!view.Device()) return false;
+  return (!view.HasUnsavedEdits(HexFileKind::Program) || SaveDocument(HexFileKind::Program)) &&
+         (!view.HasUnsavedEdits(HexFileKind::Data) || SaveDocument(HexFileKind::Data));
+}
+
+bool CFileCommands::SaveDocument(HexFileKind kind) {
+  if (!documentNames[Index(kind)].isEmpty()) return SaveFile(documentNames[Index(kind)], kind);
+  const QString path = fileDialog(QFileDialog::AcceptSave, kind, StartPath(kind));
+  return !path.isEmpty() && SaveFile(path, kind);
+}
+
+// A new device starts with blank lists: no file holds them, and 上書き保存 must not write them
+// over the file shown before.
+void CFileCommands::NewDocument() {
+  documentNames[0].clear();
+  documentNames[1].clear();
+  emit documentChanged();
 }
 
 bool CFileCommands::SaveFile(const QString& path, HexFileKind kind) {
@@ -137,6 +167,7 @@ bool CFileCommands::SaveFile(const QString& path, HexFileKind kind) {
     return false;
   }
   Remember(path, kind);
+  view.MarkSaved(kind);
   return true;
 }
 
@@ -162,6 +193,8 @@ void CFileCommands::OpenRecent(int index) {
 void CFileCommands::Remember(const QString& path, HexFileKind kind) {
   const QString absolute = QFileInfo(path).absoluteFilePath();
   names[Index(kind)] = absolute;
+  documentNames[Index(kind)] = absolute;
+  emit documentChanged();
   if (settings) {
     settings->SetFolder(QFileInfo(absolute).absolutePath());
     settings->AddRecentFile({absolute, kind});

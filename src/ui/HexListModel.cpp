@@ -58,6 +58,7 @@ void CHexListModel::SetData(const std::uint8_t* buffer, int count) {
   }
   endResetModel();
   RefreshAscii(-1);
+  SetModified(false);
 }
 
 void CHexListModel::GetData(std::uint8_t* buffer, int count) const {
@@ -151,10 +152,19 @@ Qt::ItemFlags CHexListModel::flags(const QModelIndex& index) const {
 
 bool CHexListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
   if (role != Qt::EditRole || ElementIndex(index) < 0) return false;
-  rows[index.row()][index.column()] = value.toString();
+  QString& cell = rows[index.row()][index.column()];
+  if (cell == value.toString()) return true;
+  cell = value.toString();
   emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
   RefreshAscii(index.row());
+  SetModified(true);
   return true;
+}
+
+void CHexListModel::SetModified(bool value) {
+  if (modified == value) return;
+  modified = value;
+  emit modifiedChanged(modified);
 }
 
 }  // namespace vorel

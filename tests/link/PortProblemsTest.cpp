@@ -54,6 +54,9 @@ TEST(PortProblemsTest, ASecondOpenerIsToldWhichProcessHoldsThePort) {
   ASSERT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(messages.shown[0].text,
             "Cannot open " + pty.SlavePath() + ".\nポートは " + ThisProcess() + " が使用中です。");
+  EXPECT_EQ(second.OpenProblem().problem, PortProblem::InUse);
+  EXPECT_EQ(second.OpenProblem().path, pty.SlavePath());
+  EXPECT_EQ(second.OpenProblem().holderPid, std::to_string(::getpid()));
   holder.Disconnect();
   EXPECT_EQ(PortHolder(pty.SlavePath()), "");
 }
