@@ -399,7 +399,7 @@ bool ParseCliArguments(const std::vector<std::string>& args, CliArguments& parse
   if (takesFile && positional.size() == 2) parsed.programFile = positional[1];
   if (parsed.command == CliCommand::Config) {
     if (parsed.listSettings && !parsed.programFile.empty()) {
-      error = "config --list takes no FILE.hex";
+      error = Tr("config --list には FILE.hex を指定できません");
       return false;
     }
     parsed.areas = {.config = true};
@@ -426,7 +426,7 @@ bool ParseCliArguments(const std::vector<std::string>& args, CliArguments& parse
     if (!CheckAreasAndFiles(parsed, error)) return false;
   }
   if (!parsed.configAssignments.empty() && !parsed.areas.config) {
-    error = "--config sets configuration words but --areas leaves out config";
+    error = Tr("--config はコンフィグレーションワードを設定しますが、--areas に config がありません");
     return false;
   }
   return true;

@@ -5,24 +5,25 @@
 #include "cli/CliRun.h"
 #include "config/ConfigValues.h"
 #include "link/TextFormat.h"
+#include "messages/Messages.h"
 
 namespace vorel {
 
 namespace {
 
 std::string NoSettingsText(std::string_view device) {
-  return "no configuration settings are known for the " + std::string(device);
+  return TrFormat("%s のコンフィグレーション設定は登録されていません", std::string(device).c_str());
 }
 
 // Every setting with its values, the erased chip's value marked.
 void ListSettings(const ChipSettings& chip, const MemoryLayout& layout, std::ostream& out) {
   for (const ConfigSetting& setting : chip.settings) {
     out << FormatText("%0*XH  ", layout.configList.addressDigits, setting.address) << setting.name
-        << FormatText("  (bits 0x%X)", setting.mask) << "\n";
+        << TrFormat("  (ビット 0x%X)", setting.mask) << "\n";
     for (const ConfigOption& option : setting.options) {
       if (FindOption(setting, option.name) != &option) continue;  // a second pattern of the same value
       out << FormatText("    %-14s", std::string(option.name).c_str()) << option.description
-          << (option.bits == setting.defaultBits ? "  (erased chip)" : "") << "\n";
+          << (option.bits == setting.defaultBits ? Tr("  (イレース後の値)") : "") << "\n";
     }
   }
 }
@@ -69,7 +70,7 @@ int ApplyConfigAssignments(const CliArguments& args, const DeviceEntry& entry, M
   for (const SettingAssignment& assignment : assignments) {
     ApplyOption(image, *assignment.setting, *assignment.option);
     if (const std::string warning = ProtectionWarning(*assignment.setting, *assignment.option); !warning.empty())
-      PrintPrefixed(err, "warning: " + warning);
+      PrintPrefixed(err, Tr("警告: ") + warning);
   }
   return kExitOk;
 }

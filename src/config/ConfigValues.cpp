@@ -1,6 +1,7 @@
 #include "config/ConfigValues.h"
 
 #include "link/TextFormat.h"
+#include "messages/Messages.h"
 
 namespace vorel {
 
@@ -119,19 +120,20 @@ bool ParseAssignments(const ChipSettings& chip, std::string_view text, std::vect
     const std::string_view name = Trimmed(item.substr(0, equals));
     const std::string_view value = equals == std::string_view::npos ? std::string_view{} : Trimmed(item.substr(equals + 1));
     if (name.empty() || value.empty()) {
-      error = "--config takes NAME=VALUE[,NAME=VALUE...], not '" + std::string(item) + "'";
+      error = TrFormat("--config には NAME=VALUE[,NAME=VALUE...] を指定します ('%s' ではありません)",
+                       std::string(item).c_str());
       return false;
     }
     const ConfigSetting* setting = FindSetting(chip, name);
     if (!setting) {
-      error = "no setting '" + std::string(name) + "' on the " + std::string(chip.device) + "; its settings are " +
-              SettingNames(chip);
+      error = TrFormat("%s に設定 '%s' はありません。設定は %s です", std::string(chip.device).c_str(),
+                       std::string(name).c_str(), SettingNames(chip).c_str());
       return false;
     }
     const ConfigOption* option = FindOption(*setting, value);
     if (!option) {
-      error = "'" + std::string(value) + "' is not a value of " + std::string(setting->name) + "; its values are " +
-              OptionNames(*setting);
+      error = TrFormat("'%s' は %s の値ではありません。値は %s です", std::string(value).c_str(),
+                       std::string(setting->name).c_str(), OptionNames(*setting).c_str());
       return false;
     }
     assignments.push_back({setting, option});
@@ -141,15 +143,22 @@ bool ParseAssignments(const ChipSettings& chip, std::string_view text, std::vect
 }
 
 std::string ProtectionWarning(const ConfigSetting& setting, const ConfigOption& option) {
-  const std::string text = std::string(setting.name) + " = " + std::string(option.name);
+  const std::string assignment = std::string(setting.name) + " = " + std::string(option.name);
+  const char* text = assignment.c_str();
   const std::string_view name = setting.name;
   if (SameName(name, "CPD") && !SameName(option.name, "OFF"))
-    return text + " turns on data EEPROM protection: the chip's data memory can no longer be read or verified";
+    return TrFormat(
+        "%s でデータEEPROMプロテクトがオンになります: チップのデータメモリーは読み出しもコンペアもできなくなります",
+        text);
   if (IsCodeProtection(name) && !SameName(option.name, "OFF"))
-    return text + " turns on code protection: the protected memory can no longer be read or verified";
+    return TrFormat(
+        "%s でコードプロテクトがオンになります: プロテクトされたメモリーは読み出しもコンペアもできなくなります",
+        text);
   if (SameName(name, "LVP") && SameName(option.name, "ON"))
-    return text + " turns on low-voltage programming: the PGM pin then enters programming mode, "
-                  "so high voltage is no longer the only way in";
+    return TrFormat(
+        "%s で低電圧プログラミングがオンになります: PGM 端子でもプログラミングモードに入るようになり、"
+        "高電圧だけが入り口ではなくなります",
+        text);
   return {};
 }
 

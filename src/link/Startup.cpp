@@ -16,6 +16,10 @@ bool PingOpenedPort(CProgrammerPort& port, const std::string& notFound, IMessage
   return false;
 }
 
+std::string NotFoundText(int portNumber) {
+  return TrFormat("COM%dにZentrixが見つかりません。\n接続を確認してください。", portNumber);
+}
+
 }  // namespace
 
 bool CheckPresence(CProgrammerPort& port) {
@@ -35,8 +39,7 @@ std::string DefinitionString(int portNumber) {
 
 bool ConnectPort(CProgrammerPort& port, int portNumber, IMessageSink& messages) {
   port.Open(DefinitionString(portNumber));
-  return PingOpenedPort(port, TrFormat("COM%dにZentrixが見つかりません。\n接続を確認してください。", portNumber),
-                        messages);
+  return PingOpenedPort(port, NotFoundText(portNumber), messages);
 }
 
 bool ConnectPath(CProgrammerPort& port, const std::string& path, IMessageSink& messages) {
@@ -61,28 +64,34 @@ class QuietPort {
 };
 
 std::string ReasonText(const PortOpenProblem& problem) {
-  const std::string& path = problem.path;
-  const std::string checkCable =
+  const char* path = problem.path.c_str();
+  const char* checkCable = Tr(
       "ケーブルの接続とポートの番号を確認してください（このコンピューターのシリアルポートは vorel-cli ports "
-      "で一覧できます）。";
+      "で一覧できます）。");
   switch (problem.problem) {
-    case PortProblem::Missing: return path + " はありません。" + checkCable;
-    case PortProblem::NoDevice: return path + " にはシリアルポートの装置がありません。" + checkCable;
-    case PortProblem::NotATerminal: return path + " はシリアルポートではありません。";
-    case PortProblem::InUse:
-      if (problem.holderPid.empty()) return "ポートは他のプログラムが使用中です。";
-      return "ポートはプロセス " + problem.holderPid + (problem.holderName.empty() ? "" : " (" + problem.holderName + ")") +
-             " が使用中です。そのプログラムを終了してから、もう一度選んでください。";
+    case PortProblem::Missing: return TrFormat("%s はありません。%s", path, checkCable);
+    case PortProblem::NoDevice: return TrFormat("%s にはシリアルポートの装置がありません。%s", path, checkCable);
+    case PortProblem::NotATerminal: return TrFormat("%s はシリアルポートではありません。", path);
+    case PortProblem::InUse: {
+      if (problem.holderPid.empty()) return Tr("ポートは他のプログラムが使用中です。");
+      const std::string holder =
+          problem.holderPid + (problem.holderName.empty() ? "" : " (" + problem.holderName + ")");
+      return TrFormat("ポートはプロセス %s が使用中です。そのプログラムを終了してから、もう一度選んでください。",
+                      holder.c_str());
+    }
     case PortProblem::LeftExclusive:
-      return "ポートは使用中になっていますが、使っているプログラムはありません（強制終了したプログラムが残した"
-             "可能性があります）。";
+      return Tr(
+          "ポートは使用中になっていますが、使っているプログラムはありません（強制終了したプログラムが残した"
+          "可能性があります）。");
     case PortProblem::NotPermitted: {
       const std::string group = problem.group.empty() ? "dialout" : problem.group;
-      return "ポートを使う権限がありません。ユーザーを " + group + " グループに追加し（sudo adduser $USER " + group +
-             "）、ログアウトしてから、もう一度ログインしてください。";
+      return TrFormat(
+          "ポートを使う権限がありません。ユーザーを %s グループに追加し（sudo adduser $USER %s）、ログアウトしてから、"
+          "もう一度ログインしてください。",
+          group.c_str(), group.c_str());
     }
     case PortProblem::StaleLink:
-      return "このポートのリンクを作ったシミュレーターは終了しています。zentrix-sim をもう一度起動してください。";
+      return Tr("このポートのリンクを作ったシミュレーターは終了しています。zentrix-sim をもう一度起動してください。");
     case PortProblem::Unknown: break;
   }
   return {};
@@ -94,8 +103,9 @@ std::string PortOpenFailureText(int portNumber, const PortOpenProblem& problem) 
   const std::string name = FormatText("COM%d", portNumber);
   const std::string path = problem.path.empty() ? name : problem.path;
   std::string text = FormatText(Tr(kCannotOpenFormat), path.c_str()) + "\n";
-  if (portNumber <= 0) return text + "ポートが選ばれていません。一覧から COM1～COM99 のどれかを選んでください。";
-  text += (path == name ? name : name + "（" + path + "）") + "を開けませんでした。";
+  if (portNumber <= 0) return text + Tr("ポートが選ばれていません。一覧から COM1～COM99 のどれかを選んでください。");
+  text += path == name ? TrFormat("%sを開けませんでした。", name.c_str())
+                       : TrFormat("%s（%s）を開けませんでした。", name.c_str(), path.c_str());
   const std::string reason = ReasonText(problem);
   return reason.empty() ? text : text + "\n" + reason;
 }
@@ -110,7 +120,7 @@ bool ConnectPortExplained(CProgrammerPort& port, int portNumber, IMessageSink& m
                          MessageButtons::Ok);
     return false;
   }
-  return PingOpenedPort(port, FormatText("COM%d", portNumber), messages);
+  return PingOpenedPort(port, NotFoundText(portNumber), messages);
 }
 
 bool RunStartup(CProgrammerPort& port, IPortChooser& chooser, IMessageSink& messages, int& portNumber) {
@@ -129,9 +139,11 @@ bool RetryPort(CProgrammerPort& port, int portNumber) {
 }
 
 std::string LostProgrammerText(int portNumber) {
-  return FormatText("COM%dのZentrixが応答しません。\n", portNumber) +
-         "ケーブルと電源を確認してから、もう一度実行してください（ポートは「デバイス」の「ポートの選択...」で"
-         "選び直せます）。";
+  return TrFormat(
+      "COM%dのZentrixが応答しません。\n"
+      "ケーブルと電源を確認してから、もう一度実行してください（ポートは「デバイス」の「ポートの選択...」で"
+      "選び直せます）。",
+      portNumber);
 }
 
 bool RunStartup(CProgrammerPort& port, IPortChooser& chooser, IMessageSink& messages) {

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "config/ConfigValues.h"
+#include "messages/Messages.h"
 #include "ui/DialogUnits.h"
 
 namespace vorel {
@@ -17,47 +18,49 @@ namespace {
 
 QString Text(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-// Settings whose meaning has a well-known Japanese term, by the names gputils and the data sheets use.
-struct JapaneseTerm {
+// Settings whose meaning has a well-known term, by the names gputils and the data sheets use.
+struct SettingTerm {
   std::string_view names[6];
   const char* term;
 };
-constexpr JapaneseTerm kTerms[] = {
-    {{"FOSC", "OSC", "FOS"}, "発振器"},
-    {{"FPR"}, "一次発振器モード"},
-    {{"FCKSM"}, "クロック切り替え"},
-    {{"WDTE", "WDT", "WDTEN", "FWDTEN"}, "ウォッチドッグタイマー"},
-    {{"WDTPS", "FWPSA", "FWPSB"}, "ウォッチドッグ プリスケーラー"},
-    {{"PWRTE", "PWRT", "FPWRT"}, "パワーアップタイマー"},
-    {{"BOREN", "BODEN", "BOR"}, "ブラウンアウトリセット"},
-    {{"BORV"}, "ブラウンアウト電圧"},
-    {{"MCLRE", "MCLREN"}, "MCLR端子"},
-    {{"CP", "GCP", "CP0", "CP1", "CP2", "CP3"}, "コードプロテクト"},
-    {{"CPD"}, "データEEPROMプロテクト"},
-    {{"CPB"}, "ブートブロック プロテクト"},
-    {{"LVP"}, "低電圧プログラミング"},
-    {{"DEBUG"}, "デバッガー"},
-    {{"WRT", "GWRP", "WRT0", "WRT1", "WRT2", "WRT3"}, "書き込みプロテクト"},
-    {{"STVR", "STVREN"}, "スタックオーバーフローリセット"},
-    {{"FCMEN"}, "フェイルセーフクロックモニター"},
+constexpr SettingTerm kTerms[] = {
+    {{"FOSC", "OSC", "FOS"}, TrNoop("発振器")},
+    {{"FPR"}, TrNoop("一次発振器モード")},
+    {{"FCKSM"}, TrNoop("クロック切り替え")},
+    {{"WDTE", "WDT", "WDTEN", "FWDTEN"}, TrNoop("ウォッチドッグタイマー")},
+    {{"WDTPS", "FWPSA", "FWPSB"}, TrNoop("ウォッチドッグ プリスケーラー")},
+    {{"PWRTE", "PWRT", "FPWRT"}, TrNoop("パワーアップタイマー")},
+    {{"BOREN", "BODEN", "BOR"}, TrNoop("ブラウンアウトリセット")},
+    {{"BORV"}, TrNoop("ブラウンアウト電圧")},
+    {{"MCLRE", "MCLREN"}, TrNoop("MCLR端子")},
+    {{"CP", "GCP", "CP0", "CP1", "CP2", "CP3"}, TrNoop("コードプロテクト")},
+    {{"CPD"}, TrNoop("データEEPROMプロテクト")},
+    {{"CPB"}, TrNoop("ブートブロック プロテクト")},
+    {{"LVP"}, TrNoop("低電圧プログラミング")},
+    {{"DEBUG"}, TrNoop("デバッガー")},
+    {{"WRT", "GWRP", "WRT0", "WRT1", "WRT2", "WRT3"}, TrNoop("書き込みプロテクト")},
+    {{"STVR", "STVREN"}, TrNoop("スタックオーバーフローリセット")},
+    {{"FCMEN"}, TrNoop("フェイルセーフクロックモニター")},
 };
 
 // A drop-down item's data: the option's index, or -1 for bits the table does not know.
 constexpr int kUnknownBits = -1;
+constexpr const char* kUnknownValue = TrNoop("不明な値");
 
 }  // namespace
 
 QString CConfigSettingsDlg::SettingLabel(std::string_view settingName) {
-  for (const JapaneseTerm& term : kTerms)
+  for (const SettingTerm& term : kTerms)
     for (std::string_view name : term.names)
-      if (!name.empty() && name == settingName) return QString::fromUtf8(term.term) + " (" + Text(settingName) + ")";
+      if (!name.empty() && name == settingName)
+        return QString::fromUtf8(Tr(term.term)) + " (" + Text(settingName) + ")";
   return Text(settingName);
 }
 
 CConfigSettingsDlg::CConfigSettingsDlg(const ChipSettings& chip, MemoryImage& image, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       image(image) {
-  setWindowTitle(QString::fromUtf8("コンフィギュレーション設定"));
+  setWindowTitle(QString::fromUtf8(Tr("コンフィギュレーション設定")));
   setFont(FormFont());
   auto* rowsWidget = new QWidget;
   auto* form = new QFormLayout(rowsWidget);
@@ -69,8 +72,8 @@ CConfigSettingsDlg::CConfigSettingsDlg(const ChipSettings& chip, MemoryImage& im
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   auto* buttons = new QDialogButtonBox(this);
-  buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole)->setDefault(true);
-  buttons->addButton(QString::fromUtf8("キャンセル"), QDialogButtonBox::RejectRole);
+  buttons->addButton(QString::fromUtf8(Tr("OK")), QDialogButtonBox::AcceptRole)->setDefault(true);
+  buttons->addButton(QString::fromUtf8(Tr("キャンセル")), QDialogButtonBox::RejectRole);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   auto* layout = new QVBoxLayout(this);
@@ -104,7 +107,7 @@ void CConfigSettingsDlg::AddRow(const ConfigSetting& setting, QFormLayout& form)
     const ConfigOption* shown = FindOption(setting, value.option->name);
     selector->setCurrentIndex(selector->findData(static_cast<int>(shown - setting.options.data())));
   }
-  auto* description = new QLabel(value.option ? Text(value.option->description) : QString::fromUtf8("不明な値"));
+  auto* description = new QLabel(value.option ? Text(value.option->description) : QString::fromUtf8(Tr(kUnknownValue)));
   auto* line = new QHBoxLayout;
   line->addWidget(selector);
   line->addWidget(description, 1);
@@ -119,7 +122,7 @@ void CConfigSettingsDlg::Choose(const Row& row) {
   if (chosen == kUnknownBits) {
     // Back to the bits the word had, which no value of the table names.
     ApplyOption(image, *row.setting, ConfigOption{.name = {}, .bits = row.originalBits, .description = {}});
-    row.description->setText(QString::fromUtf8("不明な値"));
+    row.description->setText(QString::fromUtf8(Tr(kUnknownValue)));
     return;
   }
   const ConfigOption& option = row.setting->options[static_cast<std::size_t>(chosen)];

@@ -25,7 +25,7 @@ class CConfigSettingsDlg : public QDialog {
   // The drop-down of the setting with this name; null when the chip has none.
   QComboBox* Selector(std::string_view settingName) const;
 
-  // The row's label: the well-known Japanese term with gputils' name, or the name alone.
+  // The row's label: the well-known term with gputils' name, or the name alone.
   static QString SettingLabel(std::string_view settingName);
 
  private:

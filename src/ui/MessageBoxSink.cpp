@@ -57,9 +57,9 @@ std::unique_ptr<QMessageBox> CMessageBoxSink::BuildBox(const std::string& text, 
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
   } else if (buttons == MessageButtons::SaveDiscardCancel) {
-    box->setDefaultButton(add("保存(&S)", QMessageBox::AcceptRole, MessageResult::Yes));
-    add("破棄(&D)", QMessageBox::DestructiveRole, MessageResult::No);
-    box->setEscapeButton(add("キャンセル", QMessageBox::RejectRole, MessageResult::Cancel));
+    box->setDefaultButton(add(Tr("保存(&S)"), QMessageBox::AcceptRole, MessageResult::Yes));
+    add(Tr("破棄(&D)"), QMessageBox::DestructiveRole, MessageResult::No);
+    box->setEscapeButton(add(Tr("キャンセル"), QMessageBox::RejectRole, MessageResult::Cancel));
   } else if (buttons == MessageButtons::YesNo) {
     add(Tr("はい(&Y)"), QMessageBox::YesRole, MessageResult::Yes);
     QPushButton* no = add(Tr("いいえ(&N)"), QMessageBox::NoRole, MessageResult::No);

@@ -6,6 +6,7 @@
 #include <QWindow>
 
 #include "link/Startup.h"
+#include "messages/Messages.h"
 #include "ui/DialogUnits.h"
 
 namespace vorel {
@@ -15,7 +16,7 @@ CProgressDlg::CProgressDlg(QWidget* anchor)
       anchor(anchor),
       label(new QLabel(this)),
       bar(new QProgressBar(this)),
-      stopButton(new QPushButton(QString::fromUtf8("中止"), this)) {
+      stopButton(new QPushButton(QString::fromUtf8(Tr("中止")), this)) {
   setWindowTitle(QString::fromUtf8(kApplicationTitle));
   setFont(FormFont());
   const DialogUnits units(font());

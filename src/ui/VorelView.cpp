@@ -128,7 +128,7 @@ void CVorelView::BuildForm() {
   configList.setContextMenuPolicy(Qt::CustomContextMenu);
   connect(&configList, &QWidget::customContextMenuRequested, this, [this, &configList](const QPoint& at) {
     QMenu menu;
-    menu.addAction(QString::fromUtf8("コンフィギュレーション設定..."), this, &CVorelView::OnConfigSettings);
+    menu.addAction(QString::fromUtf8(Tr("コンフィギュレーション設定...")), this, &CVorelView::OnConfigSettings);
     menu.exec(configList.viewport()->mapToGlobal(at));
   });
 
@@ -241,7 +241,7 @@ void CVorelView::BuildDeviceMenu() {
   QList<QAction*> items = deviceMenu->actions();
   if (!items.isEmpty()) deviceMenu->removeAction(items.front());
   deviceMenu->insertMenu(deviceMenu->actions().value(0), selectMenu);
-  deviceMenu->addAction(QString::fromUtf8("コンフィギュレーション設定(&F)..."), this, &CVorelView::OnConfigSettings);
+  deviceMenu->addAction(QString::fromUtf8(Tr("コンフィギュレーション設定(&F)...")), this, &CVorelView::OnConfigSettings);
 }
 
 void CVorelView::OnDeviceCommand(int commandId) {

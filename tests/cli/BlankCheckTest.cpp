@@ -156,9 +156,9 @@ TEST_F(BlankCheckCases, EveryChipHoldsItsDocumentedErasedConfigurationAndIsBlank
 
     const CliOutcome blank = Run(name, *simulator, {"blank-check"});
     EXPECT_EQ(blank.code, kExitOk) << blank.err;
-    EXPECT_TRUE(Contains(blank.out, "program memory: blank\n")) << blank.out;
+    EXPECT_TRUE(Contains(blank.out, "Program memory: blank\n")) << blank.out;
     if (entry.family != Family::DsPic30) {  // the dsPIC30F registers are never erased: not checked
-      EXPECT_TRUE(Contains(blank.out, "configuration memory: blank\n")) << blank.out;
+      EXPECT_TRUE(Contains(blank.out, "Configuration memory: blank\n")) << blank.out;
     }
   }
 }

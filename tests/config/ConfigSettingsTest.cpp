@@ -171,11 +171,11 @@ TEST(ConfigSettingsTest, LinesAssignmentsAndWarnings) {
     const char* text;
     const char* error;
   } refused[] = {
-      {"FOOSC=HS", "no setting 'FOOSC' on the PIC16F877A; its settings are FOSC, WDTE, PWRTE, BOREN, LVP, CPD, WRT, "
-                   "DEBUG, CP"},
-      {"FOSC=XX", "'XX' is not a value of FOSC; its values are LP, XT, HS, EXTRC"},
-      {"FOSC", "--config takes NAME=VALUE[,NAME=VALUE...], not 'FOSC'"},
-      {"FOSC=HS,", "--config takes NAME=VALUE[,NAME=VALUE...], not ''"},
+      {"FOOSC=HS", "PIC16F877A に設定 'FOOSC' はありません。設定は FOSC, WDTE, PWRTE, BOREN, LVP, CPD, WRT, "
+                   "DEBUG, CP です"},
+      {"FOSC=XX", "'XX' は FOSC の値ではありません。値は LP, XT, HS, EXTRC です"},
+      {"FOSC", "--config には NAME=VALUE[,NAME=VALUE...] を指定します ('FOSC' ではありません)"},
+      {"FOSC=HS,", "--config には NAME=VALUE[,NAME=VALUE...] を指定します ('' ではありません)"},
   };
   for (const auto& r : refused) {
     std::vector<SettingAssignment> none;

@@ -15,13 +15,13 @@
 #include <QTest>
 #include <QUrl>
 #include <fstream>
-#include <system_error>
 
 #include "app/QtTranslations.h"
 #include "device/Checksum.h"
 #include "device/DeviceCatalogue.h"
 #include "hexfile/HexFileWriter.h"
 #include "hexfile/HexImageReader.h"
+#include "messages/Messages.h"
 #include "ui/ChecksumLabel.h"
 #include "ui/CliRunner.h"
 #include "ui/FileCommands.h"
@@ -200,7 +200,7 @@ TEST_F(FilesTest, RecentFilesAreTheFourLastNewestFirst) {
   ASSERT_TRUE(QFile::remove(files[3]));
   Files().RecentActions()[2]->trigger();
   EXPECT_EQ(bench.LastText(), "ファイルを開けませんでした。\n" + files[3].toStdString() + "\n" +
-                                  std::system_category().message(ENOENT));
+                                  ErrorText(ENOENT));
   EXPECT_EQ(MenuTexts(Files()).size(), 3);
   EXPECT_FALSE(MenuTexts(Files()).join(QLatin1Char('\n')).contains(files[3]));
 }
@@ -231,7 +231,7 @@ TEST_F(FilesTest, ReloadOpensTheLastProgramAndDataFilesAgain) {
   Files().ReloadAction()->trigger();
   ASSERT_EQ(bench.messages.shown.size(), 1u);
   EXPECT_EQ(bench.LastText(), "ファイルを開けませんでした。\n" + program.toStdString() + "\n" +
-                                  std::system_category().message(ENOENT));
+                                  ErrorText(ENOENT));
   EXPECT_EQ(bench.LastIcon(), MessageIcon::Error);
   EXPECT_EQ(Cell(View(), MemoryArea::Program, 0, 1), QStringLiteral("0222"));
 }
