@@ -1,12 +1,13 @@
 #include "hexfile/HexFileReader.h"
 
 #include "hexfile/FileAccess.h"
+#include "link/TextFormat.h"
 
 namespace vorel {
 
 namespace {
 
-const char* KindText(HexErrorKind kind) {
+std::string KindText(HexErrorKind kind, std::uint32_t address) {
   switch (kind) {
     case HexBadCharacter:
       return "HEXファイルフォーマットに準拠しない文字があります。\n\r";
@@ -14,6 +15,10 @@ const char* KindText(HexErrorKind kind) {
       return "デバイスのメモリ空間を外れたデータが含まれています。\n\r";
     case HexChecksum:
       return "チェックサムエラー：データが壊れています。\n\r";
+    case HexNoEndRecord:
+      return "終了レコード（:00000001FF）がありません。ファイルが途中で切れている可能性があります。\n\r";
+    case HexConflictingData:
+      return FormatText("同じアドレスに異なるデータを与えるレコードがあります（HEXアドレス %04XH）。\n\r", address);
   }
   return "";
 }
@@ -86,15 +91,18 @@ bool CHexFileReader::ReadLine(std::string& line, bool& tooLong) {
 bool CHexFileReader::ParseRecords() {
   ignoreAllErrors = false;
   dataRecords = 0;
+  given.clear();
   if (!input) return false;
   std::int64_t lineNumber = 0;
   std::uint32_t baseAddress = 0;
   bool endSeen = false;
   std::string line;
+  std::string lastLine;
   bool tooLong = false;
   HexRecordFields record;
   while (ReadLine(line, tooLong)) {
     ++lineNumber;
+    lastLine = line;
     const HexRecordCheck check =
         tooLong ? HexRecordCheck::BadCharacter : DecodeHexRecord(line, record);
     switch (check) {
@@ -115,7 +123,8 @@ bool CHexFileReader::ParseRecords() {
     if (!record.checksumOk && !ReportError(HexChecksum, lineNumber, line)) return false;
     if (endSeen) return true;
   }
-  return true;
+  // A file cut short (a copy that stopped, a disk that filled) would write part of a firmware.
+  return ReportError(HexNoEndRecord, lineNumber, ShownText(lastLine, lastLine.size() > maxRecordChars));
 }
 
 bool CHexFileReader::HandleRecord(const HexRecordFields& record, std::uint32_t& baseAddress,
@@ -126,10 +135,18 @@ bool CHexFileReader::HandleRecord(const HexRecordFields& record, std::uint32_t& 
       // 32-bit address arithmetic, no wrap at 64 K.
       const std::uint32_t address = record.address + baseAddress;
       for (std::uint32_t i = 0; i < record.count; ++i) {
-        if (!StoreByte(record.data[i], address + i) &&
-            !ReportError(HexOutOfRange, lineNumber, line)) {
+        const std::uint8_t value = record.data[i];
+        const auto earlier = given.find(address + i);
+        // The same value twice is harmless (overlapping tool output); another one is not.
+        if (earlier != given.end() && earlier->second != value &&
+            !ReportError(HexConflictingData, lineNumber, line, address + i)) {
           return false;
         }
+        if (!StoreByte(value, address + i)) {
+          if (!ReportError(HexOutOfRange, lineNumber, line)) return false;
+          continue;
+        }
+        given[address + i] = value;
       }
       break;
     }
@@ -156,8 +173,8 @@ bool CHexFileReader::HandleRecord(const HexRecordFields& record, std::uint32_t& 
 }
 
 std::string CHexFileReader::ErrorMessage(HexErrorKind kind, std::int64_t lineNumber,
-                                         const std::string& lineText) {
-  std::string text = KindText(kind);
+                                         const std::string& lineText, std::uint32_t address) {
+  std::string text = KindText(kind, address);
   text += "\n\r行番号" + std::to_string(lineNumber) + ": " + lineText + "\n\r";
   text += "\n\r以降の読み込みエラーを全て無視して続行しますか？\n\r\n\r";
   text += "はい　　　：エラーを全て無視して読み込み続行\n\r";
@@ -167,10 +184,10 @@ std::string CHexFileReader::ErrorMessage(HexErrorKind kind, std::int64_t lineNum
 }
 
 bool CHexFileReader::ReportError(HexErrorKind kind, std::int64_t lineNumber,
-                                 const std::string& lineText) {
+                                 const std::string& lineText, std::uint32_t address) {
   if (ignoreAllErrors) return true;
   // Cancel is the default button of this prompt; the sink shows it so.
-  const MessageResult answer = messages.ShowMessage(ErrorMessage(kind, lineNumber, lineText),
+  const MessageResult answer = messages.ShowMessage(ErrorMessage(kind, lineNumber, lineText, address),
                                                     "Vorel", MessageIcon::Error,
                                                     MessageButtons::YesNoCancel);
   if (answer == MessageResult::Yes) {

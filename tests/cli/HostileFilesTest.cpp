@@ -140,6 +140,18 @@ const HostileFile kHostileFiles[] = {
      },
      .hexCode = kExitFileError,
      .hexSays = "vorel-cli: no data in FILE\n"},
+    {.name = "NoEndRecord",
+     .make = [](const fs::path& folder, std::string&) { return Make(folder / "cut.hex", kFirst + "\n" + kSecond + "\n"); },
+     .hexCode = kExitFileError,
+     .hexSays = "vorel-cli: FILE: 終了レコード（:00000001FF）がありません。ファイルが途中で切れている可能性があります。\n"
+                "vorel-cli: 行番号2: " + kSecond + "\nvorel-cli: FILE: Hexファイルの読み込みに失敗しました。\n"},
+    {.name = "TwoValuesForOneAddress",
+     .make = [](const fs::path& folder, std::string&) {
+       return Make(folder / "twice.hex", kFirst + "\n" + kFirst + "\n" + Record(0, 1, {0x99}) + "\n" + kEnd + "\n");
+     },
+     .hexCode = kExitFileError,
+     .hexSays = "vorel-cli: FILE: 同じアドレスに異なるデータを与えるレコードがあります（HEXアドレス 0001H）。\n"
+                "vorel-cli: 行番号3: " + Record(0, 1, {0x99}) + "\nvorel-cli: FILE: Hexファイルの読み込みに失敗しました。\n"},
     {.name = "DeviceNotAString",
      .make = [](const fs::path& folder, std::string&) {
        return Make(folder / "state.json", R"({"device": 84, "program": [], "config": [], "data": []})");
