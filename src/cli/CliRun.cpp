@@ -26,11 +26,7 @@ CliRun::CliRun(const CliJob& job, const PortPlan& plan, std::ostream& out, std::
 }
 
 void CliRun::Error(const std::string& text) {
-  if (firstError.empty() && !text.starts_with("warning: ")) {
-    firstError = text;
-    for (char& c : firstError)
-      if (c == '\n' || c == '\t') c = ' ';
-  }
+  if (firstError.empty() && !text.starts_with("warning: ")) firstError = OneLine(text);
   PrintPrefixed(err, text);
 }
 

@@ -2,9 +2,12 @@
 // starts: the areas, the files, the serial number's place, the fingerprints and the
 // production log.
 
+#include <algorithm>
+
 #include "cli/CliJob.h"
 #include "cli/CliSeams.h"
 #include "cli/Sha256.h"
+#include "hexfile/FileAccess.h"
 #include "operations/HexLoading.h"
 #include "operations/ReportTexts.h"
 
@@ -123,6 +126,13 @@ int CliJobSetup::PrepareSerials() {
     return kExitUsage;
   }
   job.serials = std::make_unique<CSerialSource>(serial);
+  // Refused before any chip is touched: a number found not to fit only when a chip's write
+  // begins would leave that chip erased and unwritten.
+  int code = kExitOk;
+  if (!job.serials->CheckNumbersLeft(std::max<std::size_t>(1, args.ports.size()), code, error)) {
+    Error(error);
+    return code;
+  }
   return kExitOk;
 }
 
@@ -142,5 +152,31 @@ int CliJobSetup::PrepareResultsLog() {
 }  // namespace
 
 int PrepareJob(CliJob& job, std::ostream& err) { return CliJobSetup(job, err).Prepare(); }
+
+int CheckOutputs(const CliJob& job, const std::vector<PortPlan>& plans, std::ostream& err) {
+  const CliArguments& args = job.args;
+  const bool read = args.command == CliCommand::Read;
+  struct Output {
+    const std::string& path;
+    const char* what;  // as the later write's message names it
+    bool replaced;
+    bool used;
+  };
+  std::vector<Output> outputs{{args.resultsLog, "the results log ", false, !args.resultsLog.empty()}};
+  for (const PortPlan& plan : plans) {
+    outputs.push_back({plan.logFile, "the log ", false, !plan.logFile.empty()});
+    outputs.push_back({plan.programOut, "", true,
+                       read && args.areas.ProgramFile() && !plan.programOut.empty() && plan.programOut != "-"});
+    outputs.push_back({plan.dataOut, "", true, read && args.areas.data});
+  }
+  int code = kExitOk;
+  for (const Output& output : outputs) {
+    std::string reason;
+    if (!output.used || CheckOutputWritable(output.path, output.replaced, reason)) continue;
+    PrintPrefixed(err, "cannot write " + std::string(output.what) + output.path + ": " + reason);
+    code = kExitFileError;
+  }
+  return code;
+}
 
 }  // namespace vorel

@@ -9,6 +9,7 @@
 
 #include "cli/FileLock.h"
 #include "cli/VorelCli.h"
+#include "hexfile/FileAccess.h"
 #include "link/TextFormat.h"
 
 namespace vorel {
@@ -152,26 +153,46 @@ std::string SerialFileText(const SerialCounter& counter) {
 
 namespace {
 
+std::string WidthText(int width) { return std::to_string(width) + (width == 1 ? " byte" : " bytes"); }
+
+// The smallest number given back comes first; none of them fits when it does not, nor the next.
 int TakeFrom(SerialCounter& counter, const SerialArguments& serial, std::uint64_t& number, std::string& error) {
-  if (!counter.givenBack.empty()) {
-    number = *counter.givenBack.begin();
-    counter.givenBack.erase(counter.givenBack.begin());
-    return kExitOk;
-  }
-  if (!SerialFits(counter.next, serial.width) || counter.next == UINT64_MAX) {
-    error = "the next serial number " + std::to_string(counter.next) +
-            (serial.file.empty() ? std::string() : " in " + serial.file) + " does not fit in " +
-            std::to_string(serial.width) + " bytes (--serial-width)";
+  const bool givenBack = !counter.givenBack.empty();
+  const std::uint64_t candidate = givenBack ? *counter.givenBack.begin() : counter.next;
+  if (!SerialFits(candidate, serial.width) || candidate == UINT64_MAX) {
+    error = "the next serial number " + std::to_string(candidate) +
+            (serial.file.empty() ? std::string() : " in " + serial.file) + (givenBack ? " (given back by a failed chip)" : "") +
+            " does not fit in " + WidthText(serial.width) + " (--serial-width)";
     return kExitUsage;
   }
-  number = counter.next++;
+  number = candidate;
+  if (givenBack) {
+    counter.givenBack.erase(counter.givenBack.begin());
+  } else {
+    ++counter.next;
+  }
   return kExitOk;
 }
 
 }  // namespace
 
 bool CSerialSource::Take(std::uint64_t& number, int& code, std::string& error) {
-  return Update([&](SerialCounter& counter) { return TakeFrom(counter, serial, number, error); }, code, error);
+  return Update([&](SerialCounter& counter) { return TakeFrom(counter, serial, number, error); }, true, code, error);
+}
+
+bool CSerialSource::CheckNumbersLeft(std::size_t chips, int& code, std::string& error) {
+  return Update(
+      [&](SerialCounter& counter) -> int {
+        for (std::size_t i = 0; i < chips; ++i) {
+          std::uint64_t number = 0;
+          if (const int taken = TakeFrom(counter, serial, number, error); taken != kExitOk) {
+            if (i > 0) error += FormatText(": %zu ports need one each, and %zu %s left", chips, i, i == 1 ? "is" : "are");
+            return taken;
+          }
+        }
+        return kExitOk;
+      },
+      false, code, error);
 }
 
 bool CSerialSource::GiveBack(std::uint64_t number, std::string& error) {
@@ -184,24 +205,35 @@ bool CSerialSource::GiveBack(std::uint64_t number, std::string& error) {
                 ", given back by a failed chip: it stays out of use";
         return kExitFileError;
       },
-      code, error);
+      true, code, error);
 }
 
 // The file is locked, read, changed and written in place: replacing it by a new file
 // would let the next process lock the old one.
 template <class Change>
-bool CSerialSource::Update(Change change, int& code, std::string& error) {
+bool CSerialSource::Update(Change change, bool keep, int& code, std::string& error) {
   std::lock_guard lock(mutex);
   if (serial.file.empty()) {
     SerialCounter changed = counter;
     code = change(changed);
     if (code != kExitOk) return false;
-    counter = std::move(changed);
+    if (keep) counter = std::move(changed);
     return true;
   }
   const std::string& path = serial.file;
   code = kExitFileError;
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  // A look that changes nothing leaves a missing file missing: its folder must take it later.
+  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | (keep ? O_CREAT : 0), 0644);
+  if (fd < 0 && !keep && errno == ENOENT) {
+    std::string reason;
+    if (!CheckOutputWritable(path, false, reason)) {
+      error = "cannot write the serial number file " + path + ": " + reason;
+      return false;
+    }
+    SerialCounter fresh{serial.start, {}};
+    code = change(fresh);
+    return code == kExitOk;
+  }
   if (fd < 0) {
     error = "cannot open the serial number file " + path + ": " + std::strerror(errno);
     return false;
@@ -224,6 +256,10 @@ bool CSerialSource::Update(Change change, int& code, std::string& error) {
     return fail("the serial number file " + path + " does not hold a number (it holds the next number to hand out)");
   code = change(current);
   if (code != kExitOk) return fail("");
+  if (!keep) {
+    ::close(fd);
+    return true;
+  }
   const std::string changed = SerialFileText(current);
   // Written over the old text, then cut to length: the file never reads as empty in between.
   const bool written = ::pwrite(fd, changed.data(), changed.size(), 0) == static_cast<ssize_t>(changed.size()) &&

@@ -78,6 +78,7 @@ int RunJob(CliArguments parsed, const CliEnvironment& env) {
     PrintPrefixed(env.err, error);
     return kExitUsage;
   }
+  if (const int code = CheckOutputs(job, plans, env.err); code != kExitOk) return code;
   const bool showProgress = env.errIsTerminal && !job.args.quiet;
   if (plans.size() == 1) {
     std::optional<CTerminalProgress> progress;
