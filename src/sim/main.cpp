@@ -4,7 +4,7 @@
 //               [--stats FILE] [--fault KIND=N]... [--version-reply B0,B1,B2,B3]
 //   zentrix-sim --list | --help
 //
-// Prints "ready PATH" once it serves, serves until SIGINT or SIGTERM, then
+// Prints "ready PATH" once it serves, serves until SIGINT, SIGTERM or SIGHUP, then
 // removes the link and writes the state and the statistics.
 
 #include <fcntl.h>
@@ -28,6 +28,7 @@
 #include "sim/ChipState.h"
 #include "sim/PortLink.h"
 #include "sim/Programmer.h"
+#include "sim/StateFiles.h"
 
 namespace {
 
@@ -38,6 +39,9 @@ constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
 int signalPipe[2] = {-1, -1};
+
+// An error on stderr. It may quote a state file or an argument: nothing in it may act on a terminal.
+void Complain(const std::string& error) { std::cerr << "zentrix-sim: " << PrintableText(error) << "\n"; }
 
 void OnSignal(int) {
   const char byte = 1;
@@ -86,6 +90,7 @@ void PrintUsage(std::ostream& out) {
          "             (PIC18F: DEVID2:DEVID1, the revision in bits 4:0); deviceId (DEVID) and revision\n"
          "             (DEVREV) on the dsPIC30F\n"
          "  \"bus\"      i2cEeprom, spiEeprom: the bytes of the EEPROMs on the I2C and SPI lines\n"
+         "  Other keys are kept as the file has them; these nest at most 16 levels.\n"
          "  The device ID may carry any revision; the ID of another chip is refused.\n";
 }
 
@@ -289,7 +294,7 @@ int Run(int argc, char** argv) {
   Arguments args;
   std::string error;
   if (!ParseArguments(argc, argv, args, error)) {
-    std::cerr << "zentrix-sim: " << error << "\n";
+    Complain(error);
     PrintUsage(std::cerr);
     return kExitUsage;
   }
@@ -303,8 +308,7 @@ int Run(int argc, char** argv) {
   }
   std::unique_ptr<Chip> chip = CreateChip(args.device);
   if (!chip) {
-    std::cerr << "zentrix-sim: unknown device '" << args.device
-              << "'; 'zentrix-sim --list' shows the device names\n";
+    Complain("unknown device '" + TextExcerpt(args.device) + "'; 'zentrix-sim --list' shows the device names");
     return kExitUsage;
   }
   // A serial EEPROM sits on each bus, for the developer console's bus tests.
@@ -312,17 +316,15 @@ int Run(int argc, char** argv) {
   auto spi = std::make_unique<SpiEeprom>();
   if (!args.stateFile.empty()) {
     bool missing = false;
-    if (!LoadStateFile(*chip, args.stateFile, missing, error) ||
-        !LoadBusPartsFile(i2c.get(), spi.get(), args.stateFile, error)) {
-      std::cerr << "zentrix-sim: " << error << "\n";
+    if (!LoadStateFile(*chip, args.stateFile, missing, error, i2c.get(), spi.get())) {
+      Complain(error);
       return kExitFailure;
     }
   }
   if (args.revision && !chip->SetRevision(*args.revision)) {
-    std::cerr << "zentrix-sim: " << args.device << (chip->Revision() ? " has no revision " + std::to_string(*args.revision) +
-                                                                            " (too wide for its revision bits)"
-                                                                      : " has no device ID, so no revision")
-              << "\n";
+    Complain(args.device + (chip->Revision() ? " has no revision " + std::to_string(*args.revision) +
+                                                   " (too wide for its revision bits)"
+                                             : " has no device ID, so no revision"));
     return kExitUsage;
   }
 
@@ -347,17 +349,19 @@ int Run(int argc, char** argv) {
   ::sigemptyset(&action.sa_mask);
   ::sigaction(SIGINT, &action, nullptr);
   ::sigaction(SIGTERM, &action, nullptr);
+  // Its terminal closed: the state and the link are looked after as on any other stop.
+  ::sigaction(SIGHUP, &action, nullptr);
   ::signal(SIGPIPE, SIG_IGN);
 
   Terminal terminal;
   if (!terminal.Open(error)) {
-    std::cerr << "zentrix-sim: " << error << "\n";
+    Complain(error);
     return kExitFailure;
   }
   const std::string link = args.link.empty() ? DefaultPortsDir() + "/COM5" : args.link;
   PortLinkLock lock;
   if (!lock.Acquire(link, error) || !CreatePortLink(link, terminal.slaveName, error, lock.Inherited())) {
-    std::cerr << "zentrix-sim: " << error << "\n";
+    Complain(error);
     return kExitFailure;
   }
   std::cout << "ready " << link << std::endl;
@@ -368,15 +372,15 @@ int Run(int argc, char** argv) {
   terminal.Close();
   int status = kExitOk;
   if (!served) {
-    std::cerr << "zentrix-sim: " << error << "\n";
+    Complain(error);
     status = kExitFailure;
   }
-  if (!args.stateFile.empty() && !SaveStateFileWithBusParts(programmer.Target(), i2cPart, spiPart, args.stateFile, error)) {
-    std::cerr << "zentrix-sim: " << error << "\n";
+  if (!args.stateFile.empty() && !SaveStateFile(programmer.Target(), args.stateFile, error, i2cPart, spiPart)) {
+    Complain(error);
     status = kExitFailure;
   }
   if (!args.statsFile.empty() && !WriteFileAtomically(args.statsFile, StatsText(programmer), error)) {
-    std::cerr << "zentrix-sim: " << error << "\n";
+    Complain(error);
     status = kExitFailure;
   }
   return status;
