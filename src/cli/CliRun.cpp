@@ -189,7 +189,8 @@ int CliRun::Version() {
 int CliRun::Identify() {
   std::ostringstream named;
   ISleeper& sleeper = env.sleeper ? *env.sleeper : simulatedPauses ? static_cast<ISleeper&>(*simulatedPauses) : ownSleeper;
-  const int code = RunIdentify(*port, sleeper, named, [this](const std::string& text) { Error(text); });
+  const int code = RunIdentify(*port, sleeper, named, [this](const std::string& text) { Error(text); },
+                               env.interrupt ? &env.interrupt->StopFlag() : nullptr);
   note = named.str().substr(0, named.str().find('\n'));
   out << named.str();
   return code;

@@ -80,6 +80,7 @@ void CRunInterrupt::Raise(int signalNumber) {
     operation += (operation.empty() ? "" : ", ") + text;
   }
   signal = signalNumber;
+  stopped = true;
   for (const Attached& run : attached) run.device->RequestStop();
 }
 

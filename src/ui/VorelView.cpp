@@ -234,6 +234,7 @@ bool CVorelView::StopForClose() {
   }
   stopping = true;
   if (device) device->RequestStop();
+  identifyStop = true;
   return true;
 }
 
@@ -362,7 +363,7 @@ void CVorelView::OnIdentify() {
   const RunningCommand running(runningCommands, [this] { CommandEnded(); });
   CThreadSleeper realTime;
   DeviceIdentity identity;
-  if (!IdentifyOnWorker(*port, sleeper ? *sleeper : realTime, waiter, identity)) {
+  if (!IdentifyOnWorker(*port, sleeper ? *sleeper : realTime, waiter, identity, &identifyStop)) {
     Show(kReadFailedText, MessageIcon::Warning);
     return;
   }

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QWidget>
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -134,6 +135,7 @@ class CVorelView : public QWidget, private IWriteQuestions {
   int selectedIndex = -1;
   int runningCommands = 0;
   bool stopping = false;  // StopForClose was answered Yes
+  std::atomic<bool> identifyStop{false};  // "デバイス自動認識" is no device operation: its own stop
 
   QMenu* deviceMenu;
   QMenu* selectMenu = nullptr;

@@ -84,6 +84,26 @@ TEST(InterruptTest, InterruptedBeforeTheProgrammerOrAtTheEndOfAnOperation) {
   }
 }
 
+// identify is no device operation, and used to run its 2-3 s to the end.
+TEST(InterruptTest, ASignalStopsAnIdentifyAtItsNextCommand) {
+  auto simulator = Simulator("dsPIC30F4013");  // the family read last
+  CRunInterrupt interrupt;
+  HookSleeper sleeper;
+  int pauses = 0;
+  sleeper.hook = [&] {
+    ++pauses;
+    interrupt.Raise(SIGINT);
+  };
+  const CliOutcome outcome = RunVorelCli({"--sim", "identify"},
+                                         {.simulator = simulator.get(), .sleeper = &sleeper, .interrupt = &interrupt});
+  EXPECT_EQ(outcome.code, kExitInterrupted);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err, "vorel-cli: identify interrupted by SIGINT; the command in flight was finished, the target "
+                         "switched off and the port closed\n");
+  EXPECT_EQ(pauses, 1);
+  EXPECT_FALSE(simulator->InProgramMode());
+}
+
 TEST(InterruptTest, ASignalStopsEveryPortOfAGang) {
   std::vector<std::unique_ptr<zentrix::Programmer>> chips;
   std::vector<zentrix::Programmer*> simulators;
