@@ -493,6 +493,7 @@ exit codes:
   5  no programmer answered (the port did not open, or nothing answered on it)
   130  interrupted by SIGINT, SIGTERM or SIGHUP: the command in flight is finished, the
        target switched off, the port closed and the log written; a second signal ends at once
+  141  stdout or stderr was closed (EPIPE: '| head -1'): stopped as on SIGINT
   With several ports: 0 only when every port succeeded, else the worst code of them
   in the order 2, 5, 1, 4, 3.
 )";

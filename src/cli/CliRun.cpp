@@ -101,7 +101,7 @@ int CliRun::Prepare() {
     port->SetLogWindow(&*log);
   }
   saveSimulator = !args.simState.empty();
-  if (Interrupted()) return kExitInterrupted;
+  if (Interrupted()) return env.interrupt->ExitCode();
   if (!Connect()) return kExitNoProgrammer;
   // As the window selects a device only once the programmer has answered: the dsPIC30F
   // family switches the target off here.
@@ -135,7 +135,7 @@ int CliRun::Finish(int code) {
   }
   if (Interrupted()) {
     ReportInterrupt(reachedProgrammer);
-    code = kExitInterrupted;
+    code = env.interrupt->ExitCode();
   }
   return code;
 }

@@ -64,7 +64,8 @@ const char* ResultName(int exitCode) {
     case kExitMismatch: return "mismatch";
     case kExitFileError: return "file error";
     case kExitNoProgrammer: return "no programmer";
-    case kExitInterrupted: return "interrupted";
+    case kExitInterrupted:
+    case kExitOutputClosed: return "interrupted";
   }
   return "?";
 }

@@ -89,10 +89,13 @@ std::string CRunInterrupt::SignalName() const {
     case SIGINT: return "SIGINT";
     case SIGTERM: return "SIGTERM";
     case SIGHUP: return "SIGHUP";
+    case SIGPIPE: return "a closed output (EPIPE)";
     case 0: return "";
   }
   return "signal " + std::to_string(Signal());
 }
+
+int CRunInterrupt::ExitCode() const { return Signal() == SIGPIPE ? kExitOutputClosed : kExitInterrupted; }
 
 std::string CRunInterrupt::InterruptedOperation() const {
   std::lock_guard lock(mutex);

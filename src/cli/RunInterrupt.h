@@ -49,8 +49,10 @@ class CRunInterrupt {
   // Set with the first signal: the stop flag of work that is not a device operation (identify).
   const std::atomic<bool>& StopFlag() const { return stopped; }
   bool Raised() const { return Signal() != 0; }
-  // "SIGINT"
+  // "SIGINT"; a closed output (EPIPE) is raised as SIGPIPE.
   std::string SignalName() const;
+  // 130, or 141 for a closed output.
+  int ExitCode() const;
   // The operation text shown when the signal came; empty between operations.
   std::string InterruptedOperation() const;
 
