@@ -83,15 +83,11 @@ bool IsChipKey(std::string_view key) {
 
 }  // namespace
 
-bool LoadStateFile(Chip& chip, const std::string& path, bool& missing, std::string& error, I2cEeprom* i2c,
-                   SpiEeprom* spi) {
-  std::string text;
-  if (!ReadStateText(path, text, missing, error)) return false;
-  if (missing) return true;
+bool LoadStateText(Chip& chip, const std::string& text, std::string& error, I2cEeprom* i2c, SpiEeprom* spi) {
   std::vector<StateMember> members;
   bool notObject = false;
   if (!SplitStateText(text, members, notObject)) {
-    error = path + (notObject ? ": the state is not a JSON object" : " is not valid JSON");
+    error = notObject ? "the state is not a JSON object" : "the state is not valid JSON";
     return false;
   }
   // Only this program's keys become JSON values; the others stay text.
@@ -99,20 +95,25 @@ bool LoadStateFile(Chip& chip, const std::string& path, bool& missing, std::stri
   for (const StateMember& member : members) {
     if (!IsChipKey(member.key) && member.key != kBusKey) continue;
     if (member.depth > kMaxOwnDepth) {
-      error = path + ": \"" + member.key + "\" is nested deeper than " + std::to_string(kMaxOwnDepth) + " levels";
+      error = "\"" + member.key + "\" is nested deeper than " + std::to_string(kMaxOwnDepth) + " levels";
       return false;
     }
     state[member.key] = Json::parse(member.text);
   }
-  if (!LoadState(chip, state, error) || !LoadBusParts(i2c, spi, state, error)) {
-    error = path + ": " + error;
-    return false;
-  }
-  return true;
+  return LoadState(chip, state, error) && LoadBusParts(i2c, spi, state, error);
 }
 
-bool SaveStateFile(const Chip& chip, const std::string& path, std::string& error, const I2cEeprom* i2c,
-                   const SpiEeprom* spi) {
+bool LoadStateFile(Chip& chip, const std::string& path, bool& missing, std::string& error, I2cEeprom* i2c,
+                   SpiEeprom* spi) {
+  std::string text;
+  if (!ReadStateText(path, text, missing, error)) return false;
+  if (missing) return true;
+  if (LoadStateText(chip, text, error, i2c, spi)) return true;
+  error = path + ": " + error;
+  return false;
+}
+
+std::string StateFileText(const Chip& chip, const std::string& oldText, const I2cEeprom* i2c, const SpiEeprom* spi) {
   Json state;
   SaveState(chip, state);
   const bool ownBus = i2c || spi;
@@ -125,20 +126,25 @@ bool SaveStateFile(const Chip& chip, const std::string& path, std::string& error
   };
   for (std::string_view key : kChipKeys) line(Json(std::string(key)).dump(), state[std::string(key)].dump());
   if (ownBus) line(Json(std::string(kBusKey)).dump(), state[std::string(kBusKey)].dump());
-  std::string old;
-  bool missing = false;
-  std::string ignored;
   std::vector<StateMember> members;
   bool notObject = false;
-  // A file that cannot be read or is not an object keeps nothing: it is replaced.
-  if (ReadStateText(path, old, missing, ignored) && !missing && SplitStateText(old, members, notObject)) {
+  // A text that is not an object keeps nothing: it is replaced.
+  if (SplitStateText(oldText, members, notObject)) {
     for (const StateMember& member : members) {
       if (IsChipKey(member.key) || (ownBus && member.key == kBusKey)) continue;
       line(member.keyText, member.text);
     }
   }
-  text += "\n}\n";
-  return WriteFileAtomically(path, text, error);
+  return text + "\n}\n";
+}
+
+bool SaveStateFile(const Chip& chip, const std::string& path, std::string& error, const I2cEeprom* i2c,
+                   const SpiEeprom* spi) {
+  std::string old;
+  bool missing = false;
+  std::string ignored;
+  if (!ReadStateText(path, old, missing, ignored)) old.clear();  // unreadable: replaced
+  return WriteFileAtomically(path, StateFileText(chip, old, i2c, spi), error);
 }
 
 }  // namespace zentrix

@@ -35,6 +35,13 @@ bool LoadStateFile(Chip& chip, const std::string& path, bool& missing, std::stri
 bool SaveStateFile(const Chip& chip, const std::string& path, std::string& error, const I2cEeprom* i2c = nullptr,
                    const SpiEeprom* spi = nullptr);
 
+// The same on a file's text: LoadStateText's error names no path; StateFileText is what
+// SaveStateFile writes over a file that held `oldText`.
+bool LoadStateText(Chip& chip, const std::string& text, std::string& error, I2cEeprom* i2c = nullptr,
+                   SpiEeprom* spi = nullptr);
+std::string StateFileText(const Chip& chip, const std::string& oldText, const I2cEeprom* i2c = nullptr,
+                          const SpiEeprom* spi = nullptr);
+
 // No key of ours nests deeper; a deeper value is not ours.
 inline constexpr int kMaxOwnDepth = 16;
 
