@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "link/PortNames.h"
+#include "link/TextFormat.h"
 
 namespace vorel {
 
@@ -93,7 +94,7 @@ bool ParseAreas(std::string_view text, AreaSet& areas, std::string& error) {
     } else if (name == "data") {
       areas.data = true;
     } else {
-      error = "--areas takes program, config and data separated by commas, not '" + std::string(text) + "'";
+      error = "--areas takes program, config and data separated by commas, not '" + InputExcerpt(text) + "'";
       return false;
     }
     if (comma == std::string_view::npos) break;
@@ -110,7 +111,7 @@ bool ParseNumber(std::string_view name, const std::string& text, std::uint64_t m
   const char* last = text.data() + text.size();
   const auto [end, status] = std::from_chars(first, last, value, hex ? 16 : 10);
   if (first == last || end != last || status != std::errc() || value > maximum) {
-    error = std::string(name) + " takes a number from 0 to " + std::to_string(maximum) + ", not '" + text + "'";
+    error = std::string(name) + " takes a number from 0 to " + std::to_string(maximum) + ", not '" + InputExcerpt(text) + "'";
     return false;
   }
   return true;
@@ -123,7 +124,7 @@ bool ParsePortList(const std::string& text, std::vector<std::string>& ports, std
     const std::size_t comma = text.find(',', start);
     const std::string name = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
     if (name.empty()) {
-      error = "--ports takes port names separated by commas, not '" + text + "'";
+      error = "--ports takes port names separated by commas, not '" + InputExcerpt(text) + "'";
       return false;
     }
     ports.push_back(name);
@@ -147,7 +148,7 @@ bool StoreSerial(SerialArguments& serial, std::string_view name, const std::stri
   }
   if (name == "--serial-width") {
     if (!ParseNumber(name, value, 8, number, error) || number == 0) {
-      error = "--serial-width takes 1 to 8 (bytes), not '" + value + "'";
+      error = "--serial-width takes 1 to 8 (bytes), not '" + InputExcerpt(value) + "'";
       return false;
     }
     serial.width = static_cast<int>(number);
@@ -164,7 +165,7 @@ bool StoreSerial(SerialArguments& serial, std::string_view name, const std::stri
   } else if (value == "bytes") {
     serial.format = SerialFormat::Bytes;
   } else {
-    error = "--serial-format takes retlw, word or bytes, not '" + value + "'";
+    error = "--serial-format takes retlw, word or bytes, not '" + InputExcerpt(value) + "'";
     return false;
   }
   return true;
@@ -237,7 +238,7 @@ bool CheckAreasAndFiles(CliArguments& parsed, std::string& error) {
 bool CheckPortsOperands(const std::vector<std::string>& positional, CliArguments& parsed, std::string& error) {
   if (positional.size() == 1) return true;
   if (positional[1] != "link") {
-    error = "unknown ports command '" + positional[1] + "' (ports, or ports link COMn PATH)";
+    error = "unknown ports command '" + InputExcerpt(positional[1]) + "' (ports, or ports link COMn PATH)";
     return false;
   }
   if (positional.size() != 4) {
@@ -246,7 +247,7 @@ bool CheckPortsOperands(const std::vector<std::string>& positional, CliArguments
   }
   parsed.linkPort = ComPortNumber(positional[2]);
   if (parsed.linkPort < 1 || parsed.linkPort > 99) {
-    error = "ports link: '" + positional[2] + "' is not COM1 ... COM99";
+    error = "ports link: '" + InputExcerpt(positional[2]) + "' is not COM1 ... COM99";
     return false;
   }
   parsed.linkTarget = positional[3];
@@ -326,7 +327,7 @@ bool ParseCliArguments(const std::vector<std::string>& args, CliArguments& parse
     const std::string name = attached ? arg.substr(0, equals) : arg;
     const OptionRow* row = FindOption(name);
     if (!row) {
-      error = "unknown option " + name;
+      error = "unknown option " + InputExcerpt(name);
       return false;
     }
     std::string value;
@@ -359,7 +360,7 @@ bool ParseCliArguments(const std::vector<std::string>& args, CliArguments& parse
   for (const CommandRow& row : kCommands)
     if (row.name == positional[0]) parsed.command = row.command;
   if (parsed.command == CliCommand::None) {
-    error = "unknown command '" + positional[0] + "'";
+    error = "unknown command '" + InputExcerpt(positional[0]) + "'";
     // "--sim chip.json" reads as the option alone and a command named chip.json.
     if (parsed.sim && parsed.simState.empty()) error += " (a state file goes with --sim=STATE.json)";
     return false;
@@ -375,7 +376,7 @@ bool ParseCliArguments(const std::vector<std::string>& args, CliArguments& parse
   const bool takesProgramFile = parsed.command == CliCommand::Write || parsed.command == CliCommand::Verify;
   const std::size_t allowed = takesProgramFile ? 2 : 1;
   if (positional.size() > allowed) {
-    error = "unexpected argument '" + positional[allowed] + "'";
+    error = "unexpected argument '" + InputExcerpt(positional[allowed]) + "'";
     return false;
   }
   if (takesProgramFile && positional.size() == 2) parsed.programFile = positional[1];
