@@ -111,7 +111,8 @@ bool ParseNumber(std::string_view name, const std::string& text, std::uint64_t m
   const char* last = text.data() + text.size();
   const auto [end, status] = std::from_chars(first, last, value, hex ? 16 : 10);
   if (first == last || end != last || status != std::errc() || value > maximum) {
-    error = std::string(name) + " takes a number from 0 to " + std::to_string(maximum) + ", not '" + InputExcerpt(text) + "'";
+    error = std::string(name) + " takes a number from 0 to " + std::to_string(maximum) + ", not '" +
+            InputExcerpt(text) + "'";
     return false;
   }
   return true;

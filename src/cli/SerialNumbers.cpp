@@ -161,8 +161,9 @@ int TakeFrom(SerialCounter& counter, const SerialArguments& serial, std::uint64_
   const std::uint64_t candidate = givenBack ? *counter.givenBack.begin() : counter.next;
   if (!SerialFits(candidate, serial.width) || candidate == UINT64_MAX) {
     error = "the next serial number " + std::to_string(candidate) +
-            (serial.file.empty() ? std::string() : " in " + serial.file) + (givenBack ? " (given back by a failed chip)" : "") +
-            " does not fit in " + WidthText(serial.width) + " (--serial-width)";
+            (serial.file.empty() ? std::string() : " in " + serial.file) +
+            (givenBack ? " (given back by a failed chip)" : "") + " does not fit in " + WidthText(serial.width) +
+            " (--serial-width)";
     return kExitUsage;
   }
   number = candidate;
@@ -186,7 +187,8 @@ bool CSerialSource::CheckNumbersLeft(std::size_t chips, int& code, std::string& 
         for (std::size_t i = 0; i < chips; ++i) {
           std::uint64_t number = 0;
           if (const int taken = TakeFrom(counter, serial, number, error); taken != kExitOk) {
-            if (i > 0) error += FormatText(": %zu ports need one each, and %zu %s left", chips, i, i == 1 ? "is" : "are");
+            if (i > 0)
+              error += FormatText(": %zu ports need one each, and %zu %s left", chips, i, i == 1 ? "is" : "are");
             return taken;
           }
         }

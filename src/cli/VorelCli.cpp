@@ -67,7 +67,8 @@ int RunJob(CliArguments parsed, const CliEnvironment& env) {
   if (!job.args.device.empty()) {
     job.entry = FindDeviceEntry(FindDevice(job.args.device));
     if (!job.entry) {
-      PrintPrefixed(env.err, "unknown device '" + InputExcerpt(job.args.device) + "'; 'vorel-cli devices' lists the names");
+      PrintPrefixed(env.err,
+                    "unknown device '" + InputExcerpt(job.args.device) + "'; 'vorel-cli devices' lists the names");
       return kExitUsage;
     }
   }

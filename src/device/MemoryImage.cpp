@@ -77,6 +77,8 @@ bool MemoryImage::SetProgramAt(std::size_t i, std::uint32_t value) {
 bool MemoryImage::SetConfigAt(std::size_t i, std::uint32_t value) {
   return SetElement(config, layout->configWordBits, i, value);
 }
-bool MemoryImage::SetDataAt(std::size_t i, std::uint32_t value) { return SetElement(data, layout->dataWordBits, i, value); }
+bool MemoryImage::SetDataAt(std::size_t i, std::uint32_t value) {
+  return SetElement(data, layout->dataWordBits, i, value);
+}
 
 }  // namespace vorel

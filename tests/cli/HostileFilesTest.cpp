@@ -142,7 +142,9 @@ const HostileFile kHostileFiles[] = {
      .hexCode = kExitFileError,
      .hexSays = "vorel-cli: no data in FILE\n"},
     {.name = "NoEndRecord",
-     .make = [](const fs::path& folder, std::string&) { return Make(folder / "cut.hex", kFirst + "\n" + kSecond + "\n"); },
+     .make = [](const fs::path& folder, std::string&) {
+       return Make(folder / "cut.hex", kFirst + "\n" + kSecond + "\n");
+     },
      .hexCode = kExitFileError,
      .hexSays = "vorel-cli: FILE: 終了レコード（:00000001FF）がありません。ファイルが途中で切れている可能性があります。\n"
                 "vorel-cli: 行番号2: " + kSecond + "\nvorel-cli: FILE: Hexファイルの読み込みに失敗しました。\n"},

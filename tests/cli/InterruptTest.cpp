@@ -247,7 +247,8 @@ TEST_F(InterruptOverPseudoTerminal, AClosedOutputStopsTheWriteAsASignalDoesAndTh
   const nlohmann::json chip = nlohmann::json::parse(ReadText(dir / "chip.json"));
   const bool written = chip["program"][0x700] == 0x3403 && chip["program"][0x701] == 0x34E8;
   SCOPED_TRACE(written ? "met after the write" : "met before the write");
-  EXPECT_EQ(ReadText(Path("serial.txt")), written ? "1001\n" : "1001\n1000\n") << "a number the chip lacks is given back";
+  EXPECT_EQ(ReadText(Path("serial.txt")), written ? "1001\n" : "1001\n1000\n")
+      << "a number the chip lacks is given back";
   if (!written) {
     EXPECT_EQ(chip["program"][0x700], 0x3FFF);
   }
