@@ -6,6 +6,7 @@
 
 #include "link/PortNames.h"
 #include "messages/Messages.h"
+#include "link/TextFormat.h"
 
 namespace vorel {
 
@@ -99,7 +100,7 @@ bool ParseAreas(std::string_view text, AreaSet& areas, std::string& error) {
       areas.data = true;
     } else {
       error = TrFormat("--areas には program、config、data をコンマで区切って指定します ('%s' は使えません)",
-                       std::string(text).c_str());
+                       InputExcerpt(text).c_str());
       return false;
     }
     if (comma == std::string_view::npos) break;
@@ -117,7 +118,7 @@ bool ParseNumber(std::string_view name, const std::string& text, std::uint64_t m
   const auto [end, status] = std::from_chars(first, last, value, hex ? 16 : 10);
   if (first == last || end != last || status != std::errc() || value > maximum) {
     error = TrFormat("%s には 0 から %llu までの数を指定します ('%s' は使えません)", std::string(name).c_str(),
-                     static_cast<unsigned long long>(maximum), text.c_str());
+                     static_cast<unsigned long long>(maximum), InputExcerpt(text).c_str());
     return false;
   }
   return true;
@@ -130,7 +131,8 @@ bool ParsePortList(const std::string& text, std::vector<std::string>& ports, std
     const std::size_t comma = text.find(',', start);
     const std::string name = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
     if (name.empty()) {
-      error = TrFormat("--ports にはポート名をコンマで区切って指定します ('%s' は使えません)", text.c_str());
+      error = TrFormat("--ports にはポート名をコンマで区切って指定します ('%s' は使えません)",
+                       InputExcerpt(text).c_str());
       return false;
     }
     ports.push_back(name);
@@ -154,7 +156,8 @@ bool StoreSerial(SerialArguments& serial, std::string_view name, const std::stri
   }
   if (name == "--serial-width") {
     if (!ParseNumber(name, value, 8, number, error) || number == 0) {
-      error = TrFormat("--serial-width には 1 から 8 (バイト) を指定します ('%s' は使えません)", value.c_str());
+      error = TrFormat("--serial-width には 1 から 8 (バイト) を指定します ('%s' は使えません)",
+                       InputExcerpt(value).c_str());
       return false;
     }
     serial.width = static_cast<int>(number);
@@ -171,7 +174,8 @@ bool StoreSerial(SerialArguments& serial, std::string_view name, const std::stri
   } else if (value == "bytes") {
     serial.format = SerialFormat::Bytes;
   } else {
-    error = TrFormat("--serial-format には retlw、word、bytes のどれかを指定します ('%s' は使えません)", value.c_str());
+    error = TrFormat("--serial-format には retlw、word、bytes のどれかを指定します ('%s' は使えません)",
+                     InputExcerpt(value).c_str());
     return false;
   }
   return true;
@@ -247,7 +251,8 @@ bool CheckAreasAndFiles(CliArguments& parsed, std::string& error) {
 bool CheckPortsOperands(const std::vector<std::string>& positional, CliArguments& parsed, std::string& error) {
   if (positional.size() == 1) return true;
   if (positional[1] != "link") {
-    error = TrFormat("ports のコマンド '%s' はありません (ports か ports link COMn PATH)", positional[1].c_str());
+    error = TrFormat("ports のコマンド '%s' はありません (ports か ports link COMn PATH)",
+                     InputExcerpt(positional[1]).c_str());
     return false;
   }
   if (positional.size() != 4) {
@@ -256,7 +261,7 @@ bool CheckPortsOperands(const std::vector<std::string>& positional, CliArguments
   }
   parsed.linkPort = ComPortNumber(positional[2]);
   if (parsed.linkPort < 1 || parsed.linkPort > 99) {
-    error = TrFormat("ports link: '%s' は COM1 ... COM99 ではありません", positional[2].c_str());
+    error = TrFormat("ports link: '%s' は COM1 ... COM99 ではありません", InputExcerpt(positional[2]).c_str());
     return false;
   }
   parsed.linkTarget = positional[3];
@@ -340,7 +345,7 @@ bool ParseCliArguments(const std::vector<std::string>& args, CliArguments& parse
     const std::string name = attached ? arg.substr(0, equals) : arg;
     const OptionRow* row = FindOption(name);
     if (!row) {
-      error = TrFormat("オプション %s はありません", name.c_str());
+      error = TrFormat("オプション %s はありません", InputExcerpt(name).c_str());
       return false;
     }
     std::string value;
@@ -376,8 +381,8 @@ bool ParseCliArguments(const std::vector<std::string>& args, CliArguments& parse
     // "--sim chip.json" reads as the option alone and a command named chip.json.
     error = parsed.sim && parsed.simState.empty()
                 ? TrFormat("コマンド '%s' はありません (状態ファイルは --sim=STATE.json で指定します)",
-                           positional[0].c_str())
-                : TrFormat("コマンド '%s' はありません", positional[0].c_str());
+                           InputExcerpt(positional[0]).c_str())
+                : TrFormat("コマンド '%s' はありません", InputExcerpt(positional[0]).c_str());
     return false;
   }
   for (const OptionRow* row : seen) {
@@ -393,7 +398,7 @@ bool ParseCliArguments(const std::vector<std::string>& args, CliArguments& parse
   const bool takesFile = takesProgramFile || parsed.command == CliCommand::Config;
   const std::size_t allowed = takesFile ? 2 : 1;
   if (positional.size() > allowed) {
-    error = TrFormat("余分な引数 '%s' があります", positional[allowed].c_str());
+    error = TrFormat("余分な引数 '%s' があります", InputExcerpt(positional[allowed]).c_str());
     return false;
   }
   if (takesFile && positional.size() == 2) parsed.programFile = positional[1];
@@ -551,6 +556,7 @@ Vorel のウィンドウと同じように Zentrix プログラマーを操作�
   5  プログラマーが応答しない (ポートを開けない、または何も応答しない)
   130  SIGINT、SIGTERM、SIGHUP による中断: 実行中のコマンドを終え、ターゲットの電源を
        切り、ポートを閉じ、ログを書いて終わります。2度目のシグナルではすぐ終わります
+  141  標準出力か標準エラー出力が閉じられた (EPIPE: '| head -1'): SIGINT と同じく止まります
   ポートが複数のときは、すべてのポートが成功したときだけ 0、それ以外は 2、5、1、4、3 の
   順で最も重いコードです。
 )");

@@ -48,6 +48,13 @@ bool PlanPorts(const CliArguments& args, const CliEnvironment& env, std::vector<
 // number's place, the fingerprints and the production log. An exit code; the reasons go to `err`.
 int PrepareJob(CliJob& job, std::ostream& err);
 
+// Whether every file the ports will write (the results log, each port's traffic log, -o and
+// --data-out) can be written, before the first command goes to a programmer: a record or a
+// file found unwritable only after a chip was written would be lost. Writes nothing; exit 4
+// with each reason on `err`. (The serial number file is looked at with the numbers, a --sim
+// state file when it is read.)
+int CheckOutputs(const CliJob& job, const std::vector<PortPlan>& plans, std::ostream& err);
+
 // The operations the command runs, for the production log: "erase+write+verify".
 std::string Operations(const CliArguments& args);
 

@@ -27,11 +27,7 @@ CliRun::CliRun(const CliJob& job, const PortPlan& plan, std::ostream& out, std::
 }
 
 void CliRun::Error(const std::string& text) {
-  if (firstError.empty() && !text.starts_with(Tr("警告: "))) {
-    firstError = text;
-    for (char& c : firstError)
-      if (c == '\n' || c == '\t') c = ' ';
-  }
+  if (firstError.empty() && !text.starts_with(Tr("警告: "))) firstError = OneLine(text);
   PrintPrefixed(err, text);
 }
 
@@ -107,7 +103,7 @@ int CliRun::Prepare() {
     port->SetLogWindow(&*log);
   }
   saveSimulator = !args.simState.empty();
-  if (Interrupted()) return kExitInterrupted;
+  if (Interrupted()) return env.interrupt->ExitCode();
   if (!Connect()) return kExitNoProgrammer;
   // As the window selects a device only once the programmer has answered: the dsPIC30F
   // family switches the target off here.
@@ -141,7 +137,7 @@ int CliRun::Finish(int code) {
   }
   if (Interrupted()) {
     ReportInterrupt(reachedProgrammer);
-    code = kExitInterrupted;
+    code = env.interrupt->ExitCode();
   }
   return code;
 }
@@ -198,7 +194,8 @@ int CliRun::Version() {
 int CliRun::Identify() {
   std::ostringstream named;
   ISleeper& sleeper = env.sleeper ? *env.sleeper : simulatedPauses ? static_cast<ISleeper&>(*simulatedPauses) : ownSleeper;
-  const int code = RunIdentify(*port, sleeper, named, [this](const std::string& text) { Error(text); });
+  const int code = RunIdentify(*port, sleeper, named, [this](const std::string& text) { Error(text); },
+                               env.interrupt ? &env.interrupt->StopFlag() : nullptr);
   note = named.str().substr(0, named.str().find('\n'));
   out << named.str();
   return code;

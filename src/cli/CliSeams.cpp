@@ -56,6 +56,13 @@ std::string EscapeControls(std::string_view text) {
   return shown;
 }
 
+std::string OneLine(std::string_view text) {
+  std::string line(text);
+  for (char& c : line)
+    if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+  return EscapeControls(line);
+}
+
 void PrintPrefixed(std::ostream& out, const std::string& text) {
   std::size_t start = 0;
   while (start < text.size()) {

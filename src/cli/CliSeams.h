@@ -41,6 +41,10 @@ std::string FormatColumns(const std::vector<std::vector<std::string>>& rows, con
 // from outside and must not move the cursor, retitle the window or answer back.
 std::string EscapeControls(std::string_view text);
 
+// `text` as one line of a table or a CSV field: line ends and tabs as spaces, any other
+// control escaped as EscapeControls does.
+std::string OneLine(std::string_view text);
+
 // One line: the operation text, a bar and the percentage, redrawn in place. Called on
 // the worker while the calling thread waits, so nothing else writes to the stream then.
 class CTerminalProgress : public IProgressView {

@@ -18,8 +18,8 @@ namespace {
 // Worst first: an interrupt stopped the whole gang on purpose, a usage error means nothing
 // was tried, no programmer that nothing was done, a failed operation that a chip may be half
 // written.
-constexpr int kSeverity[] = {kExitInterrupted, kExitUsage, kExitNoProgrammer, kExitFailed, kExitFileError,
-                             kExitMismatch};
+constexpr int kSeverity[] = {kExitInterrupted, kExitOutputClosed, kExitUsage,    kExitNoProgrammer,
+                             kExitFailed,      kExitFileError,    kExitMismatch};
 
 std::string Seconds(std::chrono::milliseconds duration) {
   return TrFormat("%.2f 秒", static_cast<double>(duration.count()) / 1000.0);

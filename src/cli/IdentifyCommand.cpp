@@ -17,9 +17,10 @@ const char* FamilyName(Family family) {
 }
 
 int RunIdentify(CProgrammerPort& port, ISleeper& sleeper, std::ostream& out,
-                const std::function<void(const std::string&)>& error) {
+                const std::function<void(const std::string&)>& error, const std::atomic<bool>* stop) {
   DeviceIdentity identity;
-  if (!IdentifyDevice(port, sleeper, identity)) {
+  if (!IdentifyDevice(port, sleeper, identity, stop)) {
+    if (stop && stop->load()) return kExitInterrupted;
     error(DeviceIdUnreadableLine());
     return kExitFailed;
   }

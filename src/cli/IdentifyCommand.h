@@ -1,6 +1,7 @@
 #pragma once
 // vorel-cli identify: names the chip in the socket from its device ID.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <ostream>
@@ -17,8 +18,9 @@ class ISleeper;
 const char* FamilyName(Family family);
 
 // Prints "NAME (revision R)" on out and returns 0 when catalogue devices own the ID read;
-// otherwise explains through `error`, with the ID read, and returns 1.
+// otherwise explains through `error`, with the ID read, and returns 1. Once *stop is set it
+// ends at its next command, target off, and returns 130 without a word (the run says why).
 int RunIdentify(CProgrammerPort& port, ISleeper& sleeper, std::ostream& out,
-                const std::function<void(const std::string&)>& error);
+                const std::function<void(const std::string&)>& error, const std::atomic<bool>* stop = nullptr);
 
 }  // namespace vorel

@@ -2,11 +2,14 @@
 // starts: the areas, the files, the serial number's place, the fingerprints and the
 // production log.
 
+#include <algorithm>
+
 #include "cli/CliJob.h"
 #include "cli/CliSeams.h"
 #include "cli/ConfigCommand.h"
 #include "cli/Sha256.h"
 #include "messages/Messages.h"
+#include "hexfile/FileAccess.h"
 #include "operations/HexLoading.h"
 #include "operations/ReportTexts.h"
 
@@ -129,6 +132,13 @@ int CliJobSetup::PrepareSerials() {
     return kExitUsage;
   }
   job.serials = std::make_unique<CSerialSource>(serial);
+  // Refused before any chip is touched: a number found not to fit only when a chip's write
+  // begins would leave that chip erased and unwritten.
+  int code = kExitOk;
+  if (!job.serials->CheckNumbersLeft(std::max<std::size_t>(1, args.ports.size()), code, error)) {
+    Error(error);
+    return code;
+  }
   return kExitOk;
 }
 
@@ -148,5 +158,34 @@ int CliJobSetup::PrepareResultsLog() {
 }  // namespace
 
 int PrepareJob(CliJob& job, std::ostream& err) { return CliJobSetup(job, err).Prepare(); }
+
+constexpr const char* kCannotWriteFormat = TrNoop("%s に書き込めません: %s");
+
+int CheckOutputs(const CliJob& job, const std::vector<PortPlan>& plans, std::ostream& err) {
+  const CliArguments& args = job.args;
+  const bool read = args.command == CliCommand::Read;
+  struct Output {
+    const std::string& path;
+    const char* format;  // as the later write's message says it: the path, then the reason
+    bool replaced;
+    bool used;
+  };
+  std::vector<Output> outputs{
+      {args.resultsLog, TrNoop("結果ログ %s に書き込めません: %s"), false, !args.resultsLog.empty()}};
+  for (const PortPlan& plan : plans) {
+    outputs.push_back({plan.logFile, TrNoop("ログ %s に書き込めません: %s"), false, !plan.logFile.empty()});
+    outputs.push_back({plan.programOut, kCannotWriteFormat, true,
+                       read && args.areas.ProgramFile() && !plan.programOut.empty() && plan.programOut != "-"});
+    outputs.push_back({plan.dataOut, kCannotWriteFormat, true, read && args.areas.data});
+  }
+  int code = kExitOk;
+  for (const Output& output : outputs) {
+    std::string reason;
+    if (!output.used || CheckOutputWritable(output.path, output.replaced, reason)) continue;
+    PrintPrefixed(err, TrFormat(output.format, output.path.c_str(), reason.c_str()));
+    code = kExitFileError;
+  }
+  return code;
+}
 
 }  // namespace vorel

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <string_view>
 
 #include "cli/FileLock.h"
 #include "cli/VorelCli.h"
@@ -31,7 +32,11 @@ std::string Join(const std::vector<std::string>& fields) {
 
 }  // namespace
 
-std::string CsvField(const std::string& text) {
+std::string CsvField(const std::string& field) {
+  // A spreadsheet takes a cell that begins so for a formula (a port named "=cmd|..."): the
+  // apostrophe makes it text, and the spreadsheet does not show it.
+  const bool formula = !field.empty() && std::string_view("=+-@\t\r").find(field.front()) != std::string_view::npos;
+  const std::string text = formula ? "'" + field : field;
   if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
   std::string quoted = "\"";
   for (const char c : text) {
@@ -60,7 +65,8 @@ const char* ResultName(int exitCode) {
     case kExitMismatch: return "mismatch";
     case kExitFileError: return "file error";
     case kExitNoProgrammer: return "no programmer";
-    case kExitInterrupted: return "interrupted";
+    case kExitInterrupted:
+    case kExitOutputClosed: return "interrupted";
   }
   return "?";
 }
@@ -86,25 +92,36 @@ std::string ResultsLogLine(const ChipRecord& record) {
 }
 
 bool ResultsLog::Append(const ChipRecord& record, std::string& error) const {
-  const auto failed = [&] {
-    error = TrFormat("結果ログ %s に書き込めません: %s", path.c_str(), ErrorText(errno).c_str());
-    return false;
+  const auto cannot = [&](const std::string& reason) {
+    return TrFormat("結果ログ %s に書き込めません: %s", path.c_str(), reason.c_str());
   };
   std::string reason;
   const int fd = OpenOutput(path, O_APPEND | O_CREAT, 0644, reason);
   if (fd < 0) {
-    error = TrFormat("結果ログ %s に書き込めません: %s", path.c_str(), reason.c_str());
+    error = cannot(reason);
     return false;
   }
   // Under the lock, "empty, so the header goes first" and the write are one step for every writer;
   // O_APPEND puts each write at the end as one piece.
-  std::string text = ResultsLogLine(record);
+  const std::string text = ResultsLogLine(record);
   struct stat status {};
   bool ok = LockFileWithin(fd, lockTimeout);
   if (!ok) {
     error = TrFormat("結果ログ %s は他のプログラムがロックしたままです", path.c_str());
-  } else if (::fstat(fd, &status) != 0 || !WriteAll(fd, status.st_size == 0 ? ResultsLogHeader() + text : text)) {
-    ok = failed();
+  } else if (::fstat(fd, &status) != 0) {
+    error = cannot(ErrorText(errno));
+    ok = false;
+  } else if (!WriteAll(fd, status.st_size == 0 ? ResultsLogHeader() + text : text)) {
+    error = cannot(ErrorText(errno));
+    ok = false;
+    // Part of a record without its line end would have the next record glued to it: the file
+    // goes back to its old size while the lock still keeps every other writer out.
+    if (S_ISREG(status.st_mode)) {
+      if (::ftruncate(fd, status.st_size) == 0)
+        error += Tr("。このチップの記録は入っていません。ログは元のままです");
+      else
+        error += TrFormat("。書き込んだこのチップの記録の一部を取り除けませんでした (%s)", ErrorText(errno).c_str());
+    }
   }
   ::close(fd);  // also releases the lock
   return ok;

@@ -32,7 +32,8 @@ struct ChipRecord {
 std::string ResultsLogHeader();
 // The record as a CSV line, with its line end.
 std::string ResultsLogLine(const ChipRecord& record);
-// One field, quoted when it holds a comma, a quote or a line break.
+// One field, quoted when it holds a comma, a quote or a line break; one that begins with
+// = + - @, a tab or a CR gets a leading apostrophe, so that a spreadsheet shows it as text.
 std::string CsvField(const std::string& text);
 // "2024-05-01T09:30:00.125Z".
 std::string IsoUtcTime(std::chrono::system_clock::time_point time);

@@ -81,6 +81,7 @@ void CRunInterrupt::Raise(int signalNumber) {
     operation += (operation.empty() ? "" : ", ") + text;
   }
   signal = signalNumber;
+  stopped = true;
   for (const Attached& run : attached) run.device->RequestStop();
 }
 
@@ -89,10 +90,13 @@ std::string CRunInterrupt::SignalName() const {
     case SIGINT: return "SIGINT";
     case SIGTERM: return "SIGTERM";
     case SIGHUP: return "SIGHUP";
+    case SIGPIPE: return Tr("閉じられた出力 (EPIPE)");
     case 0: return "";
   }
   return TrFormat("シグナル %d", Signal());
 }
+
+int CRunInterrupt::ExitCode() const { return Signal() == SIGPIPE ? kExitOutputClosed : kExitInterrupted; }
 
 std::string CRunInterrupt::InterruptedOperation() const {
   std::lock_guard lock(mutex);

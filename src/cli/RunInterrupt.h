@@ -46,9 +46,13 @@ class CRunInterrupt {
   void Raise(int signalNumber);
   // The signal that interrupted the run, 0 while none has.
   int Signal() const { return signal.load(); }
+  // Set with the first signal: the stop flag of work that is not a device operation (identify).
+  const std::atomic<bool>& StopFlag() const { return stopped; }
   bool Raised() const { return Signal() != 0; }
-  // "SIGINT"
+  // "SIGINT"; a closed output (EPIPE) is raised as SIGPIPE.
   std::string SignalName() const;
+  // 130, or 141 for a closed output.
+  int ExitCode() const;
   // The operation text shown when the signal came; empty between operations.
   std::string InterruptedOperation() const;
 
@@ -64,6 +68,7 @@ class CRunInterrupt {
   };
 
   std::atomic<int> signal{0};
+  std::atomic<bool> stopped{false};
   mutable std::mutex mutex;
   std::vector<Attached> attached;
   std::string operation;

@@ -9,6 +9,7 @@
 
 #include "cli/FileLock.h"
 #include "cli/VorelCli.h"
+#include "hexfile/FileAccess.h"
 #include "link/TextFormat.h"
 #include "messages/Messages.h"
 
@@ -172,31 +173,62 @@ std::string SerialFileText(const SerialCounter& counter) {
 
 namespace {
 
+// The smallest number given back comes first; none of them fits when it does not, nor the next.
 int TakeFrom(SerialCounter& counter, const SerialArguments& serial, std::uint64_t& number, std::string& error) {
-  if (!counter.givenBack.empty()) {
-    number = *counter.givenBack.begin();
-    counter.givenBack.erase(counter.givenBack.begin());
-    return kExitOk;
-  }
-  if (!SerialFits(counter.next, serial.width) || counter.next == UINT64_MAX) {
-    const auto next = static_cast<unsigned long long>(counter.next);
+  const bool givenBack = !counter.givenBack.empty();
+  const std::uint64_t candidate = givenBack ? *counter.givenBack.begin() : counter.next;
+  if (!SerialFits(candidate, serial.width) || candidate == UINT64_MAX) {
+    const auto shown = static_cast<unsigned long long>(candidate);
     const auto width = static_cast<unsigned long>(serial.width);
-    error = serial.file.empty() ? TrNFormat("次のシリアル番号 %llu は %d バイトに収まりません (--serial-width)",
-                                            "次のシリアル番号 %llu は %d バイトに収まりません (--serial-width)", width,
-                                            next, serial.width)
-                                : TrNFormat("次のシリアル番号 %llu (%s) は %d バイトに収まりません (--serial-width)",
-                                            "次のシリアル番号 %llu (%s) は %d バイトに収まりません (--serial-width)",
-                                            width, next, serial.file.c_str(), serial.width);
+    const char* file = serial.file.c_str();
+    if (givenBack)
+      error = serial.file.empty()
+                  ? TrNFormat("失敗したチップが戻したシリアル番号 %llu は %d バイトに収まりません (--serial-width)",
+                              "失敗したチップが戻したシリアル番号 %llu は %d バイトに収まりません (--serial-width)",
+                              width, shown, serial.width)
+                  : TrNFormat(
+                        "失敗したチップが戻したシリアル番号 %llu (%s) は %d バイトに収まりません (--serial-width)",
+                        "失敗したチップが戻したシリアル番号 %llu (%s) は %d バイトに収まりません (--serial-width)",
+                        width, shown, file, serial.width);
+    else
+      error = serial.file.empty() ? TrNFormat("次のシリアル番号 %llu は %d バイトに収まりません (--serial-width)",
+                                              "次のシリアル番号 %llu は %d バイトに収まりません (--serial-width)",
+                                              width, shown, serial.width)
+                                  : TrNFormat("次のシリアル番号 %llu (%s) は %d バイトに収まりません (--serial-width)",
+                                              "次のシリアル番号 %llu (%s) は %d バイトに収まりません (--serial-width)",
+                                              width, shown, file, serial.width);
     return kExitUsage;
   }
-  number = counter.next++;
+  number = candidate;
+  if (givenBack) {
+    counter.givenBack.erase(counter.givenBack.begin());
+  } else {
+    ++counter.next;
+  }
   return kExitOk;
 }
 
 }  // namespace
 
 bool CSerialSource::Take(std::uint64_t& number, int& code, std::string& error) {
-  return Update([&](SerialCounter& counter) { return TakeFrom(counter, serial, number, error); }, code, error);
+  return Update([&](SerialCounter& counter) { return TakeFrom(counter, serial, number, error); }, true, code, error);
+}
+
+bool CSerialSource::CheckNumbersLeft(std::size_t chips, int& code, std::string& error) {
+  return Update(
+      [&](SerialCounter& counter) -> int {
+        for (std::size_t i = 0; i < chips; ++i) {
+          std::uint64_t number = 0;
+          if (const int taken = TakeFrom(counter, serial, number, error); taken != kExitOk) {
+            if (i > 0)
+              error += TrNFormat(": ポートは %zu あり、それぞれ1つ必要ですが、残りは %zu です",
+                                 ": ポートは %zu あり、それぞれ1つ必要ですが、残りは %zu です", i, chips, i);
+            return taken;
+          }
+        }
+        return kExitOk;
+      },
+      false, code, error);
 }
 
 bool CSerialSource::GiveBack(std::uint64_t number, std::string& error) {
@@ -210,24 +242,35 @@ bool CSerialSource::GiveBack(std::uint64_t number, std::string& error) {
                          serial.file.c_str(), static_cast<unsigned long long>(number));
         return kExitFileError;
       },
-      code, error);
+      true, code, error);
 }
 
 // The file is locked, read, changed and written in place: replacing it by a new file
 // would let the next process lock the old one.
 template <class Change>
-bool CSerialSource::Update(Change change, int& code, std::string& error) {
+bool CSerialSource::Update(Change change, bool keep, int& code, std::string& error) {
   std::lock_guard lock(mutex);
   if (serial.file.empty()) {
     SerialCounter changed = counter;
     code = change(changed);
     if (code != kExitOk) return false;
-    counter = std::move(changed);
+    if (keep) counter = std::move(changed);
     return true;
   }
   const std::string& path = serial.file;
   code = kExitFileError;
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  // A look that changes nothing leaves a missing file missing: its folder must take it later.
+  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | (keep ? O_CREAT : 0), 0644);
+  if (fd < 0 && !keep && errno == ENOENT) {
+    std::string reason;
+    if (!CheckOutputWritable(path, false, reason)) {
+      error = TrFormat("シリアル番号ファイル %s に書き込めません: %s", path.c_str(), reason.c_str());
+      return false;
+    }
+    SerialCounter fresh{serial.start, {}};
+    code = change(fresh);
+    return code == kExitOk;
+  }
   if (fd < 0) {
     error = TrFormat("シリアル番号ファイル %s を開けません: %s", path.c_str(), ErrorText(errno).c_str());
     return false;
@@ -253,6 +296,10 @@ bool CSerialSource::Update(Change change, int& code, std::string& error) {
         TrFormat("シリアル番号ファイル %s に番号がありません (次に使う番号を入れておくファイルです)", path.c_str()));
   code = change(current);
   if (code != kExitOk) return fail("");
+  if (!keep) {
+    ::close(fd);
+    return true;
+  }
   const std::string changed = SerialFileText(current);
   // Written over the old text, then cut to length: the file never reads as empty in between.
   const bool written = ::pwrite(fd, changed.data(), changed.size(), 0) == static_cast<ssize_t>(changed.size()) &&

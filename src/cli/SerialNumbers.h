@@ -52,15 +52,20 @@ class CSerialSource {
   // number no longer fits the width) when there is none, and then nothing is taken.
   bool Take(std::uint64_t& number, int& code, std::string& error);
 
+  // Whether `chips` numbers can be had now (each port of a command takes one), taking none:
+  // false with the reason and the code Take would give (2: they do not fit the width, 4: the
+  // counter file cannot be read or written). A missing file is not made.
+  bool CheckNumbersLeft(std::size_t chips, int& code, std::string& error);
+
   // Gives back a number whose chip failed; false with the reason when the counter cannot
   // take it (the number then stays out of use).
   bool GiveBack(std::uint64_t number, std::string& error);
 
  private:
-  // Runs `change` on the counter under the locks (this process's and the file's) and keeps
-  // what it made of it when it returns kExitOk; else `code` is what it returned.
+  // Runs `change` on the counter under the locks (this process's and the file's) and, with
+  // `keep`, keeps what it made of it when it returns kExitOk; else `code` is what it returned.
   template <class Change>
-  bool Update(Change change, int& code, std::string& error);
+  bool Update(Change change, bool keep, int& code, std::string& error);
 
   const SerialArguments serial;
   const std::chrono::milliseconds lockTimeout;

@@ -73,7 +73,7 @@ int RunJob(CliArguments parsed, const CliEnvironment& env) {
     job.entry = FindDeviceEntry(FindDevice(job.args.device));
     if (!job.entry) {
       PrintPrefixed(env.err, TrFormat("デバイス '%s' はありません。'vorel-cli devices' で名前の一覧を表示します",
-                                      job.args.device.c_str()));
+                                      InputExcerpt(job.args.device).c_str()));
       return kExitUsage;
     }
   }
@@ -86,6 +86,7 @@ int RunJob(CliArguments parsed, const CliEnvironment& env) {
     PrintPrefixed(env.err, error);
     return kExitUsage;
   }
+  if (const int code = CheckOutputs(job, plans, env.err); code != kExitOk) return code;
   const bool showProgress = env.errIsTerminal && !job.args.quiet;
   if (plans.size() == 1) {
     std::optional<CTerminalProgress> progress;

@@ -26,6 +26,7 @@ enum CliExitCode : int {
   kExitFileError = 4,     // a file could not be read or written
   kExitNoProgrammer = 5,  // the port did not open or nothing answered on it
   kExitInterrupted = 130, // SIGINT, SIGTERM or SIGHUP stopped the run (128 + SIGINT, as shells count)
+  kExitOutputClosed = 141, // stdout or stderr closed (EPIPE) stopped it as SIGINT does (128 + SIGPIPE)
 };
 
 struct CliEnvironment {
@@ -40,7 +41,8 @@ struct CliEnvironment {
   std::vector<zentrix::Programmer*> simulators{};
   // The devices' host-side pauses; null is the real clock, with --sim the simulated chip's. Not owned.
   ISleeper* sleeper = nullptr;
-  // Raised by the first SIGINT, SIGTERM or SIGHUP (main's signal watcher); null: none. Not owned.
+  // Raised by the first SIGINT, SIGTERM or SIGHUP (main's signal watcher), or by EPIPE on the
+  // two streams (OutputStreams.h); null: none. Not owned.
   CRunInterrupt* interrupt = nullptr;
 };
 

@@ -1,27 +1,45 @@
 // vorel-cli: see VorelCli.h and 'vorel-cli --help'.
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <exception>
 #include <iostream>
+#include <ostream>
 
+#include "cli/OutputStreams.h"
 #include "cli/RunInterrupt.h"
 #include "cli/VorelCli.h"
 #include "messages/Messages.h"
 
 int main(int argc, char** argv) {
+  // A closed output is EPIPE on a write (OutputStreams.h), not a death in the middle of a write.
+  ::signal(SIGPIPE, SIG_IGN);
   // The last resort: nothing the commands do should throw, but an exception (memory
   // exhausted, say) must end in a message and a documented code, not in an abort.
   try {
     // Before any other thread: they all inherit the blocked signals.
     vorel::CRunInterrupt interrupt;
     vorel::CSignalWatcher watcher(interrupt);
+    vorel::COutputFailure outputFailure(&interrupt);
+    vorel::CDescriptorBuffer outBuffer(STDOUT_FILENO, outputFailure);
+    vorel::CDescriptorBuffer errBuffer(STDERR_FILENO, outputFailure);
+    std::ostream out(&outBuffer);
+    std::ostream err(&errBuffer);
     const std::vector<std::string> args(argv + 1, argv + argc);
-    const vorel::CliEnvironment env{.out = std::cout,
-                                    .err = std::cerr,
+    const vorel::CliEnvironment env{.out = out,
+                                    .err = err,
                                     .errIsTerminal = ::isatty(STDERR_FILENO) == 1,
                                     .interrupt = &interrupt};
-    return vorel::RunCli(args, env);
+    int code = vorel::RunCli(args, env);
+    out.flush();
+    err.flush();
+    // Output lost to a full disk or a failing device: the run did not do all it says.
+    if (code == vorel::kExitOk && outputFailure.OtherError() != 0) {
+      std::cerr << "vorel-cli: " << outputFailure.OtherErrorText() << std::endl;
+      code = vorel::kExitFileError;
+    }
+    return code;
   } catch (const std::exception& e) {
     std::cerr << "vorel-cli: " << vorel::TrFormat("予期しないエラー: %s", e.what()) << std::endl;
   } catch (...) {

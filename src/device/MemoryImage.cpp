@@ -50,23 +50,35 @@ void MemoryImage::CopyProgramFrom(const MemoryImage& other) { CopyArea(program, 
 void MemoryImage::CopyConfigFrom(const MemoryImage& other) { CopyArea(config, other.config); }
 void MemoryImage::CopyDataFrom(const MemoryImage& other) { CopyArea(data, other.data); }
 
-std::uint32_t MemoryImage::ProgramAt(std::size_t i) const {
-  return LoadElement(program.data(), ElementSize(layout->programWordBits), i);
+namespace {
+
+// Element i of an area, or 0 when the area has no element i.
+std::uint32_t ElementAt(const std::vector<std::uint8_t>& area, std::int32_t bits, std::size_t i) {
+  const std::size_t width = ElementSize(bits);
+  return i < area.size() / width ? LoadElement(area.data(), width, i) : 0;
 }
-std::uint32_t MemoryImage::ConfigAt(std::size_t i) const {
-  return LoadElement(config.data(), ElementSize(layout->configWordBits), i);
+
+// Stores element i; false, with nothing written, when the area has no element i.
+bool SetElement(std::vector<std::uint8_t>& area, std::int32_t bits, std::size_t i, std::uint32_t value) {
+  const std::size_t width = ElementSize(bits);
+  if (i >= area.size() / width) return false;
+  StoreElement(area.data(), width, i, value);
+  return true;
 }
-std::uint32_t MemoryImage::DataAt(std::size_t i) const {
-  return LoadElement(data.data(), ElementSize(layout->dataWordBits), i);
+
+}  // namespace
+
+std::uint32_t MemoryImage::ProgramAt(std::size_t i) const { return ElementAt(program, layout->programWordBits, i); }
+std::uint32_t MemoryImage::ConfigAt(std::size_t i) const { return ElementAt(config, layout->configWordBits, i); }
+std::uint32_t MemoryImage::DataAt(std::size_t i) const { return ElementAt(data, layout->dataWordBits, i); }
+bool MemoryImage::SetProgramAt(std::size_t i, std::uint32_t value) {
+  return SetElement(program, layout->programWordBits, i, value);
 }
-void MemoryImage::SetProgramAt(std::size_t i, std::uint32_t value) {
-  StoreElement(program.data(), ElementSize(layout->programWordBits), i, value);
+bool MemoryImage::SetConfigAt(std::size_t i, std::uint32_t value) {
+  return SetElement(config, layout->configWordBits, i, value);
 }
-void MemoryImage::SetConfigAt(std::size_t i, std::uint32_t value) {
-  StoreElement(config.data(), ElementSize(layout->configWordBits), i, value);
-}
-void MemoryImage::SetDataAt(std::size_t i, std::uint32_t value) {
-  StoreElement(data.data(), ElementSize(layout->dataWordBits), i, value);
+bool MemoryImage::SetDataAt(std::size_t i, std::uint32_t value) {
+  return SetElement(data, layout->dataWordBits, i, value);
 }
 
 }  // namespace vorel

@@ -80,13 +80,14 @@ class MemoryImage {
   std::size_t ConfigBytes() const { return config.size(); }
   std::size_t DataBytes() const { return data.size(); }
 
-  // Element access by index, for code that does not care about the width.
+  // Element access by index, for code that does not care about the width. Bounded: an index
+  // past the area reads 0 and a store there writes nothing and returns false.
   std::uint32_t ProgramAt(std::size_t i) const;
   std::uint32_t ConfigAt(std::size_t i) const;
   std::uint32_t DataAt(std::size_t i) const;
-  void SetProgramAt(std::size_t i, std::uint32_t value);
-  void SetConfigAt(std::size_t i, std::uint32_t value);
-  void SetDataAt(std::size_t i, std::uint32_t value);
+  bool SetProgramAt(std::size_t i, std::uint32_t value);
+  bool SetConfigAt(std::size_t i, std::uint32_t value);
+  bool SetDataAt(std::size_t i, std::uint32_t value);
 
   const MemoryLayout* Layout() const { return layout; }
 

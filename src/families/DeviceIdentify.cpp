@@ -136,7 +136,7 @@ void Classify(Family family, const Reading& reading, DeviceIdentity& identity) {
   }
 }
 
-bool SearchFamilies(CProgrammerPort& port, ISleeper& sleeper, DeviceIdentity& identity) {
+bool SearchFamilies(CProgrammerPort& port, ISleeper& sleeper, const std::atomic<bool>& stop, DeviceIdentity& identity) {
   // The reads of one family, each with its own entry. An ID a catalogue device owns ends the
   // search at once; otherwise the first reading in which a chip answered is taken once the
   // family's other entries have had their turn, and no later family is tried.
@@ -156,12 +156,16 @@ bool SearchFamilies(CProgrammerPort& port, ISleeper& sleeper, DeviceIdentity& id
   };
   constexpr std::array kEntries{false, true};  // Vdd first, then Vpp first
   const auto read14Bit = [&](bool vppFirst, Reading& r) { return Read14Bit(port, vppFirst, r); };
+  // A stopped search takes no pause: its next command is refused anyway.
+  const auto pause = [&] {
+    if (!stop.load()) sleeper.Sleep(kPowerDownPause);
+  };
   const auto readPic18 = [&](bool vppFirst, Reading& r) {
-    sleeper.Sleep(kPowerDownPause);
+    pause();
     return ReadPic18(port, vppFirst, r);
   };
   const auto readDspic = [&](std::uint8_t option, Reading& r) {
-    sleeper.Sleep(kPowerDownPause);
+    pause();
     return ReadDspic(port, option, r);
   };
   if (const auto done = tryFamily(Family::Pic16, kEntries, read14Bit)) return *done;
@@ -172,14 +176,17 @@ bool SearchFamilies(CProgrammerPort& port, ISleeper& sleeper, DeviceIdentity& id
 
 }  // namespace
 
-bool IdentifyDevice(CProgrammerPort& port, ISleeper& sleeper, DeviceIdentity& identity) {
+bool IdentifyDevice(CProgrammerPort& port, ISleeper& sleeper, DeviceIdentity& identity,
+                    const std::atomic<bool>* stop) {
   identity = {};
-  // As under a device operation: what an earlier command left unread is drained first, and a
-  // byte nobody asked for fails the command it comes before instead of passing as its answer.
+  // As under a device operation: what an earlier command left unread is drained first, a
+  // byte nobody asked for fails the command it comes before instead of passing as its answer,
+  // and a stop refuses every command but the power-down.
   const std::atomic<bool> neverStopped{false};
-  port.SetOperationGuard(&neverStopped);
+  const std::atomic<bool>& stopFlag = stop ? *stop : neverStopped;
+  port.SetOperationGuard(&stopFlag);
   port.DrainStaleInput();
-  const bool ok = SearchFamilies(port, sleeper, identity);
+  const bool ok = SearchFamilies(port, sleeper, stopFlag, identity) && !stopFlag.load();
   port.SetOperationGuard(nullptr);
   return ok;
 }

@@ -3,6 +3,7 @@
 // through the programmer's ordinary commands; the families are tried in an order that
 // cannot alter a chip of another family (DeviceIdentify.cpp says why).
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -35,7 +36,10 @@ struct DeviceIdentity {
 // when a programmer command failed; the target is powered down on every path. The sleeper
 // gives the chip its unpowered pause between the families' entries. The port is guarded as
 // during a device operation (CProgrammerPort::SetOperationGuard), stale input drained first.
-bool IdentifyDevice(CProgrammerPort& port, ISleeper& sleeper, DeviceIdentity& identity);
+// Once *stop is set (any thread) it stops as a device operation does: the command in flight
+// is finished, the target switched off, no pause taken, and it returns false.
+bool IdentifyDevice(CProgrammerPort& port, ISleeper& sleeper, DeviceIdentity& identity,
+                    const std::atomic<bool>* stop = nullptr);
 
 // "PIC16F877A"; "PIC16F636/PIC16F639" when several devices own the ID; empty when none does.
 std::string IdentityNames(const DeviceIdentity& identity);

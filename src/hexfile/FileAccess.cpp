@@ -76,13 +76,13 @@ struct OutputTarget {
 // Follows the links at the end of `path`. A link inside /proc (/dev/stdout leads to
 // /proc/self/fd/1) stands for an open file of a process, not for a name to replace: the
 // write goes through it, as into a terminal or a FIFO.
-bool ResolveOutput(const std::string& path, OutputTarget& target, std::string& error) {
+bool ResolveOutput(const std::string& path, OutputTarget& target, std::string& reason) {
   std::string current = path;
   for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
     struct stat status {};
     if (::lstat(current.c_str(), &status) != 0) {
       if (errno != ENOENT) {
-        error = CannotWrite(path, SystemReason(errno));
+        reason = SystemReason(errno);
         return false;
       }
       target = {current, true};  // a new file, also where a dangling link points
@@ -96,7 +96,7 @@ bool ResolveOutput(const std::string& path, OutputTarget& target, std::string& e
     char next[PATH_MAX];
     const ssize_t length = ::readlink(current.c_str(), next, sizeof next - 1);
     if (!::realpath(FolderOf(current).c_str(), folder) || length < 0) {
-      error = CannotWrite(path, SystemReason(errno));
+      reason = SystemReason(errno);
       return false;
     }
     next[length] = '\0';
@@ -107,7 +107,7 @@ bool ResolveOutput(const std::string& path, OutputTarget& target, std::string& e
     }
     current = next[0] == '/' ? std::string(next) : canonicalFolder + "/" + next;
   }
-  error = CannotWrite(path, SystemReason(ELOOP));
+  reason = SystemReason(ELOOP);
   return false;
 }
 
@@ -166,7 +166,58 @@ bool ReplaceFile(const std::string& path, const std::string& target, const std::
   return written;
 }
 
+// Whether a file can be made in `folder`: it exists, is a folder, and may be written.
+bool FolderTakesFiles(const std::string& folder, std::string& reason) {
+  struct stat status {};
+  if (::stat(folder.c_str(), &status) != 0) {
+    reason = SystemReason(errno);
+    return false;
+  }
+  if (!S_ISDIR(status.st_mode)) {
+    reason = SystemReason(ENOTDIR);
+    return false;
+  }
+  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    reason = SystemReason(errno);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+bool CheckOutputWritable(const std::string& path, bool replaced, std::string& reason) {
+  if (path.empty()) {
+    reason = Tr("ファイル名がありません");
+    return false;
+  }
+  OutputTarget target;
+  if (!ResolveOutput(path, target, reason)) return false;
+  struct stat status {};
+  if (::stat(target.path.c_str(), &status) != 0) {
+    if (errno != ENOENT) {
+      reason = SystemReason(errno);
+      return false;
+    }
+    return FolderTakesFiles(FolderOf(target.path), reason);
+  }
+  if (S_ISDIR(status.st_mode)) {
+    reason = Tr("ディレクトリ");
+    return false;
+  }
+  // A FIFO is not opened: its reader would see the end of its input before the real write.
+  if (!S_ISREG(status.st_mode)) {
+    if (::faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) == 0) return true;
+    reason = SystemReason(errno);
+    return false;
+  }
+  if (replaced) return FolderTakesFiles(FolderOf(target.path), reason);
+  // Opened for writing and closed again: nothing in the file changes.
+  FileDescriptor fd(::open(target.path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (fd.Get() >= 0) return true;
+  reason = SystemReason(errno);
+  return false;
+}
 
 int OpenOutput(const std::string& path, int flags, unsigned mode, std::string& reason) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | flags, static_cast<mode_t>(mode));
@@ -250,7 +301,11 @@ bool WriteFileSafely(const std::string& path, const std::string& text, std::stri
     return false;
   }
   OutputTarget target;
-  if (!ResolveOutput(path, target, error)) return false;
+  std::string reason;
+  if (!ResolveOutput(path, target, reason)) {
+    error = CannotWrite(path, reason);
+    return false;
+  }
   return target.replace ? ReplaceFile(path, target.path, text, error) : WriteInto(path, target.path, text, error);
 }
 

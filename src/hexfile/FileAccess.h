@@ -29,6 +29,12 @@ int OpenOutput(const std::string& path, int flags, unsigned mode, std::string& r
 // Writes all of `text` to `fd`, retrying interrupted and short writes; false on an error.
 bool WriteAll(int fd, const std::string& text);
 
+// Whether `path` can be written as an output is, without writing anything: an existing file
+// (at the end of its links) may be opened for writing, a new one needs a folder that takes
+// files; with `replaced` (WriteFileSafely) the file's folder must take the temporary file. A
+// terminal, FIFO or device needs write permission. False with the reason alone.
+bool CheckOutputWritable(const std::string& path, bool replaced, std::string& reason);
+
 // Writes `text` where `path` leads, as described above; false with a message naming `path`.
 // A replaced file keeps its permission bits (and its owner where the user may keep it); a
 // new one gets 0666 less the umask. A failed replacement leaves the old file as it was.

@@ -7,7 +7,7 @@ namespace vorel {
 
 namespace {
 
-const char* KindText(HexErrorKind kind) {
+std::string KindText(HexErrorKind kind, std::uint32_t address) {
   switch (kind) {
     case HexBadCharacter:
       return Tr("HEXファイルフォーマットに準拠しない文字があります。\n\r");
@@ -15,6 +15,10 @@ const char* KindText(HexErrorKind kind) {
       return Tr("デバイスのメモリ空間を外れたデータが含まれています。\n\r");
     case HexChecksum:
       return Tr("チェックサムエラー：データが壊れています。\n\r");
+    case HexNoEndRecord:
+      return Tr("終了レコード（:00000001FF）がありません。ファイルが途中で切れている可能性があります。\n\r");
+    case HexConflictingData:
+      return TrFormat("同じアドレスに異なるデータを与えるレコードがあります（HEXアドレス %04XH）。\n\r", address);
   }
   return "";
 }
@@ -87,15 +91,18 @@ bool CHexFileReader::ReadLine(std::string& line, bool& tooLong) {
 bool CHexFileReader::ParseRecords() {
   ignoreAllErrors = false;
   dataRecords = 0;
+  given.clear();
   if (!input) return false;
   std::int64_t lineNumber = 0;
   std::uint32_t baseAddress = 0;
   bool endSeen = false;
   std::string line;
+  std::string lastLine;
   bool tooLong = false;
   HexRecordFields record;
   while (ReadLine(line, tooLong)) {
     ++lineNumber;
+    lastLine = line;
     const HexRecordCheck check =
         tooLong ? HexRecordCheck::BadCharacter : DecodeHexRecord(line, record);
     switch (check) {
@@ -116,7 +123,8 @@ bool CHexFileReader::ParseRecords() {
     if (!record.checksumOk && !ReportError(HexChecksum, lineNumber, line)) return false;
     if (endSeen) return true;
   }
-  return true;
+  // A file cut short (a copy that stopped, a disk that filled) would write part of a firmware.
+  return ReportError(HexNoEndRecord, lineNumber, ShownText(lastLine, lastLine.size() > maxRecordChars));
 }
 
 bool CHexFileReader::HandleRecord(const HexRecordFields& record, std::uint32_t& baseAddress,
@@ -127,10 +135,18 @@ bool CHexFileReader::HandleRecord(const HexRecordFields& record, std::uint32_t& 
       // 32-bit address arithmetic, no wrap at 64 K.
       const std::uint32_t address = record.address + baseAddress;
       for (std::uint32_t i = 0; i < record.count; ++i) {
-        if (!StoreByte(record.data[i], address + i) &&
-            !ReportError(HexOutOfRange, lineNumber, line)) {
+        const std::uint8_t value = record.data[i];
+        const auto earlier = given.find(address + i);
+        // The same value twice is harmless (overlapping tool output); another one is not.
+        if (earlier != given.end() && earlier->second != value &&
+            !ReportError(HexConflictingData, lineNumber, line, address + i)) {
           return false;
         }
+        if (!StoreByte(value, address + i)) {
+          if (!ReportError(HexOutOfRange, lineNumber, line)) return false;
+          continue;
+        }
+        given[address + i] = value;
       }
       break;
     }
@@ -157,8 +173,8 @@ bool CHexFileReader::HandleRecord(const HexRecordFields& record, std::uint32_t& 
 }
 
 std::string CHexFileReader::ErrorMessage(HexErrorKind kind, std::int64_t lineNumber,
-                                         const std::string& lineText) {
-  std::string text = KindText(kind);
+                                         const std::string& lineText, std::uint32_t address) {
+  std::string text = KindText(kind, address);
   // A file is at most kMaxHexFileBytes long: its line numbers fit an int.
   text += TrFormat("\n\r行番号%d: %s\n\r", static_cast<int>(lineNumber), lineText.c_str());
   text += Tr(kHexIgnoreQuestion);
@@ -169,10 +185,10 @@ std::string CHexFileReader::ErrorMessage(HexErrorKind kind, std::int64_t lineNum
 }
 
 bool CHexFileReader::ReportError(HexErrorKind kind, std::int64_t lineNumber,
-                                 const std::string& lineText) {
+                                 const std::string& lineText, std::uint32_t address) {
   if (ignoreAllErrors) return true;
   // Cancel is the default button of this prompt; the sink shows it so.
-  const MessageResult answer = messages.ShowMessage(ErrorMessage(kind, lineNumber, lineText),
+  const MessageResult answer = messages.ShowMessage(ErrorMessage(kind, lineNumber, lineText, address),
                                                     "Vorel", MessageIcon::Error,
                                                     MessageButtons::YesNoCancel);
   if (answer == MessageResult::Yes) {

@@ -8,6 +8,7 @@
 #include <istream>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 
 #include "hexfile/HexRecord.h"
 #include "link/MessageSink.h"
@@ -19,6 +20,8 @@ enum HexErrorKind : std::int32_t {
   HexBadCharacter = 0,
   HexOutOfRange = 1,
   HexChecksum = 2,
+  HexNoEndRecord = 3,       // the file ends without its end record: it may have been cut short
+  HexConflictingData = 4,   // a second record gives an address another value
 };
 
 // The prompt's question, after the error and its line and before the three choices.
@@ -47,9 +50,9 @@ class CHexFileReader {
   // the file held no data, whatever else it held.
   std::int64_t DataRecordsRead() const { return dataRecords; }
 
-  // The full prompt text for one error.
+  // The full prompt text for one error; `address` is the HEX address HexConflictingData names.
   static std::string ErrorMessage(HexErrorKind kind, std::int64_t lineNumber,
-                                  const std::string& lineText);
+                                  const std::string& lineText, std::uint32_t address = 0);
 
  protected:
   // Puts one data byte at a HEX byte address; false when the address is outside the target.
@@ -59,7 +62,8 @@ class CHexFileReader {
   bool ParseRecords();
 
   // The prompt; true = go on reading, false = stop.
-  bool ReportError(HexErrorKind kind, std::int64_t lineNumber, const std::string& lineText);
+  bool ReportError(HexErrorKind kind, std::int64_t lineNumber, const std::string& lineText,
+                   std::uint32_t address = 0);
 
  private:
   bool ReadLine(std::string& line, bool& tooLong);
@@ -72,6 +76,9 @@ class CHexFileReader {
   std::istream* input = nullptr;
   std::int64_t dataRecords = 0;
   bool ignoreAllErrors = false;
+  // The value each HEX address the target took was given, so that a second record cannot
+  // change it unseen. Bounded by the target's size: bytes it refuses are not kept.
+  std::unordered_map<std::uint32_t, std::uint8_t> given;
   std::uint8_t* targetBuffer = nullptr;
   std::uint32_t targetSize = 0;
 };

@@ -14,14 +14,9 @@ namespace zentrix {
 
 // Either part may be null (not attached).
 void SaveBusParts(const I2cEeprom* i2c, const SpiEeprom* spi, nlohmann::json& state);
-// A state without "bus", or without a part's key, leaves that part as it is.
-// False with a message when a present key does not fit.
+// A state without "bus", or without a part's key, leaves that part as it is. False with a
+// message when a present key does not fit, whether or not its part is attached (the state
+// file is then refused alike by every program that loads it: ChipState.h's LoadStateFile).
 bool LoadBusParts(I2cEeprom* i2c, SpiEeprom* spi, const nlohmann::json& state, std::string& error);
-
-// The same through a state file (ChipState.h): loading a missing file leaves
-// the parts as they are; saving writes the chip and the parts atomically.
-bool LoadBusPartsFile(I2cEeprom* i2c, SpiEeprom* spi, const std::string& path, std::string& error);
-bool SaveStateFileWithBusParts(const Chip& chip, const I2cEeprom* i2c, const SpiEeprom* spi,
-                               const std::string& path, std::string& error);
 
 }  // namespace zentrix

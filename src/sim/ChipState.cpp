@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 #include <string_view>
+#include <vector>
 
 #include "messages/Messages.h"
+#include "sim/BusPartsState.h"
 
 namespace zentrix {
 namespace {
@@ -43,8 +45,8 @@ bool LoadState(Chip& chip, const Json& state, std::string& error) {
     return false;
   }
   if (state["device"].get<std::string>() != chip.Name()) {
-    error = vorel::TrFormat("状態は %s のもので、%s のものではありません", state["device"].get<std::string>().c_str(),
-                            std::string(chip.Name()).c_str());
+    error = vorel::TrFormat("状態は %s のもので、%s のものではありません",
+                            TextExcerpt(state["device"].get<std::string>()).c_str(), std::string(chip.Name()).c_str());
     return false;
   }
   for (auto [area, key] : kAreas) {
@@ -66,55 +68,85 @@ bool LoadState(Chip& chip, const Json& state, std::string& error) {
     for (std::size_t i = 0; i < chip.Size(area); ++i) chip.Poke(area, i, state[key][i].get<std::uint32_t>());
   }
   // The chip checks what it holds beyond the areas, and what no programming can change.
-  const Json extra = state.contains("extra") ? state["extra"] : Json::object();
-  return chip.LoadExtra(extra, error);
+  static const Json kNoExtra = Json::object();
+  return chip.LoadExtra(state.contains("extra") ? state["extra"] : kNoExtra, error);
 }
 
-void KeepOtherKeys(const std::string& path, Json& state) {
-  std::string text;
-  bool missing = false;
-  std::string ignored;
-  if (!ReadStateText(path, text, missing, ignored) || missing) return;
-  const Json old = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (!old.is_object()) return;
-  for (const auto& [key, value] : old.items()) {
-    if (!state.contains(key)) state[key] = value;
+namespace {
+
+constexpr std::string_view kChipKeys[] = {"device", "program", "config", "data", "extra"};
+constexpr std::string_view kBusKey = "bus";
+
+bool IsChipKey(std::string_view key) {
+  return std::find(std::begin(kChipKeys), std::end(kChipKeys), key) != std::end(kChipKeys);
+}
+
+}  // namespace
+
+bool LoadStateText(Chip& chip, const std::string& text, std::string& error, I2cEeprom* i2c, SpiEeprom* spi) {
+  std::vector<StateMember> members;
+  bool notObject = false;
+  if (!SplitStateText(text, members, notObject)) {
+    error = notObject ? vorel::Tr("状態が JSON のオブジェクトではありません")
+                      : vorel::Tr("状態が正しい JSON ではありません");
+    return false;
   }
-}
-
-bool SaveStateFile(const Chip& chip, const std::string& path, std::string& error) {
-  Json state;
-  SaveState(chip, state);
-  KeepOtherKeys(path, state);
-  // One key a line, each array on one line: readable, and diffable line by area. The
-  // chip's keys first, in their order, then the others.
-  constexpr std::string_view kChipKeys[] = {"device", "program", "config", "data", "extra"};
-  std::string text = "{\n";
-  const auto line = [&text](const std::string& key, const Json& value) {
-    text += std::string(text.size() > 2 ? ",\n" : "") + " " + Json(key).dump() + ": " + value.dump();
-  };
-  for (std::string_view key : kChipKeys) line(std::string(key), state[std::string(key)]);
-  for (const auto& [key, value] : state.items()) {
-    if (std::find(std::begin(kChipKeys), std::end(kChipKeys), key) == std::end(kChipKeys)) line(key, value);
+  // Only this program's keys become JSON values; the others stay text.
+  Json state = Json::object();
+  for (const StateMember& member : members) {
+    if (!IsChipKey(member.key) && member.key != kBusKey) continue;
+    if (member.depth > kMaxOwnDepth) {
+      error = vorel::TrFormat("\"%s\" の入れ子が %d 段より深くなっています", TextExcerpt(member.key).c_str(),
+                              kMaxOwnDepth);
+      return false;
+    }
+    state[member.key] = Json::parse(member.text);
   }
-  text += "\n}\n";
-  return WriteFileAtomically(path, text, error);
+  return LoadState(chip, state, error) && LoadBusParts(i2c, spi, state, error);
 }
 
-bool LoadStateFile(Chip& chip, const std::string& path, bool& missing, std::string& error) {
+bool LoadStateFile(Chip& chip, const std::string& path, bool& missing, std::string& error, I2cEeprom* i2c,
+                   SpiEeprom* spi) {
   std::string text;
   if (!ReadStateText(path, text, missing, error)) return false;
   if (missing) return true;
-  const Json state = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (state.is_discarded()) {
-    error = vorel::TrFormat("%s は正しい JSON ではありません", path.c_str());
-    return false;
+  if (LoadStateText(chip, text, error, i2c, spi)) return true;
+  error = path + ": " + error;
+  return false;
+}
+
+std::string StateFileText(const Chip& chip, const std::string& oldText, const I2cEeprom* i2c, const SpiEeprom* spi) {
+  Json state;
+  SaveState(chip, state);
+  const bool ownBus = i2c || spi;
+  if (ownBus) SaveBusParts(i2c, spi, state);
+  // One key a line, each array on one line: readable, and diffable line by area. The chip's
+  // keys first, in their order, then the bus parts', then the others as they were.
+  std::string text = "{\n";
+  const auto line = [&text](const std::string& key, const std::string& value) {
+    text += std::string(text.size() > 2 ? ",\n" : "") + " " + key + ": " + value;
+  };
+  for (std::string_view key : kChipKeys) line(Json(std::string(key)).dump(), state[std::string(key)].dump());
+  if (ownBus) line(Json(std::string(kBusKey)).dump(), state[std::string(kBusKey)].dump());
+  std::vector<StateMember> members;
+  bool notObject = false;
+  // A text that is not an object keeps nothing: it is replaced.
+  if (SplitStateText(oldText, members, notObject)) {
+    for (const StateMember& member : members) {
+      if (IsChipKey(member.key) || (ownBus && member.key == kBusKey)) continue;
+      line(member.keyText, member.text);
+    }
   }
-  if (!LoadState(chip, state, error)) {
-    error = path + ": " + error;
-    return false;
-  }
-  return true;
+  return text + "\n}\n";
+}
+
+bool SaveStateFile(const Chip& chip, const std::string& path, std::string& error, const I2cEeprom* i2c,
+                   const SpiEeprom* spi) {
+  std::string old;
+  bool missing = false;
+  std::string ignored;
+  if (!ReadStateText(path, old, missing, ignored)) old.clear();  // unreadable: replaced
+  return WriteFileAtomically(path, StateFileText(chip, old, i2c, spi), error);
 }
 
 }  // namespace zentrix

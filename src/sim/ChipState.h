@@ -17,15 +17,32 @@ void SaveState(const Chip& chip, nlohmann::json& state);
 // the chip may then be partly loaded and should be discarded.
 bool LoadState(Chip& chip, const nlohmann::json& state, std::string& error);
 
-// Written atomically (WriteFileAtomically). Keys of the file that are not the chip's (the
-// bus parts' "bus", another program's) are kept.
-bool SaveStateFile(const Chip& chip, const std::string& path, std::string& error);
-// missing is set (and true returned, chip untouched) when the file does not exist.
-bool LoadStateFile(Chip& chip, const std::string& path, bool& missing, std::string& error);
+class I2cEeprom;
+class SpiEeprom;
 
-// Adds to `state` every key of the JSON object at `path` that `state` lacks, so that a
-// rewrite of the file keeps what others put there. A file that is missing or unreadable,
-// or is not an object, adds nothing.
-void KeepOtherKeys(const std::string& path, nlohmann::json& state);
+// The state file: the chip's keys, and "bus" (BusPartsState.h) for the parts given; null
+// parts are not attached. Both programs load it through here, so "bus" is checked the same
+// way whether or not parts are attached: a part attached is loaded from it.
+// missing is set (and true returned, chip untouched) when the file does not exist. A value
+// of the chip's own keys nested deeper than kMaxOwnDepth is refused; what other keys hold is
+// never built into a tree.
+bool LoadStateFile(Chip& chip, const std::string& path, bool& missing, std::string& error, I2cEeprom* i2c = nullptr,
+                   SpiEeprom* spi = nullptr);
+
+// Written atomically (WriteFileAtomically), one key a line. Keys of the file that are not
+// this program's (another program's, "bus" when no part is given) are kept as the file has
+// them, text for text.
+bool SaveStateFile(const Chip& chip, const std::string& path, std::string& error, const I2cEeprom* i2c = nullptr,
+                   const SpiEeprom* spi = nullptr);
+
+// The same on a file's text: LoadStateText's error names no path; StateFileText is what
+// SaveStateFile writes over a file that held `oldText`.
+bool LoadStateText(Chip& chip, const std::string& text, std::string& error, I2cEeprom* i2c = nullptr,
+                   SpiEeprom* spi = nullptr);
+std::string StateFileText(const Chip& chip, const std::string& oldText, const I2cEeprom* i2c = nullptr,
+                          const SpiEeprom* spi = nullptr);
+
+// No key of ours nests deeper; a deeper value is not ours.
+inline constexpr int kMaxOwnDepth = 16;
 
 }  // namespace zentrix

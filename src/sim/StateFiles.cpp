@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <nlohmann/json.hpp>
 
 #include "messages/Messages.h"
 
@@ -186,6 +188,121 @@ bool WriteFileAtomically(const std::string& path, const std::string& text, std::
   bool replace = false;
   if (!Resolve(path, target, replace, error)) return false;
   return replace ? Replace(path, target, text, error) : WriteInto(path, target, text, error);
+}
+
+namespace {
+
+// The length of the well-formed UTF-8 sequence at text[i] (1 for ASCII), 0 if there is none.
+std::size_t Utf8Length(std::string_view text, std::size_t i) {
+  const auto at = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char lead = at(i);
+  const std::size_t length = lead < 0x80 ? 1 : lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 0;
+  if (length == 0 || i + length > text.size()) return 0;
+  for (std::size_t k = 1; k < length; ++k)
+    if ((at(i + k) & 0xC0) != 0x80) return 0;
+  const unsigned char second = length > 1 ? at(i + 1) : 0;
+  if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) || (lead == 0xF0 && second < 0x90) ||
+      (lead == 0xF4 && second > 0x8F)) {
+    return 0;
+  }
+  return length;
+}
+
+// The end of the string whose opening quote is at `at` (one past its closing quote).
+std::size_t StringEnd(const std::string& text, std::size_t at) {
+  for (std::size_t i = at + 1; i < text.size(); ++i) {
+    if (text[i] == '\\') {
+      ++i;
+    } else if (text[i] == '"') {
+      return i + 1;
+    }
+  }
+  return text.size();
+}
+
+// The end of the (valid) value that starts at `at`, and how deep it nests: one pass with a
+// counter, no recursion.
+std::size_t ValueEnd(const std::string& text, std::size_t at, int& depth) {
+  depth = 0;
+  if (text[at] == '"') return StringEnd(text, at);
+  if (text[at] != '[' && text[at] != '{') return text.find_first_of(",}] \t\r\n", at);
+  int open = 0;
+  for (std::size_t i = at; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"') {
+      i = StringEnd(text, i) - 1;
+    } else if (c == '[' || c == '{') {
+      depth = std::max(depth, ++open);
+    } else if ((c == ']' || c == '}') && --open == 0) {
+      return i + 1;
+    }
+  }
+  return text.size();
+}
+
+std::size_t SkipBlanks(const std::string& text, std::size_t at) {
+  const std::size_t next = text.find_first_not_of(" \t\r\n", at);
+  return next == std::string::npos ? text.size() : next;
+}
+
+}  // namespace
+
+bool SplitStateText(const std::string& text, std::vector<StateMember>& members, bool& notObject) {
+  members.clear();
+  notObject = false;
+  // Checked first as a whole, without building anything, so the scan below meets valid JSON only.
+  if (!nlohmann::json::accept(text)) return false;
+  std::size_t at = SkipBlanks(text, 0);
+  if (text[at] != '{') {
+    notObject = true;
+    return false;
+  }
+  at = SkipBlanks(text, at + 1);
+  while (text[at] == '"') {
+    StateMember member;
+    const std::size_t keyEnd = StringEnd(text, at);
+    member.keyText = text.substr(at, keyEnd - at);
+    member.key = nlohmann::json::parse(member.keyText).get<std::string>();
+    at = SkipBlanks(text, SkipBlanks(text, keyEnd) + 1);  // past the colon
+    const std::size_t valueEnd = ValueEnd(text, at, member.depth);
+    member.text = text.substr(at, valueEnd - at);
+    std::erase_if(members, [&](const StateMember& earlier) { return earlier.key == member.key; });
+    members.push_back(std::move(member));
+    at = SkipBlanks(text, valueEnd);
+    if (text[at] == ',') at = SkipBlanks(text, at + 1);
+  }
+  return true;
+}
+
+std::string TextExcerpt(std::string_view text) {
+  if (text.size() <= kQuotedTextLimit) return std::string(text);
+  std::size_t cut = kQuotedTextLimit;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // not inside a character
+  return vorel::TrFormat("%s… (%zu バイト)", std::string(text.substr(0, cut)).c_str(), text.size());
+}
+
+std::string PrintableText(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    std::size_t length = Utf8Length(text, i);
+    const bool control = (length == 1 && ((byte < 0x20 && byte != '\t') || byte == 0x7F)) ||
+                         (length == 2 && byte == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0);
+    if (length != 0 && !control) {
+      shown.append(text.substr(i, length));
+      i += length;
+      continue;
+    }
+    if (length == 0) length = 1;
+    for (std::size_t k = 0; k < length; ++k) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(text[i + k]));
+      shown += escaped;
+    }
+    i += length;
+  }
+  return shown;
 }
 
 }  // namespace zentrix

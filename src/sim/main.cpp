@@ -4,7 +4,7 @@
 //               [--stats FILE] [--fault KIND=N]... [--version-reply B0,B1,B2,B3]
 //   zentrix-sim --list | --help
 //
-// Prints "ready PATH" once it serves, serves until SIGINT or SIGTERM, then
+// Prints "ready PATH" once it serves, serves until SIGINT, SIGTERM or SIGHUP, then
 // removes the link and writes the state and the statistics.
 
 #include <fcntl.h>
@@ -28,6 +28,7 @@
 #include "sim/ChipState.h"
 #include "sim/PortLink.h"
 #include "sim/Programmer.h"
+#include "sim/StateFiles.h"
 
 namespace {
 
@@ -41,6 +42,9 @@ constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
 int signalPipe[2] = {-1, -1};
+
+// An error on stderr. It may quote a state file or an argument: nothing in it may act on a terminal.
+void Complain(const std::string& error) { std::cerr << "zentrix-sim: " << PrintableText(error) << "\n"; }
 
 void OnSignal(int) {
   const char byte = 1;
@@ -91,6 +95,7 @@ void PrintUsage(std::ostream& out) {
              idLocations と deviceId (PIC18F: DEVID2:DEVID1、リビジョンはビット 4:0)、
              dsPIC30F では deviceId (DEVID) と revision (DEVREV)
   "bus"      i2cEeprom、spiEeprom: I2C と SPI の線につながった EEPROM のバイト
+  ほかのキーはファイルにあるとおりに残します。上のキーの入れ子は 16 段までです。
   デバイス ID のリビジョンは何でもかまいません。ほかのチップの ID は受け付けません。
 言語: ロケールが ja*、C、POSIX なら日本語、それ以外は英語。VOREL_LANG=ja|en で選べます。
 )");
@@ -296,7 +301,7 @@ int Run(int argc, char** argv) {
   Arguments args;
   std::string error;
   if (!ParseArguments(argc, argv, args, error)) {
-    std::cerr << "zentrix-sim: " << error << "\n";
+    Complain(error);
     PrintUsage(std::cerr);
     return kExitUsage;
   }
@@ -310,9 +315,8 @@ int Run(int argc, char** argv) {
   }
   std::unique_ptr<Chip> chip = CreateChip(args.device);
   if (!chip) {
-    std::cerr << "zentrix-sim: "
-              << TrFormat("デバイス '%s' はありません。'zentrix-sim --list' でデバイス名を表示します\n",
-                          args.device.c_str());
+    Complain(TrFormat("デバイス '%s' はありません。'zentrix-sim --list' でデバイス名を表示します",
+                      TextExcerpt(args.device).c_str()));
     return kExitUsage;
   }
   // A serial EEPROM sits on each bus, for the developer console's bus tests.
@@ -320,18 +324,15 @@ int Run(int argc, char** argv) {
   auto spi = std::make_unique<SpiEeprom>();
   if (!args.stateFile.empty()) {
     bool missing = false;
-    if (!LoadStateFile(*chip, args.stateFile, missing, error) ||
-        !LoadBusPartsFile(i2c.get(), spi.get(), args.stateFile, error)) {
-      std::cerr << "zentrix-sim: " << error << "\n";
+    if (!LoadStateFile(*chip, args.stateFile, missing, error, i2c.get(), spi.get())) {
+      Complain(error);
       return kExitFailure;
     }
   }
   if (args.revision && !chip->SetRevision(*args.revision)) {
-    std::cerr << "zentrix-sim: "
-              << (chip->Revision()
-                      ? TrFormat("%s にリビジョン %u はありません (リビジョンのビットに収まりません)\n",
-                                 args.device.c_str(), *args.revision)
-                      : TrFormat("%s にはデバイス ID がないので、リビジョンもありません\n", args.device.c_str()));
+    Complain(chip->Revision() ? TrFormat("%s にリビジョン %u はありません (リビジョンのビットに収まりません)",
+                                         args.device.c_str(), *args.revision)
+                              : TrFormat("%s にはデバイス ID がないので、リビジョンもありません", args.device.c_str()));
     return kExitUsage;
   }
 
@@ -356,17 +357,19 @@ int Run(int argc, char** argv) {
   ::sigemptyset(&action.sa_mask);
   ::sigaction(SIGINT, &action, nullptr);
   ::sigaction(SIGTERM, &action, nullptr);
+  // Its terminal closed: the state and the link are looked after as on any other stop.
+  ::sigaction(SIGHUP, &action, nullptr);
   ::signal(SIGPIPE, SIG_IGN);
 
   Terminal terminal;
   if (!terminal.Open(error)) {
-    std::cerr << "zentrix-sim: " << error << "\n";
+    Complain(error);
     return kExitFailure;
   }
   const std::string link = args.link.empty() ? DefaultPortsDir() + "/COM5" : args.link;
   PortLinkLock lock;
   if (!lock.Acquire(link, error) || !CreatePortLink(link, terminal.slaveName, error, lock.Inherited())) {
-    std::cerr << "zentrix-sim: " << error << "\n";
+    Complain(error);
     return kExitFailure;
   }
   std::cout << "ready " << link << std::endl;  // the same word in every language: scripts wait for it
@@ -377,15 +380,15 @@ int Run(int argc, char** argv) {
   terminal.Close();
   int status = kExitOk;
   if (!served) {
-    std::cerr << "zentrix-sim: " << error << "\n";
+    Complain(error);
     status = kExitFailure;
   }
-  if (!args.stateFile.empty() && !SaveStateFileWithBusParts(programmer.Target(), i2cPart, spiPart, args.stateFile, error)) {
-    std::cerr << "zentrix-sim: " << error << "\n";
+  if (!args.stateFile.empty() && !SaveStateFile(programmer.Target(), args.stateFile, error, i2cPart, spiPart)) {
+    Complain(error);
     status = kExitFailure;
   }
   if (!args.statsFile.empty() && !WriteFileAtomically(args.statsFile, StatsText(programmer), error)) {
-    std::cerr << "zentrix-sim: " << error << "\n";
+    Complain(error);
     status = kExitFailure;
   }
   return status;

@@ -11,11 +11,12 @@
 
 namespace vorel {
 
-bool IdentifyOnWorker(CProgrammerPort& port, ISleeper& sleeper, IOperationWaiter& waiter, DeviceIdentity& identity) {
+bool IdentifyOnWorker(CProgrammerPort& port, ISleeper& sleeper, IOperationWaiter& waiter, DeviceIdentity& identity,
+                      const std::atomic<bool>* stop) {
   std::atomic<bool> done{false};
   bool ok = false;
   std::thread worker([&] {
-    ok = IdentifyDevice(port, sleeper, identity);
+    ok = IdentifyDevice(port, sleeper, identity, stop);
     done = true;
     waiter.Wake();
   });

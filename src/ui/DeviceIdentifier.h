@@ -3,6 +3,7 @@
 // IdentifyDevice on a worker thread (it pauses between the families' entries, so the
 // window keeps running meanwhile), and says what was found as the box's text.
 
+#include <atomic>
 #include <string>
 
 #include "device/OperationSeams.h"
@@ -13,8 +14,10 @@ namespace vorel {
 
 class CProgrammerPort;
 
-// False when a programmer command failed. `waiter` keeps the calling thread's events going.
-bool IdentifyOnWorker(CProgrammerPort& port, ISleeper& sleeper, IOperationWaiter& waiter, DeviceIdentity& identity);
+// False when a programmer command failed or *stop was set. `waiter` keeps the calling thread's
+// events going.
+bool IdentifyOnWorker(CProgrammerPort& port, ISleeper& sleeper, IOperationWaiter& waiter, DeviceIdentity& identity,
+                      const std::atomic<bool>* stop = nullptr);
 
 // The catalogue device to select for the identity: the selected one when it owns the ID
 // (several devices can share one), else the first owner this version can program; -1 for none.

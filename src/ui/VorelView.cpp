@@ -349,6 +349,7 @@ bool CVorelView::StopForClose() {
   }
   stopping = true;
   if (device) device->RequestStop();
+  identifyStop = true;
   return true;
 }
 
@@ -575,7 +576,7 @@ void CVorelView::OnIdentify() {
   if (!EnsureProgrammer()) return;
   CThreadSleeper realTime;
   DeviceIdentity identity;
-  if (!IdentifyOnWorker(*port, sleeper ? *sleeper : realTime, waiter, identity)) {
+  if (!IdentifyOnWorker(*port, sleeper ? *sleeper : realTime, waiter, identity, &identifyStop)) {
     std::string text = kReadFailedText;
     ExplainFailure(text);
     Show(text, MessageIcon::Warning);

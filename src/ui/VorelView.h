@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QWidget>
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -190,6 +191,7 @@ class CVorelView : public QWidget, private IWriteQuestions {
   IPortChooser* portChooser = nullptr;
   int portNumber = kDefaultPortNumber;
   bool programmerLost = false;
+  std::atomic<bool> identifyStop{false};  // "デバイス自動認識" is no device operation: its own stop
 
   QMenu* deviceMenu;
   QMenu* selectMenu = nullptr;

@@ -115,6 +115,11 @@ bool ChildProcess::Start(const std::vector<std::string>& args, const std::string
   return true;
 }
 
+void ChildProcess::CloseOutput() {
+  if (output >= 0) ::close(output);
+  output = -1;
+}
+
 bool ChildProcess::ReadLine(std::string& line, std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {

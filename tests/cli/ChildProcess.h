@@ -42,6 +42,8 @@ class ChildProcess {
   // Waits for the child to end by itself; the exit status, or -1.
   int Wait();
   void Signal(int signal);
+  // Closes the reading end of its standard output, as `| head -1` does once it has its line.
+  void CloseOutput();
   // Waits at most `timeout` for the end: the exit status, -1 when it did not end in time
   // (it keeps running), -2 when a signal ended it.
   int Wait(std::chrono::milliseconds timeout);

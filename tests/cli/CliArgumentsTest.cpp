@@ -81,7 +81,10 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{{"--device", "PIC16F84A", "verify", "p.hex", "--serial", "1"},
                               "--serial is not an option of verify"},
                     UsageCase{{"--device", "PIC16F84A", "blank-check", "-o", "x.hex"},
-                              "-o is not an option of blank-check"}));
+                              "-o is not an option of blank-check"},
+                    // A message quotes a few hundred bytes of an argument at most.
+                    UsageCase{{"--device", std::string(100000, 'X'), "erase"},
+                              "unknown device '" + std::string(200, 'X') + "… (100000 bytes)'; "}));
 
 TEST(CliArguments, DefaultAreasFollowTheFilesNamed) {
   struct Case {
@@ -122,7 +125,8 @@ TEST(CliArguments, HelpListsEveryExitCode) {
   const CliOutcome outcome = RunVorelCli({"--help"});
   EXPECT_EQ(outcome.code, kExitOk);
   for (const char* line : {"  0  success", "  1  an operation failed", "  2  usage", "  3  compare mismatch",
-                           "  4  a file could not be read", "  5  no programmer answered"})
+                           "  4  a file could not be read", "  5  no programmer answered", "  130  interrupted",
+                           "  141  stdout or stderr was closed"})
     EXPECT_NE(outcome.out.find(line), std::string::npos) << line;
 }
 

@@ -17,6 +17,7 @@
 #include "cli/CliTestSupport.h"
 #include "cli/VorelCli.h"
 #include "hexfile/HexTestSupport.h"
+#include "sim/ChipState.h"
 #include "support/PseudoTerminal.h"
 #include "support/TempFolder.h"
 
@@ -140,11 +141,48 @@ const HostileFile kHostileFiles[] = {
      },
      .hexCode = kExitFileError,
      .hexSays = "vorel-cli: no data in FILE\n"},
+    {.name = "NoEndRecord",
+     .make = [](const fs::path& folder, std::string&) {
+       return Make(folder / "cut.hex", kFirst + "\n" + kSecond + "\n");
+     },
+     .hexCode = kExitFileError,
+     .hexSays = "vorel-cli: FILE: No end record (:00000001FF): the file may have been cut short.\n"
+                "vorel-cli: Line 2: " + kSecond + "\nvorel-cli: FILE: The HEX file could not be loaded.\n"},
+    {.name = "TwoValuesForOneAddress",
+     .make = [](const fs::path& folder, std::string&) {
+       return Make(folder / "twice.hex", kFirst + "\n" + kFirst + "\n" + Record(0, 1, {0x99}) + "\n" + kEnd + "\n");
+     },
+     .hexCode = kExitFileError,
+     .hexSays = "vorel-cli: FILE: Two records give one address different data (HEX address 0001H).\n"
+                "vorel-cli: Line 3: " + Record(0, 1, {0x99}) +
+                "\nvorel-cli: FILE: The HEX file could not be loaded.\n"},
     {.name = "DeviceNotAString",
      .make = [](const fs::path& folder, std::string&) {
        return Make(folder / "state.json", R"({"device": 84, "program": [], "config": [], "data": []})");
      },
      .stateSays = "FILE: \"device\" is not a string\n"},
+    // Mended: vorel-cli took a "bus" that zentrix-sim refuses for the same file.
+    {.name = "BusOfTheWrongShape",
+     .make = [](const fs::path& folder, std::string&) {
+       const std::string path = (folder / "state.json").string();
+       std::string error;
+       EXPECT_TRUE(zentrix::SaveStateFile(*zentrix::CreateChip(kDevice), path, error)) << error;
+       nlohmann::json state = nlohmann::json::parse(ReadText(path));
+       state["bus"] = {{"i2cEeprom", {1, 2}}};
+       return Make(path, state.dump());
+     },
+     .stateSays = "FILE: the I2C EEPROM must be an array of 256 integers\n"},
+    // Mended: a 10 MB name was echoed whole, control characters and all.
+    {.name = "DeviceOfTenMegabytes",
+     .make = [](const fs::path& folder, std::string&) {
+       return Make(folder / "state.json", "{\"device\": \"" + std::string(10'000'000, 'A') + "\", \"program\": []}");
+     },
+     .stateSays = "FILE: the state is of a " + std::string(200, 'A') + "… (10000000 bytes), not of a PIC16F84A\n"},
+    {.name = "DeviceWithControlCharacters",
+     .make = [](const fs::path& folder, std::string&) {
+       return Make(folder / "state.json", R"({"device": "X\u001b]0;owned\u0007\r"})");
+     },
+     .stateSays = "FILE: the state is of a X\\x1B]0;owned\\x07\\x0D, not of a PIC16F84A\n"},
 };
 
 struct Cell {
@@ -406,6 +444,21 @@ TEST_F(OutputTargetTest, TheSimulatorsBusPartsSurviveACliRun) {
   EXPECT_EQ(after["bus"], chip["bus"]);
   EXPECT_EQ(after["note"], "kept too");
   EXPECT_EQ(after["program"][0], 0x3FFF) << "the erase itself was saved";
+}
+
+// Mended: a key of another program nested 100,000 deep loaded, and then the save died of a
+// stack overflow, losing the run's result. Run as a user runs it, then the same file again.
+TEST_F(OutputTargetTest, AKeyOfAnotherProgramNestedDeepIsKeptAsItIs) {
+  std::string text = ReadText(State());
+  const std::string deep = "[" + std::string(100000, '[') + std::string(100000, ']') + "]";
+  text.insert(text.rfind('}'), ", \"theirs\": " + deep + "\n");
+  WriteText(State(), text);
+  const Finished run = RunToEnd({VOREL_CLI_EXECUTABLE, "--sim=" + State(), "--device", kDevice, "erase"}, kDeadline);
+  ASSERT_EQ(run.signal, 0) << run.err;
+  EXPECT_EQ(run.code, kExitOk) << run.err;
+  const std::string saved = ReadText(State());
+  EXPECT_NE(saved.find("\"theirs\": " + deep), std::string::npos);
+  EXPECT_EQ(nlohmann::json::parse(saved)["program"][0], 0x3FFF) << "the erase itself was saved";
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <nlohmann/json.hpp>
 
 #include "cli/ChildProcess.h"
 #include "cli/CliTestSupport.h"
@@ -82,6 +83,26 @@ TEST(InterruptTest, InterruptedBeforeTheProgrammerOrAtTheEndOfAnOperation) {
     EXPECT_TRUE(traffic.ends_with("\nTx: 06 \nRx: A5 \n")) << traffic.substr(traffic.size() - 60);
     EXPECT_FALSE(simulator->InProgramMode());
   }
+}
+
+// identify is no device operation, and used to run its 2-3 s to the end.
+TEST(InterruptTest, ASignalStopsAnIdentifyAtItsNextCommand) {
+  auto simulator = Simulator("dsPIC30F4013");  // the family read last
+  CRunInterrupt interrupt;
+  HookSleeper sleeper;
+  int pauses = 0;
+  sleeper.hook = [&] {
+    ++pauses;
+    interrupt.Raise(SIGINT);
+  };
+  const CliOutcome outcome = RunVorelCli({"--sim", "identify"},
+                                         {.simulator = simulator.get(), .sleeper = &sleeper, .interrupt = &interrupt});
+  EXPECT_EQ(outcome.code, kExitInterrupted);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err, "vorel-cli: identify interrupted by SIGINT; the command in flight was finished, the target "
+                         "switched off and the port closed\n");
+  EXPECT_EQ(pauses, 1);
+  EXPECT_FALSE(simulator->InProgramMode());
 }
 
 TEST(InterruptTest, ASignalStopsEveryPortOfAGang) {
@@ -191,6 +212,46 @@ TEST_F(InterruptOverPseudoTerminal, ASignalInTheMiddleOfAWriteEndsItCleanlyAndTh
   const CliOutcome version = RunVorelCli({"--port", "COM9", "--device", "PIC16F877A", "version"});
   EXPECT_EQ(version.code, kExitOk) << version.err;
   EXPECT_LT(std::chrono::steady_clock::now() - start, 900ms);
+}
+
+// `vorel-cli write ... | head -1`: the reader goes once it has the first line. The write used to
+// die of SIGPIPE (141) with the target on, the number used and no CSV line. Whether the closed
+// output is met before the chip is written (the "serial number" line) or only after (the
+// report), the record, the counter and the chip agree.
+TEST_F(InterruptOverPseudoTerminal, AClosedOutputStopsTheWriteAsASignalDoesAndTheRecordsAgreeWithTheChip) {
+  const MemoryLayout layout = LayoutOf("PIC16F877A");
+  MemoryImage small(&layout);
+  for (std::uint32_t i = 0; i < 32; ++i) small.SetProgramAt(i, 0x0100 + i);
+  const std::string program = WriteProgramHex(dir / "small.hex", small);
+  ChildProcess cli;
+  ASSERT_TRUE(cli.Start({VOREL_CLI_EXECUTABLE, "--port", "COM9", "--device", "PIC16F877A", "--log", Path("traffic.log"),
+                         "--log-results", Path("results.csv"), "write", program, "--erase", "--verify", "--serial",
+                         "1000", "--serial-at", "0x700", "--serial-width", "2", "--serial-file", Path("serial.txt")},
+                        Path("err.txt")));
+  std::string line;
+  ASSERT_TRUE(cli.ReadLine(line, 10s)) << ReadText(Path("err.txt"));
+  EXPECT_TRUE(line.starts_with("Checksum")) << line;
+  cli.CloseOutput();
+  ASSERT_EQ(cli.Wait(20s), kExitOutputClosed) << ReadText(Path("err.txt"));
+  ASSERT_EQ(sim.Stop(), 0);
+
+  const std::string err = ReadText(Path("err.txt"));
+  EXPECT_TRUE(Contains(err, "vorel-cli: the output was closed (EPIPE): stopping after the command in flight\n")) << err;
+  EXPECT_TRUE(Contains(err, "vorel-cli: write interrupted by a closed output (EPIPE)")) << err;
+  EXPECT_TRUE(ReadText(Path("traffic.log")).ends_with("\nTx: 06 \nRx: A5 \n")) << "the target is switched off";
+  const auto records = CsvRecords(ReadText(Path("results.csv")));
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[1][9], "interrupted");
+  EXPECT_EQ(records[1][10], "141");
+  EXPECT_EQ(records[1][7], "1000");
+  const nlohmann::json chip = nlohmann::json::parse(ReadText(dir / "chip.json"));
+  const bool written = chip["program"][0x700] == 0x3403 && chip["program"][0x701] == 0x34E8;
+  SCOPED_TRACE(written ? "met after the write" : "met before the write");
+  EXPECT_EQ(ReadText(Path("serial.txt")), written ? "1001\n" : "1001\n1000\n")
+      << "a number the chip lacks is given back";
+  if (!written) {
+    EXPECT_EQ(chip["program"][0x700], 0x3FFF);
+  }
 }
 
 // With the programmer fallen silent the stop takes two read time-outs (the command in flight,

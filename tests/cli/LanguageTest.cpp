@@ -85,7 +85,8 @@ std::set<std::string> EnglishWords(std::string text) {
       "devices", "version", "read", "erase", "write", "verify", "ports", "link", "identify", "blank", "check",
       "silence", "nak", "hangup", "stuck", "device", "extra", "bus", "codeProtected", "dataProtected", "userIds",
       "backupOscCal", "idLocations", "deviceId", "revision", "i2cEeprom", "spiEeprom", "garbage", "frobnicate",
-      "FOSC", "HS"};  // a setting and its value, as --config takes them
+      "EPIPE", "head",  // '| head -1' closes the output
+      "FOSC", "HS"};    // a setting and its value, as --config takes them
   std::set<std::string> left;
   const std::regex word("[A-Za-z][A-Za-z0-9_]+");
   for (auto it = std::sregex_iterator(text.begin(), text.end(), word); it != std::sregex_iterator(); ++it)

@@ -60,6 +60,15 @@ TEST(ResultsLogLine, FieldsAreQuotedAsRfc4180SaysAndParseBack) {
       {"two\nlines", "\"two\nlines\""},
       {"", ""},
       {"コンペア結果：不一致", "コンペア結果：不一致"},
+      // What a spreadsheet would run as a formula becomes text.
+      {"=1+2", "'=1+2"},
+      {"+1", "'+1"},
+      {"-1", "'-1"},
+      {"@SUM(A1)", "'@SUM(A1)"},
+      {"\tx", "'\tx"},
+      {"\rx", "\"'\rx\""},
+      {"=A1,B1", "\"'=A1,B1\""},
+      {"a=b-c", "a=b-c"},
   };
   for (const auto& [text, quoted] : fields) EXPECT_EQ(CsvField(text), quoted) << text;
 

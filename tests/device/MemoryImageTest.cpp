@@ -51,6 +51,20 @@ TEST(MemoryImageTest, ElementsAreLittleEndian) {
   EXPECT_EQ(image.Config()[1], 0x2A);
 }
 
+// Mended: a store past an area wrote into the heap (a chip without data EEPROM, say).
+TEST(MemoryImageTest, AccessPastAnAreaWritesNothing) {
+  const MemoryLayout layout = Layout(14, 4, 14, 8, 0);
+  MemoryImage image(&layout);
+  EXPECT_FALSE(image.SetDataAt(0, 0x55));
+  EXPECT_FALSE(image.SetProgramAt(4, 0x1234));
+  EXPECT_FALSE(image.SetConfigAt(8, 0x1234));
+  EXPECT_TRUE(image.SetProgramAt(3, 0x1234));
+  EXPECT_EQ(image.ProgramAt(3), 0x1234u);
+  EXPECT_EQ(image.ProgramAt(4), 0u);
+  EXPECT_EQ(image.DataAt(0), 0u);
+  EXPECT_EQ(image.ProgramBytes(), 8u);
+}
+
 TEST(MemoryImageTest, CopiesTouchOnlyTheirArea) {
   const MemoryLayout layout = Layout(14, 4, 14, 8, 64);
   MemoryImage source(&layout);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -167,6 +168,32 @@ TEST(DeviceIdentifyTest, AFailedCommandEndsWithTheTargetPoweredDown) {
   expected.PowerOffVddFirst();
   const Outcome run = Identify(expected);
   EXPECT_FALSE(run.ok);
+}
+
+// A stop (a signal, the window's close question) in the pause before the PIC18F read: the
+// read's power-down goes out, nothing else, and no further pause is taken.
+TEST(DeviceIdentifyTest, AStopEndsTheSearchAtItsNextCommandWithTheTargetOff) {
+  CommandScript expected;
+  Read14Bit(expected, false, 0, kZeros);
+  Read14Bit(expected, true, 0, kZeros);
+  expected.PowerOffVddFirst().PowerOffVddFirst();  // the PIC18F entry's first step, then its power-down
+  ScriptedProgrammer programmer(expected.Text());
+  std::atomic<bool> stop{false};
+  class StoppingPause : public ISleeper {
+   public:
+    explicit StoppingPause(std::atomic<bool>& stop) : stop(stop) {}
+    void Sleep(std::chrono::milliseconds) override {
+      ++pauses;
+      stop = true;
+    }
+    std::atomic<bool>& stop;
+    int pauses = 0;
+  } pause(stop);
+  DeviceIdentity identity;
+  EXPECT_FALSE(IdentifyDevice(*programmer.port, pause, identity, &stop));
+  EXPECT_EQ(programmer.device->written, programmer.device->ExpectedHostBytes());
+  EXPECT_TRUE(programmer.device->Done());
+  EXPECT_EQ(pause.pauses, 1);
 }
 
 TEST(DeviceIdentifyTest, DevicesWithoutAnIdAreTheTwelveBitChipsAndThePic16F84) {

@@ -25,6 +25,7 @@ struct ShownPrompt {
   HexErrorKind kind;
   int line;
   std::string text;
+  std::uint32_t address = 0;  // HexConflictingData
 };
 
 struct ReaderCase {
@@ -71,30 +72,49 @@ const std::string longLegal = Record(0, 0, std::vector<std::uint8_t>(255, 0x5A))
 
 const ReaderCase readerCases[] = {
     {"EndOfFileOnly", Target::Pic16F84A, ":00000001FF\n", {}, true, {}, {}},
-    {"EmptyFile", Target::Pic16F84A, "", {}, true, {}, {}},
-    {"NoEndRecordAndNoLastLineEnd", Target::Pic16F84A, ":020000003412B8", {}, true, {},
+    // Changed: a file without its end record may have been cut short. Loading it is the user's
+    // choice (either "continue" answer), as for every other error; Cancel refuses it.
+    {"EmptyFileHasNoEndRecord", Target::Pic16F84A, "", {}, false, {{HexNoEndRecord, 0, ""}}, {}},
+    {"NoEndRecordAndNoLastLineEnd", Target::Pic16F84A, ":020000003412B8", {R::No}, true,
+     {{HexNoEndRecord, 1, ":020000003412B8"}}, {{Area::Program, 0, 0x34}, {Area::Program, 1, 0x12}}},
+    {"FileCutShortIsRefused", Target::Pic16F84A, ":020000003412B8\n:0100020001FC\n", {}, false,
+     {{HexNoEndRecord, 2, ":0100020001FC"}},
+     {{Area::Program, 0, 0x34}, {Area::Program, 1, 0x12}, {Area::Program, 2, 0x01}}},
+    {"AfterYesAMissingEndRecordPassesToo", Target::Pic16F84A, "x\n:0100000001FE\n", {R::Yes}, true,
+     {{HexBadCharacter, 1, "x"}}, {{Area::Program, 0, 0x01}}},
+    // Changed: two records giving one address different values; the later one silently won.
+    {"SecondValueForAnAddressIsAnError", Target::Pic16F84A, ":020000003412B8\n:0100010056A8\n:00000001FF\n",
+     {}, false, {{HexConflictingData, 2, ":0100010056A8", 0x0001}},
      {{Area::Program, 0, 0x34}, {Area::Program, 1, 0x12}}},
+    {"ContinuedConflictTakesTheLaterValue", Target::Pic18F452,
+     ":020000040030CA\n:0100000022DD\n:0100000033CC\n:00000001FF\n", {R::No}, true,
+     {{HexConflictingData, 3, ":0100000033CC", 0x300000}}, {{Area::Config, 0, 0x33}}},
+    {"SameValueTwiceIsAccepted", Target::Pic16F84A, ":020000003412B8\n:0100010012EC\n:00000001FF\n", {}, true,
+     {}, {{Area::Program, 0, 0x34}, {Area::Program, 1, 0x12}}},
+    {"BytesOutsideTheTargetAreNotKept", Target::DataFile, ":0100400011AE\n:01004000229D\n:00000001FF\n",
+     {R::No, R::No}, true, {{HexOutOfRange, 1, ":0100400011AE"}, {HexOutOfRange, 2, ":01004000229D"}}, {}},
     {"NothingAfterTheEndRecordIsRead", Target::Pic16F84A,
      ":0100000001FE\n:00000001FF\ngarbage\n:0100010002FC\n", {}, true, {}, {{Area::Program, 0, 0x01}}},
     {"BlankLineIsABadCharacter", Target::Pic16F84A, ":0100000001FE\n\n:00000001FF\n", {R::No}, true,
      {{HexBadCharacter, 2, ""}}, {{Area::Program, 0, 0x01}}},
     {"CrLfLineEnds", Target::Pic16F84A, ":020000003412B8\r\nxyz\r\n:00000001FF\r\n", {R::No}, true,
      {{HexBadCharacter, 2, "xyz"}}, {{Area::Program, 0, 0x34}, {Area::Program, 1, 0x12}}},
-    {"LowerCaseDigits", Target::Pic16F84A, ":02000000abcd86\n", {}, true, {},
+    {"LowerCaseDigits", Target::Pic16F84A, ":02000000abcd86\n:00000001FF\n", {}, true, {},
      {{Area::Program, 0, 0xAB}, {Area::Program, 1, 0xCD}}},
-    {"ConfigurationWindowOf14BitDevice", Target::Pic16F84A, ":02400E00F13F80\n", {}, true, {},
+    {"ConfigurationWindowOf14BitDevice", Target::Pic16F84A, ":02400E00F13F80\n:00000001FF\n", {}, true, {},
      {{Area::Config, 14, 0xF1}, {Area::Config, 15, 0x3F}}},
-    {"EepromAddressOfProgramFileIsOutside", Target::Pic16F84A, outside16 + "\n", std::vector<R>(16, R::No), true,
+    {"EepromAddressOfProgramFileIsOutside", Target::Pic16F84A, outside16 + "\n:00000001FF\n",
+     std::vector<R>(16, R::No), true,
      Repeat(16, {HexOutOfRange, 1, outside16}), {}},
     {"YesFirstPromptsOnce", Target::Pic16F84A, outside16 + "\n", {R::Yes}, true,
      {{HexOutOfRange, 1, outside16}}, {}},
-    {"RecordRunningOffTheProgramEnd", Target::Pic16F84A, ":0407FE00112233444D\n", {R::No, R::No}, true,
+    {"RecordRunningOffTheProgramEnd", Target::Pic16F84A, ":0407FE00112233444D\n:00000001FF\n", {R::No, R::No}, true,
      Repeat(2, {HexOutOfRange, 1, ":0407FE00112233444D"}),
      {{Area::Program, 0x7FE, 0x11}, {Area::Program, 0x7FF, 0x22}}},
     {"AfterYesOnlyBadTypeStops", Target::Pic16F84A,
      outside16 + "\n:020000003412B9\nnot a record\n:00000006FA\n:0100000001FE\n", {R::Yes}, false,
      {{HexOutOfRange, 1, outside16}}, {{Area::Program, 0, 0x34}, {Area::Program, 1, 0x12}}},
-    {"BadChecksumKeepsTheBytes", Target::Pic16F84A, ":020000003412B9\n:0100020001FC\n", {R::No}, true,
+    {"BadChecksumKeepsTheBytes", Target::Pic16F84A, ":020000003412B9\n:0100020001FC\n:00000001FF\n", {R::No}, true,
      {{HexChecksum, 1, ":020000003412B9"}},
      {{Area::Program, 0, 0x34}, {Area::Program, 1, 0x12}, {Area::Program, 2, 0x01}}},
     {"CancelStops", Target::Pic16F84A, "x\n:0100000001FE\n", {R::Cancel}, false,
@@ -107,21 +127,21 @@ const ReaderCase readerCases[] = {
     {"LinearRecordOfThreeBytesFails", Target::Pic16F84A, ":03000004000000F9\n", {}, false, {}, {}},
     {"LinearBaseReachesPic18Configuration", Target::Pic18F452,
      ":020000040030CA\n:0100000022DD\n:00000001FF\n", {}, true, {}, {{Area::Config, 0, 0x22}}},
-    {"SegmentBaseAddsTheAddressField", Target::Wide, ":020010021000DC\n:01000000AB54\n", {}, true, {},
+    {"SegmentBaseAddsTheAddressField", Target::Wide, ":020010021000DC\n:01000000AB54\n:00000001FF\n", {}, true, {},
      {{Area::Program, 0x10010, 0xAB}}},
-    {"StartSegmentActsAsBase", Target::Wide, ":0400050310000020C4\n:01000000AB54\n", {}, true, {},
+    {"StartSegmentActsAsBase", Target::Wide, ":0400050310000020C4\n:01000000AB54\n:00000001FF\n", {}, true, {},
      {{Area::Program, 0x10020, 0xAB}}},
-    {"LinearBaseAddsTheAddressField", Target::Wide, ":020040040001B9\n:01000000AB54\n", {}, true, {},
+    {"LinearBaseAddsTheAddressField", Target::Wide, ":020040040001B9\n:01000000AB54\n:00000001FF\n", {}, true, {},
      {{Area::Program, 0x10040, 0xAB}}},
-    {"StartLinearActsAsBase", Target::Wide, ":0400070500010030BF\n:01000000AB54\n", {}, true, {},
+    {"StartLinearActsAsBase", Target::Wide, ":0400070500010030BF\n:01000000AB54\n:00000001FF\n", {}, true, {},
      {{Area::Program, 0x10030, 0xAB}}},
-    {"DsPicProgramWordsTakeFourBytes", Target::DsPic30F4013, ":040000001234560060\n", {}, true, {},
+    {"DsPicProgramWordsTakeFourBytes", Target::DsPic30F4013, ":040000001234560060\n:00000001FF\n", {}, true, {},
      {{Area::Program, 0, 0x12}, {Area::Program, 1, 0x34}, {Area::Program, 2, 0x56}, {Area::Program, 3, 0x00}}},
     {"DsPicConfigurationDropsUpperGroupBytes", Target::DsPic30F4013,
-     ":0200000401F009\n:080000001FC7AABB3F00CCDDC5\n:01001C0001E2\n", {R::No}, true,
+     ":0200000401F009\n:080000001FC7AABB3F00CCDDC5\n:01001C0001E2\n:00000001FF\n", {R::No}, true,
      {{HexOutOfRange, 3, ":01001C0001E2"}},
      {{Area::Config, 0, 0x1F}, {Area::Config, 1, 0xC7}, {Area::Config, 2, 0x3F}, {Area::Config, 3, 0x00}}},
-    {"DataFileStopsAtItsSize", Target::DataFile, ":02003F0011228C\n", {R::No}, true,
+    {"DataFileStopsAtItsSize", Target::DataFile, ":02003F0011228C\n:00000001FF\n", {R::No}, true,
      {{HexOutOfRange, 1, ":02003F0011228C"}}, {{Area::Data, 0x3F, 0x11}}},
     // Mended: a record of 255 bytes is legal and loads, with either line end.
     {"LongestLegalRecordLoads", Target::Pic18F452, longLegal + "\r\n:00000001FF\n", {}, true, {},
@@ -132,20 +152,21 @@ const ReaderCase readerCases[] = {
      }()},
     // Mended: a line longer than any record is a bad line, not a silent end of the load.
     {"OverlongLineIsABadCharacter", Target::Pic16F84A,
-     ":" + std::string(600, '0') + "\n:0100000001FE\n", {R::No}, true,
+     ":" + std::string(600, '0') + "\n:0100000001FE\n:00000001FF\n", {R::No}, true,
      {{HexBadCharacter, 1, ":" + std::string(520, '0') + "…"}}, {{Area::Program, 0, 0x01}}},
-    {"OneCharacterPastTheLongestRecord", Target::Pic18F452, longLegal + "0\r\n", {R::No}, true,
+    {"OneCharacterPastTheLongestRecord", Target::Pic18F452, longLegal + "0\r\n:00000001FF\n", {R::No}, true,
      {{HexBadCharacter, 1, longLegal + "…"}}, {}},
     // Mended: fields that are not hex digits, and lines too short for their count.
-    {"NonHexDataFieldIsABadCharacter", Target::Pic16F84A, ":0200000034G2B8\n:0100020001FC\n", {R::No}, true,
+    {"NonHexDataFieldIsABadCharacter", Target::Pic16F84A, ":0200000034G2B8\n:0100020001FC\n:00000001FF\n", {R::No},
+     true,
      {{HexBadCharacter, 1, ":0200000034G2B8"}}, {{Area::Program, 2, 0x01}}},
-    {"NonHexHeaderIsABadCharacter", Target::Pic16F84A, ":0 000001FF\n", {R::No}, true,
+    {"NonHexHeaderIsABadCharacter", Target::Pic16F84A, ":0 000001FF\n:00000001FF\n", {R::No}, true,
      {{HexBadCharacter, 1, ":0 000001FF"}}, {}},
-    {"NonHexChecksumIsABadCharacter", Target::Pic16F84A, ":020000003412BZ\n", {R::No}, true,
+    {"NonHexChecksumIsABadCharacter", Target::Pic16F84A, ":020000003412BZ\n:00000001FF\n", {R::No}, true,
      {{HexBadCharacter, 1, ":020000003412BZ"}}, {}},
-    {"ShortDataRecordIsAChecksumError", Target::Pic16F84A, ":040000000102\n:0100020001FC\n", {R::No}, true,
+    {"ShortDataRecordIsAChecksumError", Target::Pic16F84A, ":040000000102\n:0100020001FC\n:00000001FF\n", {R::No}, true,
      {{HexChecksum, 1, ":040000000102"}}, {{Area::Program, 2, 0x01}}},
-    {"ShortHeaderIsAChecksumError", Target::Pic16F84A, ":10\n:\n", {R::No, R::No}, true,
+    {"ShortHeaderIsAChecksumError", Target::Pic16F84A, ":10\n:\n:00000001FF\n", {R::No, R::No}, true,
      {{HexChecksum, 1, ":10"}, {HexChecksum, 2, ":"}}, {}},
     // Mended: a CR alone ends a line too (old Mac tools); it used to load the first record only.
     {"CrLineEnds", Target::Pic16F84A, ":020000003412B8\r:0100020001FC\rxyz\r:00000001FF\r", {R::No}, true,
@@ -154,7 +175,8 @@ const ReaderCase readerCases[] = {
      true, {{HexBadCharacter, 4, ""}},
      {{Area::Program, 0, 0x34}, {Area::Program, 1, 0x12}, {Area::Program, 2, 0x01}, {Area::Program, 3, 0x02}}},
     // Mended: text after the checksum is a bad character; a second record on the line was dropped.
-    {"TwoRecordsOnALine", Target::Pic16F84A, ":020000003412B8:0100020001FC\n:0100030002FA\n", {R::No}, true,
+    {"TwoRecordsOnALine", Target::Pic16F84A, ":020000003412B8:0100020001FC\n:0100030002FA\n:00000001FF\n", {R::No},
+     true,
      {{HexBadCharacter, 1, ":020000003412B8:0100020001FC"}}, {{Area::Program, 3, 0x02}}},
     {"AnythingAfterTheChecksum", Target::Pic16F84A, ":00000001FF x\n", {R::Cancel}, false,
      {{HexBadCharacter, 1, ":00000001FF x"}}, {}},
@@ -195,7 +217,7 @@ TEST_P(ReaderCaseTest, LoadsAndPromptsAsExpected) {
   ASSERT_EQ(sink.shown.size(), c.prompts.size());
   for (std::size_t i = 0; i < c.prompts.size(); ++i) {
     const ShownPrompt& p = c.prompts[i];
-    EXPECT_EQ(sink.shown[i].text, Prompt(p.kind, p.line, p.text)) << "prompt " << i;
+    EXPECT_EQ(sink.shown[i].text, Prompt(p.kind, p.line, p.text, p.address)) << "prompt " << i;
     EXPECT_EQ(sink.shown[i].caption, "Vorel");
     EXPECT_EQ(sink.shown[i].icon, MessageIcon::Error);
     EXPECT_EQ(sink.shown[i].buttons, MessageButtons::YesNoCancel);
@@ -231,7 +253,7 @@ TEST(HexFileReaderTest, AnswersDoNotCarryOverToTheNextLoad) {
   std::istringstream first("x\ny\n");
   reader.Attach(first);
   EXPECT_TRUE(reader.ReadIntoImage(image, layout));
-  std::istringstream second("x\n");
+  std::istringstream second("x\n:00000001FF\n");
   reader.Attach(second);
   EXPECT_TRUE(reader.ReadIntoImage(image, layout));
   EXPECT_EQ(sink.shown.size(), 2u);

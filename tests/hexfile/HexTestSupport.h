@@ -3,6 +3,7 @@
 // family's values, the prompt text as the user sees it, and record lines with checksums.
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -60,13 +61,17 @@ inline MemoryLayout DsPic30F4013Layout() {
 }
 
 // The reader's prompt, written out here on its own so that the test does not restate the code.
-inline std::string Prompt(HexErrorKind kind, int line, const std::string& text) {
-  const char* kinds[] = {
+inline std::string Prompt(HexErrorKind kind, int line, const std::string& text, std::uint32_t address = 0) {
+  char hexAddress[16];
+  std::snprintf(hexAddress, sizeof hexAddress, "%04XH", address);
+  const std::string kinds[] = {
       "HEXファイルフォーマットに準拠しない文字があります。\n\r",
       "デバイスのメモリ空間を外れたデータが含まれています。\n\r",
       "チェックサムエラー：データが壊れています。\n\r",
+      "終了レコード（:00000001FF）がありません。ファイルが途中で切れている可能性があります。\n\r",
+      "同じアドレスに異なるデータを与えるレコードがあります（HEXアドレス " + std::string(hexAddress) + "）。\n\r",
   };
-  return std::string(kinds[kind]) + "\n\r行番号" + std::to_string(line) + ": " + text +
+  return kinds[kind] + "\n\r行番号" + std::to_string(line) + ": " + text +
          "\n\r\n\r以降の読み込みエラーを全て無視して続行しますか？\n\r\n\r"
          "はい\u3000\u3000\u3000：エラーを全て無視して読み込み続行\n\r"
          "いいえ\u3000\u3000：エラーチェックしながら読み込み続行\n\r"

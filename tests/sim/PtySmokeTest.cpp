@@ -208,6 +208,26 @@ TEST_F(PtySmokeTest, StateFileIsLoadedAtStart) {
   EXPECT_EQ(sim.Wait(), 0);
 }
 
+// Its terminal closed: it used to die with 129 and leave the state unsaved, the link and its lock.
+TEST_F(PtySmokeTest, SighupEndsItAsSigtermDoes) {
+  const std::string link = Path("COM7");
+  SimProcess sim;
+  ASSERT_TRUE(sim.Start({"--device", "PIC16F84A", "--link", link, "--state", Path("s.json")}));
+  ASSERT_EQ(sim.ReadLine(), "ready " + link);
+  {
+    Port port(link);
+    EXPECT_EQ(port.Exchange({0x06, 0x0A, 0x08, 0x03}, 4), Bytes(4, A5));
+    EXPECT_EQ(port.Exchange({0x12, 0x02, 0xFF, 0xFF, 0x10, 0x09, 0x15, 0x08, 0x64}, 6), Bytes(6, A5));
+    EXPECT_EQ(port.Exchange({0x17, 0x02, 0x18, 0x64, 0xFF, 0x04, 0x0A, 0x01}, 2), Bytes(2, A5));
+    EXPECT_EQ(port.Exchange({0x18, 0x01, 0x05, 0x28}, 3), Bytes(3, A5));  // program word 0
+  }
+  sim.Signal(SIGHUP);
+  EXPECT_EQ(sim.Wait(), 0);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+  EXPECT_FALSE(fs::exists(Path("COM7.lock")));
+  EXPECT_EQ(nlohmann::json::parse(std::ifstream(Path("s.json")))["program"][0], 0x2805);
+}
+
 TEST_F(PtySmokeTest, RevisionGoesToTheStateFileAndStaysThere) {
   const auto serve = [&](std::vector<std::string> extra) {
     std::vector<std::string> args = {"--device", "PIC16F877A", "--link", Path("COM7"), "--state", Path("s.json")};

@@ -182,6 +182,37 @@ TEST_F(TempDir, ASaveKeepsTheKeysOfOthersAndTheFilesMode) {
   EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 }
 
+// A key of another program nested 100,000 deep used to overflow the stack when a save
+// copied it. It is kept as the file's text now; one of the chip's own keys so deep is refused.
+TEST_F(TempDir, KeysOfOthersAreKeptAsTextHoweverDeepTheyNest) {
+  const std::string path = Path("state.json");
+  auto chip = CreateChip("PIC16F84A");
+  std::string error;
+  ASSERT_TRUE(SaveStateFile(*chip, path, error)) << error;
+  std::string text(std::istreambuf_iterator<char>(std::ifstream(path).rdbuf()), {});
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  const std::string other = "{\"n\": 1.50, \"s\": \"\\u00e9\"}";  // kept as written, not as a parser rewrites it
+  text.insert(text.rfind('}'), ", \"deep\": " + deep + ",\n \"other\" :  " + other + "\n");
+  std::ofstream(path) << text;
+
+  bool missing = false;
+  auto loaded = CreateChip("PIC16F84A");
+  ASSERT_TRUE(LoadStateFile(*loaded, path, missing, error)) << error;
+  chip->Poke(Area::Program, 0, 0x2805);
+  ASSERT_TRUE(SaveStateFile(*chip, path, error)) << error;
+  const std::string saved(std::istreambuf_iterator<char>(std::ifstream(path).rdbuf()), {});
+  EXPECT_NE(saved.find(" \"deep\": " + deep + ",\n"), std::string::npos);
+  EXPECT_NE(saved.find(" \"other\": " + other + "\n}"), std::string::npos);
+  ASSERT_TRUE(LoadStateFile(*loaded, path, missing, error)) << error;
+  EXPECT_EQ(loaded->Peek(Area::Program, 0), 0x2805u);
+
+  std::string own = saved;
+  own.replace(own.find("\"extra\": {"), 10, "\"extra\": {\"a\": " + deep + ", ");
+  std::ofstream(path) << own;
+  EXPECT_FALSE(LoadStateFile(*loaded, path, missing, error));
+  EXPECT_EQ(error, path + ": \"extra\" is nested deeper than 16 levels");
+}
+
 TEST_F(TempDir, PlantedTemporariesAreNeverWrittenThroughAndLinksAreFollowed) {
   // Links at every name a temporary of this process could have: the old FILE.tmp.PID and ours.
   std::ofstream(Path("victim")) << "precious";

@@ -13,6 +13,8 @@
 #include <QStyleOptionViewItem>
 #include <QTest>
 #include <QWheelEvent>
+#include <atomic>
+#include <thread>
 
 #include "app/DeviceComboBox.h"
 #include "app/PortSelDlg.h"
@@ -124,6 +126,40 @@ TEST_F(WindowTest, TheProgressBoxsStopButtonEndsTheCommandCleanly) {
   EXPECT_EQ(bench.LastText(),
             "書き込み結果\nプログラムメモリー : 完了\nデータメモリー : 完了\nコンフィグレーションメモリー : 完了");
   EXPECT_EQ(bench.Chip().Peek(Area::Config, 7), 0x3FF1u);
+}
+
+// "デバイス自動認識" is asked to stop like any operation: the close box comes in the pause
+// between two families' reads (on the worker), "はい" ends it at its next command, target
+// off, no box, and the window closes. It used to read every family to the end first.
+TEST_F(WindowTest, ClosingAndStoppingEndsAnIdentifyAtItsNextCommand) {
+  class ClosingPause : public ISleeper {
+   public:
+    explicit ClosingPause(CMainFrame& frame) : frame(frame) {}
+    void Sleep(std::chrono::milliseconds) override {
+      ++pauses;
+      if (pauses > 1) return;
+      std::atomic<bool> handled{false};
+      QMetaObject::invokeMethod(&frame, [&] {
+        closed = frame.close();
+        handled = true;
+      }, Qt::QueuedConnection);
+      while (!handled) std::this_thread::yield();  // the window's thread answers at once
+    }
+    CMainFrame& frame;
+    std::atomic<int> pauses{0};
+    bool closed = true;
+  } pause(bench.Frame());
+  View().SetSleeper(&pause);
+  bench.App().Demo()->Seat("dsPIC30F4013");  // the family read last
+  bench.messages.answers.push_back(MessageResult::Yes);
+  View().OnIdentify();
+  EXPECT_EQ(pause.pauses, 1) << "no family read after the stop";
+  EXPECT_FALSE(pause.closed);
+  ASSERT_EQ(bench.messages.shown.size(), 1u) << bench.LastText();  // the question alone
+  EXPECT_FALSE(bench.App().Demo()->Seated()->InProgramMode());
+  EXPECT_EQ(View().Device()->Layout().name, "PIC16F84A") << "nothing identified, nothing selected";
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(bench.Frame().isVisible());
 }
 
 // A read shows no box afterwards: the keys must reach the window and the widget they had.
