@@ -121,18 +121,18 @@ bool ParseAssignments(const ChipSettings& chip, std::string_view text, std::vect
     const std::string_view value = equals == std::string_view::npos ? std::string_view{} : Trimmed(item.substr(equals + 1));
     if (name.empty() || value.empty()) {
       error = TrFormat("--config には NAME=VALUE[,NAME=VALUE...] を指定します ('%s' ではありません)",
-                       std::string(item).c_str());
+                       InputExcerpt(item).c_str());
       return false;
     }
     const ConfigSetting* setting = FindSetting(chip, name);
     if (!setting) {
       error = TrFormat("%s に設定 '%s' はありません。設定は %s です", std::string(chip.device).c_str(),
-                       std::string(name).c_str(), SettingNames(chip).c_str());
+                       InputExcerpt(name).c_str(), SettingNames(chip).c_str());
       return false;
     }
     const ConfigOption* option = FindOption(*setting, value);
     if (!option) {
-      error = TrFormat("'%s' は %s の値ではありません。値は %s です", std::string(value).c_str(),
+      error = TrFormat("'%s' は %s の値ではありません。値は %s です", InputExcerpt(value).c_str(),
                        std::string(setting->name).c_str(), OptionNames(*setting).c_str());
       return false;
     }
