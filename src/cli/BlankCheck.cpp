@@ -1,7 +1,5 @@
 #include "cli/BlankCheck.h"
 
-#include <algorithm>
-
 #include "link/TextFormat.h"
 #include "operations/ReportTexts.h"
 
@@ -34,15 +32,14 @@ bool CheckProgram(CTargetDevice& device, const DeviceEntry& entry, std::vector<N
 bool CheckConfig(CTargetDevice& device, std::vector<NotBlank>& found) {
   const MemoryLayout& layout = device.Layout();
   MemoryImage expected(&layout);
-  const auto step = static_cast<std::uint32_t>(std::max(layout.configList.addressStep, 1));
   std::vector<bool> taken(layout.configWords, false);
   NotBlank area{"configuration memory"};
   for (;;) {
     CompareResult result;
     if (!device.CompareConfig(expected.Config(), &result) || !result.done) return false;
     if (result.match) break;
-    const std::uint32_t index = (result.address - layout.configBase) / step;
-    const bool known = result.address >= layout.configBase && index < layout.configWords;
+    std::uint32_t index = 0;
+    const bool known = ConfigElementIndex(layout, result.address, index);
     if (known && taken[index]) break;  // a value the compare never accepts: counted once already
     if (area.count++ == 0) area.firstAddress = result.address;
     if (!known) break;

@@ -280,8 +280,14 @@ MemoryLayout CatalogueLayout(const DeviceEntry& entry) {
       layout.programWordBits = 16;
       layout.configWordBits = 8;
       layout.configBase = 0x300000;
+      // The eight ID locations follow the configuration bytes, on a row of their own.
+      layout.idBase = 0x200000;
+      layout.idWords = 8;
+      layout.configWords = entry.configWords + layout.idWords;
       layout.programList = Format(4, 16, 0, 6, 1, false, 50, 50, 0);
       layout.configList = Format(2, 8, layout.configBase, 6, 1, true, 50, 30, 100);
+      layout.configList.splitElement = static_cast<std::int32_t>(entry.configWords);
+      layout.configList.splitAddress = layout.idBase;
       layout.dataList = Format(2, 8, 0, 6, 1, true, 50, 30, 100);
       break;
     case Family::DsPic30:

@@ -108,7 +108,7 @@ struct DeviceEntry {
   Family family;
   std::int32_t pinCount;
   std::uint32_t programWords;
-  std::uint32_t configWords;
+  std::uint32_t configWords;  // configuration registers; a PIC18F layout adds its ID locations
   std::uint32_t dataSize;
   // The chip's ID with its revision bits clear: the word at 0x2006 (14-bit), DEVID2:DEVID1
   // (PIC18F), DEVID (dsPIC30F); 0 where the chip has none (12-bit chips, PIC16F84).

@@ -51,6 +51,13 @@ class CHexListModel : public QAbstractTableModel {
   bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
  private:
+  int PerRow() const;
+  // Where the format's second part begins; the element count when there is none.
+  int SplitElement() const;
+  int RowsBeforeSplit() const;
+  int RowFirstElement(int row) const;
+  int RowElementCount(int row) const;
+
   HexListFormat format;
   std::uint32_t valueMask = 0;
   int elementCount = 0;
