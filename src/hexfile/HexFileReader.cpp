@@ -86,6 +86,7 @@ bool CHexFileReader::ReadLine(std::string& line, bool& tooLong) {
 bool CHexFileReader::ParseRecords() {
   ignoreAllErrors = false;
   dataRecords = 0;
+  endRecord = false;
   if (!input) return false;
   std::int64_t lineNumber = 0;
   std::uint32_t baseAddress = 0;
@@ -113,7 +114,10 @@ bool CHexFileReader::ParseRecords() {
     if (!HandleRecord(record, baseAddress, endSeen, lineNumber, line)) return false;
     // Tested after the record was handled: a continued data record keeps its bytes.
     if (!record.checksumOk && !ReportError(HexChecksum, lineNumber, line)) return false;
-    if (endSeen) return true;
+    if (endSeen) {
+      endRecord = true;
+      return true;
+    }
   }
   return true;
 }
@@ -127,7 +131,7 @@ bool CHexFileReader::HandleRecord(const HexRecordFields& record, std::uint32_t& 
       const std::uint32_t address = record.address + baseAddress;
       for (std::uint32_t i = 0; i < record.count; ++i) {
         if (!StoreByte(record.data[i], address + i) &&
-            !ReportError(HexOutOfRange, lineNumber, line)) {
+            !ReportError(HexOutOfRange, lineNumber, line, OutOfRangeText(address + i))) {
           return false;
         }
       }
@@ -156,9 +160,10 @@ bool CHexFileReader::HandleRecord(const HexRecordFields& record, std::uint32_t& 
 }
 
 std::string CHexFileReader::ErrorMessage(HexErrorKind kind, std::int64_t lineNumber,
-                                         const std::string& lineText) {
+                                         const std::string& lineText, const std::string& detail) {
   std::string text = KindText(kind);
   text += "\n\r行番号" + std::to_string(lineNumber) + ": " + lineText + "\n\r";
+  if (!detail.empty()) text += detail + "\n\r";
   text += "\n\r以降の読み込みエラーを全て無視して続行しますか？\n\r\n\r";
   text += "はい　　　：エラーを全て無視して読み込み続行\n\r";
   text += "いいえ　　：エラーチェックしながら読み込み続行\n\r";
@@ -167,10 +172,10 @@ std::string CHexFileReader::ErrorMessage(HexErrorKind kind, std::int64_t lineNum
 }
 
 bool CHexFileReader::ReportError(HexErrorKind kind, std::int64_t lineNumber,
-                                 const std::string& lineText) {
+                                 const std::string& lineText, const std::string& detail) {
   if (ignoreAllErrors) return true;
   // Cancel is the default button of this prompt; the sink shows it so.
-  const MessageResult answer = messages.ShowMessage(ErrorMessage(kind, lineNumber, lineText),
+  const MessageResult answer = messages.ShowMessage(ErrorMessage(kind, lineNumber, lineText, detail),
                                                     "Vorel", MessageIcon::Error,
                                                     MessageButtons::YesNoCancel);
   if (answer == MessageResult::Yes) {

@@ -40,7 +40,9 @@ inline MemoryLayout Pic18F452Layout() {
   layout.configWordBits = 8;
   layout.programWords = 16384;
   layout.configBase = 0x300000;
-  layout.configWords = 14;
+  layout.configWords = 14 + 8;  // the ID locations after the configuration bytes
+  layout.idBase = 0x200000;
+  layout.idWords = 8;
   layout.dataSize = 256;
   return layout;
 }
@@ -60,14 +62,15 @@ inline MemoryLayout DsPic30F4013Layout() {
 }
 
 // The reader's prompt, written out here on its own so that the test does not restate the code.
-inline std::string Prompt(HexErrorKind kind, int line, const std::string& text) {
+inline std::string Prompt(HexErrorKind kind, int line, const std::string& text, const std::string& detail = {}) {
   const char* kinds[] = {
       "HEXファイルフォーマットに準拠しない文字があります。\n\r",
       "デバイスのメモリ空間を外れたデータが含まれています。\n\r",
       "チェックサムエラー：データが壊れています。\n\r",
   };
-  return std::string(kinds[kind]) + "\n\r行番号" + std::to_string(line) + ": " + text +
-         "\n\r\n\r以降の読み込みエラーを全て無視して続行しますか？\n\r\n\r"
+  return std::string(kinds[kind]) + "\n\r行番号" + std::to_string(line) + ": " + text + "\n\r" +
+         (detail.empty() ? "" : detail + "\n\r") +
+         "\n\r以降の読み込みエラーを全て無視して続行しますか？\n\r\n\r"
          "はい\u3000\u3000\u3000：エラーを全て無視して読み込み続行\n\r"
          "いいえ\u3000\u3000：エラーチェックしながら読み込み続行\n\r"
          "キャンセル：読み込み中止\n\r";
