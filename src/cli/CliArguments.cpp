@@ -207,26 +207,28 @@ bool CheckAreasAndFiles(CliArguments& parsed, std::string& error) {
   const std::string& dataFile = read ? parsed.dataOut : parsed.dataFile;
   const char* dataOption = read ? "--data-out" : "--data";
   if (!parsed.areasGiven) {
-    parsed.areas = {true, true, !dataFile.empty()};
-  } else if (parsed.areas.data && dataFile.empty()) {
-    error = std::string("--areas data needs ") + dataOption + " FILE";
-    return false;
+    // read: everything the chip has, into one file unless --data-out names the data's own.
+    // write, verify: data too when a data file is named or the program file carries it.
+    parsed.areas = {true, true, read || !dataFile.empty()};
   } else if (!parsed.areas.data && !dataFile.empty()) {
     error = std::string(dataOption) + " names a file but --areas leaves out data";
     return false;
   }
+  // Without a data file of its own, data goes into (read) or comes from the program file.
+  const bool dataInProgramFile = parsed.areas.data && dataFile.empty();
   if (read) {
-    if (!parsed.programOut.empty() && !parsed.areas.ProgramFile()) {
+    if (!parsed.programOut.empty() && !parsed.areas.ProgramFile() && !dataInProgramFile) {
       error = "-o names a program file but --areas has neither program nor config";
       return false;
     }
     return true;
   }
-  if (parsed.areas.ProgramFile() && parsed.programFile.empty()) {
-    error = std::string(CommandName(parsed.command)) + " needs PROGRAM.hex";
+  if ((parsed.areas.ProgramFile() || dataInProgramFile) && parsed.programFile.empty()) {
+    error = parsed.areas.ProgramFile() ? std::string(CommandName(parsed.command)) + " needs PROGRAM.hex"
+                                       : "--areas data needs --data DATA.hex, or a PROGRAM.hex with data EEPROM records";
     return false;
   }
-  if (!parsed.areas.ProgramFile() && !parsed.programFile.empty()) {
+  if (!parsed.areas.ProgramFile() && !dataInProgramFile && !parsed.programFile.empty()) {
     error = "PROGRAM.hex is given but --areas has neither program nor config";
     return false;
   }
@@ -268,8 +270,10 @@ bool CheckPorts(const CliArguments& parsed, std::string& error) {
       }
     }
   }
+  const bool toProgramFile =
+      !parsed.areasGiven || parsed.areas.ProgramFile() || (parsed.areas.data && parsed.dataOut.empty());
   if (parsed.ports.size() > 1 && parsed.command == CliCommand::Read &&
-      (parsed.programOut.empty() || parsed.programOut == "-") && (!parsed.areasGiven || parsed.areas.ProgramFile())) {
+      (parsed.programOut.empty() || parsed.programOut == "-") && toProgramFile) {
     error = "read on several ports needs -o FILE (each port writes its own copy)";
     return false;
   }

@@ -47,8 +47,9 @@ bool CliJobSetup::DropMissingAreas() {
   const MemoryLayout& layout = job.layout;
   if (args.areas.data && layout.dataSize == 0) {
     args.areas.data = false;
-    // blank-check looks at every area the chip has unless told otherwise.
-    if (args.command != CliCommand::BlankCheck || args.areasGiven) Error(DeviceName() + " has no data memory: data skipped");
+    // blank-check and read look at every area the chip has unless told otherwise.
+    const bool allByDefault = args.command == CliCommand::BlankCheck || args.command == CliCommand::Read;
+    if (!allByDefault || args.areasGiven) Error(DeviceName() + " has no data memory: data skipped");
   }
   // The dsPIC30F erase writes the default oscillator, watchdog, brown-out and debugger
   // settings: its configuration registers never hold the erased value.
@@ -69,17 +70,23 @@ bool CliJobSetup::DropMissingAreas() {
 int CliJobSetup::LoadFiles() {
   if (args.command != CliCommand::Write && args.command != CliCommand::Verify) return kExitOk;
   job.files.emplace(&job.layout);
-  if (args.areas.ProgramFile()) {
+  HexLoadResult program;
+  if (!args.programFile.empty()) {
     CHexErrorAnswer answers(args.ignoreHexErrors);
-    const HexLoadResult loaded = LoadProgramFile(args.programFile, answers, *job.files);
-    if (const int code = ReportHexLoad(args.programFile, answers, loaded); code != kExitOk) return code;
+    program = LoadProgramFile(args.programFile, answers, *job.files);
+    if (const int code = ReportHexLoad(args.programFile, answers, program); code != kExitOk) return code;
+    // EEPROM records in the program file make data one of the default areas, as a data file does.
+    if (program.carriesData && !args.areasGiven && job.layout.dataSize > 0) args.areas.data = true;
   }
-  if (args.areas.data) {
-    CHexErrorAnswer answers(args.ignoreHexErrors);
-    const HexLoadResult loaded = LoadDataFile(args.dataFile, answers, *job.files);
-    if (const int code = ReportHexLoad(args.dataFile, answers, loaded); code != kExitOk) return code;
+  if (!args.areas.data) return kExitOk;
+  if (args.dataFile.empty()) {
+    if (program.carriesData) return kExitOk;
+    Error(args.programFile + " holds no data EEPROM records: --areas data needs --data DATA.hex");
+    return kExitFileError;
   }
-  return kExitOk;
+  CHexErrorAnswer answers(args.ignoreHexErrors);
+  const HexLoadResult loaded = LoadDataFile(args.dataFile, answers, *job.files, &program);
+  return ReportHexLoad(args.dataFile, answers, loaded);
 }
 
 int CliJobSetup::ReportHexLoad(const std::string& path, const CHexErrorAnswer& answers, const HexLoadResult& loaded) {
@@ -95,13 +102,14 @@ int CliJobSetup::ReportHexLoad(const std::string& path, const CHexErrorAnswer& a
       Error(path + ": " + text);
     }
   }
+  if (!loaded.conflict.empty()) Error(path + ": " + loaded.conflict);
   if (!loaded.Loaded()) {
     Error(path + ": " + kHexLoadFailedText);
     return kExitFileError;
   }
-  // Writing or comparing a file without data would report success for nothing (a file of
-  // the wrong format, say); the window loads it as a blank image, a script is told.
-  if (loaded.dataRecords == 0) {
+  // A file with neither data nor an end record (an empty file, a file of another format)
+  // would report success for nothing; a file of the end record alone is a blank image.
+  if (loaded.HoldsNothing()) {
     Error("no data in " + path);
     return kExitFileError;
   }

@@ -1,4 +1,6 @@
-// vorel-cli read: the chip's areas into HEX files (program and configuration, data).
+// vorel-cli read: the chip's areas into one HEX file as the toolchains write it (program,
+// ID locations, configuration, data EEPROM), or with --data-out into a program file and a
+// data file.
 
 #include "cli/CliRun.h"
 #include "hexfile/HexFileWriter.h"
@@ -8,22 +10,21 @@ namespace vorel {
 int CliRun::Read() {
   MemoryImage working(&device->Layout());
   const OperationResult result = CMemoryOperation(*device, options).Read(args.areas, working);
-  if (!result.Ok()) {
-    PrintReport(result);
-    return ExitCode(result);
-  }
+  PrintReport(result);
+  if (!result.Ok()) return ExitCode(result);
   const AreaSet& areas = args.areas;
+  const bool dataInProgramFile = areas.data && args.dataOut.empty();
   CHexFileWriter writer;
-  if (areas.ProgramFile()) {
-    const bool written =
-        args.programOut.empty() || args.programOut == "-" ? writer.WriteImage(out, working)
-                                                          : writer.WriteImage(args.programOut, working);
+  if (areas.ProgramFile() || dataInProgramFile) {
+    const bool written = args.programOut.empty() || args.programOut == "-"
+                             ? writer.WriteImage(out, working, dataInProgramFile)
+                             : writer.WriteImage(args.programOut, working, dataInProgramFile);
     if (!written) {
       Error(writer.Error());
       return kExitFileError;
     }
   }
-  if (areas.data && !writer.WriteBuffer(args.dataOut, working.Data(), device->Layout().dataSize)) {
+  if (areas.data && !dataInProgramFile && !writer.WriteBuffer(args.dataOut, working.Data(), device->Layout().dataSize)) {
     Error(writer.Error());
     return kExitFileError;
   }

@@ -1,6 +1,7 @@
 #include "operations/ReportTexts.h"
 
 #include "device/DeviceCatalogue.h"
+#include "device/ProtectionSettings.h"
 #include "link/TextFormat.h"
 #include "operations/DeviceIdCheck.h"
 
@@ -63,6 +64,38 @@ std::string MismatchText(MemoryArea area, const CompareResult& result) {
   return std::string(texts.mismatchHeading) + FormatText("アドレス　　　\t%04XH\n", result.address) +
          "読み出しデータ\t" + FormatText(texts.valueFormat, result.actual) + "\nコンペアデータ\t" +
          FormatText(texts.valueFormat, result.expected) + "\n";
+}
+
+std::string ProtectionText(const std::vector<const ProtectionSetting*>& on, bool written) {
+  std::string code;
+  std::string data;
+  for (const ProtectionSetting* setting : on) {
+    std::string& names = setting->data ? data : code;
+    names += (names.empty() ? "" : ", ") + std::string(setting->name);
+  }
+  std::string settings;
+  if (!code.empty()) settings = code + " (code protection)";
+  if (!data.empty()) settings += (settings.empty() ? "" : " and ") + data + " (data EEPROM protection)";
+  const char* memory = code.empty() ? "the data EEPROM" : data.empty() ? "program memory" : "program memory and the data EEPROM";
+  if (written)
+    return "the configuration written turns on " + settings + ": " + memory +
+           " will read as zeros, and only an erase takes it off";
+  return "the chip's configuration has " + settings + " on: " + memory +
+         " reads as zeros, and only an erase takes it off";
+}
+
+std::string CalibrationKeptText(std::uint32_t address) { return FormatText("OSCCAL %04XH: kept, not compared", address); }
+
+std::string CalibrationMismatchText(std::uint32_t address) {
+  return FormatText("%04XH", address) +
+         " is the calibration word OSCCAL, which the chip keeps while calibration is kept; "
+         "--skip-calibration-compare (キャリブレーションデータをコンペアしない) leaves it out of the compare\n";
+}
+
+std::string DataConflictText(const MemoryLayout& layout, std::uint32_t index, std::uint32_t programValue,
+                             std::uint32_t dataValue) {
+  return FormatText("data EEPROM byte %04XH is %02XH in the program file and %02XH in the data file",
+                    layout.dataBase + index, programValue, dataValue);
 }
 
 std::string DeviceIdMismatchLine(const DeviceIdCheck& check) {

@@ -253,7 +253,9 @@ void CVorelView::OnOpenProgram() { files->OpenProgram(); }
 void CVorelView::OnOpenData() { files->OpenData(); }
 
 bool CVorelView::OpenProgramFile(const QString& path) {
-  return ShowLoad(LoadProgramFile(path.toStdString(), *messages, *image));
+  const HexLoadResult loaded = LoadProgramFile(path.toStdString(), *messages, *image);
+  if (loaded.Loaded()) programFileCarriedData = loaded.carriesData;
+  return ShowLoad(loaded);
 }
 
 bool CVorelView::OpenDataFile(const QString& path) {
@@ -275,7 +277,15 @@ AreaSet CVorelView::CheckedAreas(AreaAction action) {
 }
 
 void CVorelView::ShowReport(const OperationResult& result) {
-  for (const ReportLine& line : result.report) Show(line.text, line.icon);
+  // The notes are lines of the last box, or a box of their own after a read that shows none.
+  std::vector<ReportLine> boxes = result.report;
+  if (!result.notes.empty() && boxes.empty()) boxes.push_back({"", MessageIcon::Information});
+  for (const ReportNote& note : result.notes) {
+    ReportLine& last = boxes.back();
+    last.text += (last.text.empty() ? "" : "\n") + note.text;
+    if (note.warning && last.icon == MessageIcon::Information) last.icon = MessageIcon::Warning;
+  }
+  for (const ReportLine& line : boxes) Show(line.text, line.icon);
 }
 
 bool CVorelView::WriteDespite(const DeviceIdCheck& check) {

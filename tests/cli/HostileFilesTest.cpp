@@ -134,12 +134,22 @@ const HostileFile kHostileFiles[] = {
      .hexCode = kExitFileError,
      .hexSays = "vorel-cli: FILE: HEXファイルフォーマットに準拠しない文字があります。\nvorel-cli: 行番号1: " + kFirst +
                 kSecond + "\nvorel-cli: FILE: Hexファイルの読み込みに失敗しました。\n"},
+    // Neither data nor an end record: not a HEX file of anything.
     {.name = "NoDataRecord",
      .make = [](const fs::path& folder, std::string&) {
-       return Make(folder / "nodata.hex", Record(4, 0, {0x00, 0x00}) + "\n" + kEnd + "\n");
+       return Make(folder / "nodata.hex", Record(4, 0, {0x00, 0x00}) + "\n");
      },
      .hexCode = kExitFileError,
      .hexSays = "vorel-cli: no data in FILE\n"},
+    {.name = "EmptyFile",
+     .make = [](const fs::path& folder, std::string&) { return Make(folder / "empty.hex", ""); },
+     .hexCode = kExitFileError,
+     .hexSays = "vorel-cli: no data in FILE\n"},
+    // The end record alone, as a read of a blank area writes it: a blank image.
+    {.name = "EndRecordOnly",
+     .make = [](const fs::path& folder, std::string&) { return Make(folder / "blank.hex", kEnd + "\n"); },
+     .program = {0x3FFF, 0x3FFF},
+     .data = {0xFF, 0xFF}},
     {.name = "DeviceNotAString",
      .make = [](const fs::path& folder, std::string&) {
        return Make(folder / "state.json", R"({"device": 84, "program": [], "config": [], "data": []})");
