@@ -102,15 +102,15 @@ int CliJobSetup::ReportHexLoad(const std::string& path, const CHexErrorAnswer& a
       Error(path + ": " + text);
     }
   }
+  // A file with neither data nor an end record (an empty file, a file of another format)
+  // would report success for nothing; a file of the end record alone is a blank image.
+  if (loaded.status == HexLoadStatus::NoRecords) {
+    Error("no data in " + path);
+    return kExitFileError;
+  }
   if (!loaded.conflict.empty()) Error(path + ": " + loaded.conflict);
   if (!loaded.Loaded()) {
     Error(path + ": " + kHexLoadFailedText);
-    return kExitFileError;
-  }
-  // A file with neither data nor an end record (an empty file, a file of another format)
-  // would report success for nothing; a file of the end record alone is a blank image.
-  if (loaded.HoldsNothing()) {
-    Error("no data in " + path);
     return kExitFileError;
   }
   return kExitOk;

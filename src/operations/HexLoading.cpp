@@ -23,7 +23,12 @@ HexLoadResult Load(const std::string& path, IMessageSink& prompt, MemoryImage& i
   result.dataRecords = reader.DataRecordsRead();
   result.endRecord = reader.EndRecordRead();
   result.dataStored = reader.DataStored();
-  if (!ok || !take(loaded, result)) return result;
+  if (!ok) return result;
+  if (result.dataRecords == 0 && !result.endRecord) {
+    result.status = HexLoadStatus::NoRecords;
+    return result;
+  }
+  if (!take(loaded, result)) return result;
   result.status = HexLoadStatus::Loaded;
   return result;
 }

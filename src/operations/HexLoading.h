@@ -17,6 +17,9 @@ enum class HexLoadStatus {
   Loaded,
   CannotOpen,  // see openError
   Failed,      // a record the reader refused, its prompt answered Cancel, or a conflict
+  // Neither a data record nor an end record: an empty file, or none of HEX. A file of the
+  // end record alone is a blank image.
+  NoRecords,
 };
 
 struct HexLoadResult {
@@ -29,9 +32,6 @@ struct HexLoadResult {
   std::string conflict;          // a data byte that the program file and the data file give differently
 
   bool Loaded() const { return status == HexLoadStatus::Loaded; }
-  // Neither a data record nor an end record: an empty file, or no HEX file at all. A file
-  // of the end record alone is a blank image.
-  bool HoldsNothing() const { return dataRecords == 0 && !endRecord; }
 };
 
 // `prompt` answers the reader's three-way question on a bad record.

@@ -81,7 +81,7 @@ std::string ProtectionText(const std::vector<const ProtectionSetting*>& on, bool
     return "the configuration written turns on " + settings + ": " + memory +
            " will read as zeros, and only an erase takes it off";
   return "the chip's configuration has " + settings + " on: " + memory +
-         " reads as zeros, and only an erase takes it off";
+         (code.empty() || data.empty() ? " reads" : " read") + " as zeros, and only an erase takes it off";
 }
 
 std::string CalibrationKeptText(std::uint32_t address) { return FormatText("OSCCAL %04XH: kept, not compared", address); }

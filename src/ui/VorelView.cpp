@@ -265,7 +265,8 @@ bool CVorelView::OpenDataFile(const QString& path) {
 bool CVorelView::ShowLoad(const HexLoadResult& loaded) {
   switch (loaded.status) {
     case HexLoadStatus::CannotOpen: Show(kOpenFailedText, MessageIcon::Error); return false;
-    case HexLoadStatus::Failed: Show(kHexLoadFailedText, MessageIcon::Error); return false;
+    case HexLoadStatus::Failed:
+    case HexLoadStatus::NoRecords: Show(kHexLoadFailedText, MessageIcon::Error); return false;
     case HexLoadStatus::Loaded: break;
   }
   RefreshLists();
