@@ -415,15 +415,19 @@ commands:
   devices                      list the device catalogue (no port, no --device)
   version                      print the programmer's firmware version (no --device)
   read [-o PROGRAM.hex] [--data-out DATA.hex] [--areas AREAS]
-                               read the chip into HEX files; without -o (or with -o -)
-                               the program file (program and configuration memory)
-                               goes to stdout
+                               read the chip into one HEX file with all it has:
+                               program, ID locations, configuration and data EEPROM
+                               where the toolchains put them (14-bit: word 2100H,
+                               PIC18F: F00000H, dsPIC30F: word 7FFC00H); --data-out
+                               puts the data EEPROM into a data file of its own;
+                               without -o (or with -o -) the file goes to stdout
   erase [--no-keep-calibration]
                                erase the chip
   write PROGRAM.hex [--data DATA.hex] [--areas AREAS] [--erase] [--verify]
         [--no-keep-calibration] [--force] [--skip-calibration-compare]
         [--no-skip-blank] [--ignore-hex-errors]
-                               write program, data, then configuration memory
+                               write program, data, then configuration memory;
+                               data EEPROM records in PROGRAM.hex are data memory
   verify PROGRAM.hex [--data DATA.hex] [--areas AREAS] [--skip-calibration-compare]
         [--ignore-hex-errors]  compare the chip with the files
   ports [--all]                what COM1 ... COM99 resolve to and the serial devices
@@ -465,11 +469,13 @@ options:
                                from that file if it exists and saved back afterwards
   --device NAME                the chip type, any letter case ('vorel-cli devices')
   --areas AREAS                program,config,data in any combination; default program
-                               and config, plus data when a data file is named; areas
-                               the chip does not have are skipped
+                               and config, plus data when a data file is named or
+                               PROGRAM.hex holds data EEPROM records (read: all three);
+                               areas the chip does not have are skipped
   --no-keep-calibration        erase and write do not keep the chip's calibration words
-  --skip-calibration-compare   compares leave out the oscillator calibration word (write
-                               --verify does so anyway while calibration is kept)
+  --skip-calibration-compare   compares leave out the oscillator calibration word (while
+                               calibration is kept they do so anyway where the file
+                               leaves it blank, and say so)
   --erase                      erase the chip before writing (flash takes only an erase
                                to ones; write does not erase by itself)
   --verify                     compare the written areas: program and data before the
@@ -492,8 +498,9 @@ exit codes:
   2  usage: bad command line, unknown device
   3  compare mismatch (verify, write --verify), or blank-check found a value that is not
      the erased one; the report gives area, address, values
-  4  a file could not be read or written (HEX file, state file, log file, port link), or
-     a program or data file holds no data record
+  4  a file could not be read or written (HEX file, state file, log file, port link), a
+     program or data file holds neither a data record nor an end record, or the two
+     give one data EEPROM byte different values
   5  no programmer answered (the port did not open, or nothing answered on it)
   130  interrupted by SIGINT, SIGTERM or SIGHUP: the command in flight is finished, the
        target switched off, the port closed and the log written; a second signal ends at once

@@ -60,7 +60,7 @@ QStringList MenuTexts(CFileCommands& files) {
 }
 
 // A chip programmed elsewhere is read in the window and saved; vorel-cli verify finds the same
-// chip equal to the two files and prints the checksum the window shows.
+// chip equal to the two files, and to the one of すべてを保存, and prints the checksum the window shows.
 TEST(SaveTest, WhatTheWindowReadsAndSavesVerifiesAgainstTheSameChip) {
   struct Case {
     const char* device;
@@ -74,6 +74,7 @@ TEST(SaveTest, WhatTheWindowReadsAndSavesVerifiesAgainstTheSameChip) {
     const std::string state = (folder.Path() / "chip.json").string();
     const QString program = Path(folder, "read.hex");
     const QString data = Path(folder, "read-data.hex");
+    const QString all = Path(folder, "all.hex");
     std::string shown;
     {
       GuiBench bench(c.device, state);
@@ -87,6 +88,7 @@ TEST(SaveTest, WhatTheWindowReadsAndSavesVerifiesAgainstTheSameChip) {
       CFileCommands& files = bench.View().Files();
       ASSERT_TRUE(files.SaveFile(program, HexFileKind::Program));
       ASSERT_TRUE(files.SaveFile(data, HexFileKind::Data));
+      ASSERT_TRUE(files.SaveFile(all, HexFileKind::Program, true));  // すべてを保存
       shown = bench.View().Checksum().text().toStdString();
       EXPECT_EQ(bench.App().ExitInstance(), 0);  // the chip goes to the state file
     }
@@ -96,6 +98,12 @@ TEST(SaveTest, WhatTheWindowReadsAndSavesVerifiesAgainstTheSameChip) {
                                out, err))
         << err;
     EXPECT_EQ(out, shown + "\nコンペア結果：一致\n");
+    // The one file: its EEPROM records make data one of the areas compared.
+    EXPECT_TRUE(RunCliSucceeds({"--sim=" + state, "--device", c.device, "verify", all.toStdString()}, out, err)) << err;
+    EXPECT_EQ(out, shown + "\nコンペア結果：一致\n");
+    EXPECT_TRUE(RunCliSucceeds({"--sim=" + state, "--device", c.device, "verify", all.toStdString(), "--areas", "data"},
+                               out, err))
+        << err;
   }
 }
 
