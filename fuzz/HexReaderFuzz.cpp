@@ -75,8 +75,9 @@ class ScriptedSink : public vorel::IMessageSink {
   unsigned promptsBeforeCancel;
 };
 
+// An empty area (no data memory) has null buffers, which memcmp must not see.
 bool SameArea(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
-  return std::memcmp(a, b, n) == 0;
+  return n == 0 || std::memcmp(a, b, n) == 0;
 }
 
 // Images are built once per layout and reset by copying, which keeps each run cheap.
