@@ -27,18 +27,21 @@ bool CheckProgram(CTargetDevice& device, const DeviceEntry& entry, std::vector<N
 
 // Configuration memory holds the device ID, calibration bits and bits that read as 0, and
 // which of them a family compares is the family's own knowledge: so the family's compare
-// runs against an erased image. Each difference it reports is counted and then taken into
-// the image, until the compare matches; a configuration area has a handful of elements.
-bool CheckConfig(CTargetDevice& device, std::vector<NotBlank>& found) {
+// runs against an image of the erased chip. That is not all ones: an erased configuration
+// holds the values the chip's documents give it (CONFIG1L of an erased PIC18F4550 reads 00).
+// Each difference the compare reports is counted and then taken into the image, until the
+// compare matches; a configuration area has a handful of elements.
+bool CheckConfig(CTargetDevice& device, const DeviceEntry& entry, std::vector<NotBlank>& found) {
   const MemoryLayout& layout = device.Layout();
   MemoryImage expected(&layout);
+  for (std::uint32_t i = 0; i < layout.configWords; ++i) expected.SetConfigAt(i, ErasedConfig(entry, i));
   std::vector<bool> taken(layout.configWords, false);
   NotBlank area{"configuration memory"};
   for (;;) {
     CompareResult result;
     if (!device.CompareConfig(expected.Config(), &result) || !result.done) return false;
     if (result.match) break;
-    std::uint32_t index = 0;
+    std::size_t index = 0;
     const bool known = ConfigElementIndex(layout, result.address, index);
     if (known && taken[index]) break;  // a value the compare never accepts: counted once already
     if (area.count++ == 0) area.firstAddress = result.address;
@@ -70,8 +73,8 @@ bool CheckData(CTargetDevice& device, std::vector<NotBlank>& found) {
 bool CheckBlank(CTargetDevice& device, const DeviceEntry& entry, const AreaSet& areas, std::vector<NotBlank>& found,
                 std::string& error) {
   found.clear();
-  const bool ok = (!areas.program || CheckProgram(device, entry, found)) && (!areas.config || CheckConfig(device, found)) &&
-                  (!areas.data || CheckData(device, found));
+  const bool ok = (!areas.program || CheckProgram(device, entry, found)) &&
+                  (!areas.config || CheckConfig(device, entry, found)) && (!areas.data || CheckData(device, found));
   if (!ok) error = kReadFailedText;
   return ok;
 }

@@ -4,6 +4,7 @@
 
 #include "cli/CliJob.h"
 #include "cli/CliSeams.h"
+#include "cli/ConfigCommand.h"
 #include "cli/Sha256.h"
 #include "operations/HexLoading.h"
 #include "operations/ReportTexts.h"
@@ -68,7 +69,8 @@ bool CliJobSetup::DropMissingAreas() {
 }
 
 int CliJobSetup::LoadFiles() {
-  if (args.command != CliCommand::Write && args.command != CliCommand::Verify) return kExitOk;
+  const bool configFile = args.command == CliCommand::Config && !args.programFile.empty();
+  if (args.command != CliCommand::Write && args.command != CliCommand::Verify && !configFile) return kExitOk;
   job.files.emplace(&job.layout);
   HexLoadResult program;
   if (!args.programFile.empty()) {
@@ -76,17 +78,18 @@ int CliJobSetup::LoadFiles() {
     program = LoadProgramFile(args.programFile, answers, *job.files);
     if (const int code = ReportHexLoad(args.programFile, answers, program); code != kExitOk) return code;
     // EEPROM records in the program file make data one of the default areas, as a data file does.
-    if (program.carriesData && !args.areasGiven && job.layout.dataSize > 0) args.areas.data = true;
+    if (program.carriesData && !args.areasGiven && job.layout.dataSize > 0 && !configFile) args.areas.data = true;
   }
-  if (!args.areas.data) return kExitOk;
-  if (args.dataFile.empty()) {
-    if (program.carriesData) return kExitOk;
+  if (args.areas.data && args.dataFile.empty() && !program.carriesData) {
     Error(args.programFile + " holds no data EEPROM records: --areas data needs --data DATA.hex");
     return kExitFileError;
   }
-  CHexErrorAnswer answers(args.ignoreHexErrors);
-  const HexLoadResult loaded = LoadDataFile(args.dataFile, answers, *job.files, &program);
-  return ReportHexLoad(args.dataFile, answers, loaded);
+  if (args.areas.data && !args.dataFile.empty()) {
+    CHexErrorAnswer answers(args.ignoreHexErrors);
+    const HexLoadResult loaded = LoadDataFile(args.dataFile, answers, *job.files, &program);
+    if (const int code = ReportHexLoad(args.dataFile, answers, loaded); code != kExitOk) return code;
+  }
+  return ApplyConfigAssignments(args, *job.entry, *job.files, err);
 }
 
 int CliJobSetup::ReportHexLoad(const std::string& path, const CHexErrorAnswer& answers, const HexLoadResult& loaded) {

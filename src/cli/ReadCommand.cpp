@@ -3,6 +3,7 @@
 // data file.
 
 #include "cli/CliRun.h"
+#include "cli/ConfigCommand.h"
 #include "hexfile/HexFileWriter.h"
 
 namespace vorel {
@@ -14,6 +15,9 @@ int CliRun::Read() {
   if (!result.Ok()) return ExitCode(result);
   const AreaSet& areas = args.areas;
   const bool dataInProgramFile = areas.data && args.dataOut.empty();
+  // The settings must not mix with a HEX file on the output.
+  const bool hexToOut = (areas.ProgramFile() || dataInProgramFile) && (args.programOut.empty() || args.programOut == "-");
+  if (args.showConfig && areas.config) PrintSettings(working, hexToOut ? err : out);
   CHexFileWriter writer;
   if (areas.ProgramFile() || dataInProgramFile) {
     const bool written = args.programOut.empty() || args.programOut == "-"

@@ -6,6 +6,7 @@
 #include "cli/CliJob.h"
 #include "cli/CliRun.h"
 #include "cli/CliSeams.h"
+#include "cli/ConfigCommand.h"
 #include "cli/Gang.h"
 #include "cli/IdentifyCommand.h"
 #include "cli/PortsCommand.h"
@@ -72,6 +73,8 @@ int RunJob(CliArguments parsed, const CliEnvironment& env) {
     }
   }
   if (const int code = PrepareJob(job, env.err); code != kExitOk) return code;
+  if (job.args.command == CliCommand::Config && (job.args.listSettings || job.files))
+    return RunConfigWithoutChip(job, env.out, env.err);
   std::vector<PortPlan> plans;
   std::string error;
   if (!PlanPorts(job.args, env, plans, error)) {

@@ -31,7 +31,7 @@ std::uint32_t ConfigElementAddress(const MemoryLayout& layout, std::uint32_t ind
   return layout.configBase + index * ConfigAddressStep(layout);
 }
 
-bool ConfigElementIndex(const MemoryLayout& layout, std::uint32_t address, std::uint32_t& index) {
+bool ConfigElementIndex(const MemoryLayout& layout, std::uint32_t address, std::size_t& index) {
   if (layout.idWords > 0 && address >= layout.idBase && address - layout.idBase < layout.idWords) {
     index = ConfigRegisterWords(layout) + (address - layout.idBase);
     return true;

@@ -73,7 +73,7 @@ constexpr std::uint32_t ConfigRegisterWords(const MemoryLayout& layout) { return
 // The device address of configuration element `index`, as the lists and compares name it.
 std::uint32_t ConfigElementAddress(const MemoryLayout& layout, std::uint32_t index);
 // The configuration element at a device address; false when none is there.
-bool ConfigElementIndex(const MemoryLayout& layout, std::uint32_t address, std::uint32_t& index);
+bool ConfigElementIndex(const MemoryLayout& layout, std::uint32_t address, std::size_t& index);
 
 class MemoryImage {
  public:

@@ -1,7 +1,7 @@
 #include "operations/MemoryOperation.h"
 
 #include "device/DeviceCatalogue.h"
-#include "device/ProtectionSettings.h"
+#include "config/ConfigValues.h"
 
 namespace vorel {
 
@@ -60,7 +60,7 @@ OperationResult CMemoryOperation::Read(const AreaSet& areas, MemoryImage& image)
 }
 
 void CMemoryOperation::NoteProtection(const MemoryImage& image, bool written, OperationResult& result) const {
-  const std::vector<const ProtectionSetting*> on = ProtectionOn(image);
+  const std::vector<SettingValue> on = ProtectionOn(image);
   if (!on.empty()) result.notes.push_back({ProtectionText(on, written), true});
 }
 

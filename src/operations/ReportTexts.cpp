@@ -1,7 +1,7 @@
 #include "operations/ReportTexts.h"
 
 #include "device/DeviceCatalogue.h"
-#include "device/ProtectionSettings.h"
+#include "config/ConfigValues.h"
 #include "link/TextFormat.h"
 #include "operations/DeviceIdCheck.h"
 
@@ -66,12 +66,12 @@ std::string MismatchText(MemoryArea area, const CompareResult& result) {
          FormatText(texts.valueFormat, result.expected) + "\n";
 }
 
-std::string ProtectionText(const std::vector<const ProtectionSetting*>& on, bool written) {
+std::string ProtectionText(const std::vector<SettingValue>& on, bool written) {
   std::string code;
   std::string data;
-  for (const ProtectionSetting* setting : on) {
-    std::string& names = setting->data ? data : code;
-    names += (names.empty() ? "" : ", ") + std::string(setting->name);
+  for (const SettingValue& value : on) {
+    std::string& names = IsDataProtection(*value.setting) ? data : code;
+    names += (names.empty() ? "" : ", ") + std::string(value.setting->name);
   }
   std::string settings;
   if (!code.empty()) settings = code + " (code protection)";

@@ -11,7 +11,7 @@
 namespace vorel {
 
 struct DeviceIdCheck;
-struct ProtectionSetting;
+struct SettingValue;
 
 extern const char* const kOpenFailedText;          // "ファイルを開けませんでした。"
 extern const char* const kHexLoadFailedText;       // "Hexファイルの読み込みに失敗しました。"
@@ -44,7 +44,7 @@ std::string MismatchText(MemoryArea area, const CompareResult& result);
 // The protection settings a configuration turns on and what they mean: "the configuration
 // written turns on CP (code protection): program memory will read as zeros, and only an erase
 // takes it off". `written`: of a write; else of a chip read.
-std::string ProtectionText(const std::vector<const ProtectionSetting*>& on, bool written);
+std::string ProtectionText(const std::vector<SettingValue>& on, bool written);
 // A compare that leaves out the kept calibration word: "OSCCAL 03FFH: kept, not compared".
 std::string CalibrationKeptText(std::uint32_t address);
 // Added to a mismatch at the calibration word: what it is and the option that leaves it out.
