@@ -1,7 +1,7 @@
 #include "operations/MemoryOperation.h"
 
-#include "device/DeviceCatalogue.h"
 #include "config/ConfigValues.h"
+#include "device/DeviceCatalogue.h"
 
 namespace vorel {
 

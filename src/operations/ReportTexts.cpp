@@ -1,7 +1,7 @@
 #include "operations/ReportTexts.h"
 
-#include "device/DeviceCatalogue.h"
 #include "config/ConfigValues.h"
+#include "device/DeviceCatalogue.h"
 #include "link/TextFormat.h"
 #include "operations/DeviceIdCheck.h"
 
