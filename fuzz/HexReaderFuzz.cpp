@@ -32,6 +32,13 @@ MemoryLayout Layout(vorel::Family family, std::int32_t programBits, std::uint32_
   layout.configBase = configBase;
   layout.configWords = configWords;
   layout.dataSize = dataSize;
+  // Where the catalogue puts the dsPIC30F EEPROM and the PIC18F ID locations.
+  if (family == vorel::Family::DsPic30) layout.dataBase = 0x800000 - dataSize;
+  if (family == vorel::Family::Pic18) {
+    layout.idBase = 0x200000;
+    layout.idWords = 8;
+    layout.configWords += layout.idWords;
+  }
   return layout;
 }
 
@@ -68,8 +75,9 @@ class ScriptedSink : public vorel::IMessageSink {
   unsigned promptsBeforeCancel;
 };
 
+// An empty area (no data memory) has null buffers, which memcmp must not see.
 bool SameArea(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
-  return std::memcmp(a, b, n) == 0;
+  return n == 0 || std::memcmp(a, b, n) == 0;
 }
 
 // Images are built once per layout and reset by copying, which keeps each run cheap.
@@ -89,13 +97,14 @@ Images& ImagesFor(unsigned target) {
 
 void CheckImageRoundTrip(const vorel::MemoryImage& loaded, vorel::MemoryImage& back,
                          const MemoryLayout& layout) {
-  std::istringstream written(vorel::CHexFileWriter::ImageText(loaded));
+  std::istringstream written(vorel::CHexFileWriter::ImageText(loaded, true));
   ScriptedSink strict(2, 0);
   vorel::CHexImageReader reader(strict);
   reader.Attach(written);
   if (!reader.ReadIntoImage(back, layout) || strict.shown != 0 ||
       !SameArea(back.Program(), loaded.Program(), loaded.ProgramBytes()) ||
-      !SameArea(back.Config(), loaded.Config(), loaded.ConfigBytes())) {
+      !SameArea(back.Config(), loaded.Config(), loaded.ConfigBytes()) ||
+      !SameArea(back.Data(), loaded.Data(), loaded.DataBytes())) {
     std::abort();
   }
 }
@@ -148,16 +157,15 @@ Load LoadFile(const std::string& text, unsigned target, unsigned control) {
     load.dataRecords = reader.DataRecordsRead();
   } else {
     Images& images = ImagesFor(target);
-    // Program and configuration only: the reader never touches data, and an empty data
-    // area would hand memcpy a null pointer.
-    images.loaded.CopyProgramFrom(images.blank);
-    images.loaded.CopyConfigFrom(images.blank);
+    // A program file fills the data area too (its EEPROM records).
+    images.loaded.CopyFrom(images.blank);
     vorel::CHexImageReader reader(sink);
     reader.Attach(file);
     load.loaded = reader.ReadIntoImage(images.loaded, layout);
     load.dataRecords = reader.DataRecordsRead();
     load.bytes.assign(images.loaded.Program(), images.loaded.Program() + images.loaded.ProgramBytes());
     load.bytes.insert(load.bytes.end(), images.loaded.Config(), images.loaded.Config() + images.loaded.ConfigBytes());
+    load.bytes.insert(load.bytes.end(), images.loaded.Data(), images.loaded.Data() + images.loaded.DataBytes());
   }
   load.prompts = sink.shown;
   return load;
@@ -178,8 +186,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       CheckBufferRoundTrip(load.bytes);
     } else {
       Images& images = ImagesFor(target);
-      images.back.CopyProgramFrom(images.blank);
-      images.back.CopyConfigFrom(images.blank);
+      images.back.CopyFrom(images.blank);
       CheckImageRoundTrip(images.loaded, images.back, layout);
     }
   }

@@ -1,7 +1,6 @@
 #include "cli/BlankCheck.h"
 
-#include <algorithm>
-
+#include "link/TextFormat.h"
 #include "messages/Messages.h"
 #include "operations/ReportTexts.h"
 
@@ -37,15 +36,14 @@ bool CheckConfig(CTargetDevice& device, const DeviceEntry& entry, std::vector<No
   const MemoryLayout& layout = device.Layout();
   MemoryImage expected(&layout);
   for (std::uint32_t i = 0; i < layout.configWords; ++i) expected.SetConfigAt(i, ErasedConfig(entry, i));
-  const auto step = static_cast<std::uint32_t>(std::max(layout.configList.addressStep, 1));
   std::vector<bool> taken(layout.configWords, false);
   NotBlank area{Tr("コンフィグレーションメモリー")};
   for (;;) {
     CompareResult result;
     if (!device.CompareConfig(expected.Config(), &result) || !result.done) return false;
     if (result.match) break;
-    const std::uint32_t index = (result.address - layout.configBase) / step;
-    const bool known = result.address >= layout.configBase && index < layout.configWords;
+    std::size_t index = 0;
+    const bool known = ConfigElementIndex(layout, result.address, index);
     if (known && taken[index]) break;  // a value the compare never accepts: counted once already
     if (area.count++ == 0) area.firstAddress = result.address;
     if (!known) break;

@@ -221,26 +221,29 @@ bool CheckAreasAndFiles(CliArguments& parsed, std::string& error) {
   const std::string& dataFile = read ? parsed.dataOut : parsed.dataFile;
   const char* dataOption = read ? "--data-out" : "--data";
   if (!parsed.areasGiven) {
-    parsed.areas = {true, true, !dataFile.empty()};
-  } else if (parsed.areas.data && dataFile.empty()) {
-    error = TrFormat("--areas data には %s FILE が必要です", dataOption);
-    return false;
+    // read: everything the chip has, into one file unless --data-out names the data's own.
+    // write, verify: data too when a data file is named or the program file carries it.
+    parsed.areas = {true, true, read || !dataFile.empty()};
   } else if (!parsed.areas.data && !dataFile.empty()) {
     error = TrFormat("%s でファイルを指定していますが、--areas に data がありません", dataOption);
     return false;
   }
+  // Without a data file of its own, data goes into (read) or comes from the program file.
+  const bool dataInProgramFile = parsed.areas.data && dataFile.empty();
   if (read) {
-    if (!parsed.programOut.empty() && !parsed.areas.ProgramFile()) {
+    if (!parsed.programOut.empty() && !parsed.areas.ProgramFile() && !dataInProgramFile) {
       error = Tr("-o でプログラムファイルを指定していますが、--areas に program も config もありません");
       return false;
     }
     return true;
   }
-  if (parsed.areas.ProgramFile() && parsed.programFile.empty()) {
-    error = TrFormat("%s には PROGRAM.hex が必要です", CommandName(parsed.command));
+  if ((parsed.areas.ProgramFile() || dataInProgramFile) && parsed.programFile.empty()) {
+    error = parsed.areas.ProgramFile()
+                ? TrFormat("%s には PROGRAM.hex が必要です", CommandName(parsed.command))
+                : Tr("--areas data には --data DATA.hex か、データ EEPROM のレコードを持つ PROGRAM.hex が必要です");
     return false;
   }
-  if (!parsed.areas.ProgramFile() && !parsed.programFile.empty()) {
+  if (!parsed.areas.ProgramFile() && !dataInProgramFile && !parsed.programFile.empty()) {
     error = Tr("PROGRAM.hex を指定していますが、--areas に program も config もありません");
     return false;
   }
@@ -285,8 +288,10 @@ bool CheckPorts(const CliArguments& parsed, std::string& error) {
       }
     }
   }
+  const bool toProgramFile =
+      !parsed.areasGiven || parsed.areas.ProgramFile() || (parsed.areas.data && parsed.dataOut.empty());
   if (parsed.ports.size() > 1 && parsed.command == CliCommand::Read &&
-      (parsed.programOut.empty() || parsed.programOut == "-") && (!parsed.areasGiven || parsed.areas.ProgramFile())) {
+      (parsed.programOut.empty() || parsed.programOut == "-") && toProgramFile) {
     error = Tr("複数のポートでの read には -o FILE が必要です (ポートごとに自分のコピーを書きます)");
     return false;
   }
@@ -448,16 +453,21 @@ Vorel のウィンドウと同じように Zentrix プログラマーを操作�
   version                      プログラマーのファームウェアのバージョンを表示します
                                (--device は不要)
   read [-o PROGRAM.hex] [--data-out DATA.hex] [--areas AREAS]
-                               チップを HEX ファイルに読み出します。-o がない (または
-                               -o - の) ときは、プログラムファイル (プログラムメモリーと
-                               コンフィグレーションメモリー) を標準出力に書きます
+                               チップの持つものすべてを1つの HEX ファイルに読み出します:
+                               プログラム、ID ロケーション、コンフィグレーション、データ
+                               EEPROM を、ツールチェーンが置くアドレスに (14 ビット: ワード
+                               2100H、PIC18F: F00000H、dsPIC30F: ワード 7FFC00H)。
+                               --data-out でデータ EEPROM を別のデータファイルにします。
+                               -o がない (または -o - の) ときは、ファイルを標準出力に
+                               書きます
   erase [--no-keep-calibration]
                                チップをイレースします
   write PROGRAM.hex [--data DATA.hex] [--areas AREAS] [--erase] [--verify]
         [--no-keep-calibration] [--force] [--skip-calibration-compare]
         [--no-skip-blank] [--ignore-hex-errors]
                                プログラムメモリー、データメモリー、コンフィグレーション
-                               メモリーの順に書き込みます
+                               メモリーの順に書き込みます。PROGRAM.hex のデータ EEPROM
+                               のレコードはデータメモリーになります
   verify PROGRAM.hex [--data DATA.hex] [--areas AREAS] [--skip-calibration-compare]
         [--ignore-hex-errors]  チップをファイルとコンペアします
   ports [--all]                COM1 ... COM99 がどこを指すかと、あるシリアルデバイスを
@@ -506,13 +516,14 @@ Vorel のウィンドウと同じように Zentrix プログラマーを操作�
   --device NAME                チップの種類。大文字小文字は問いません
                                ('vorel-cli devices')
   --areas AREAS                program,config,data の組み合わせ。既定は program と
-                               config で、データファイルを指定したときは data も。
-                               チップにない領域は飛ばします
+                               config で、データファイルを指定したとき、または
+                               PROGRAM.hex がデータ EEPROM のレコードを持つときは data
+                               も (read では3つすべて)。チップにない領域は飛ばします
   --no-keep-calibration        イレースと書き込みでチップのキャリブレーションワードを
                                保持しません
   --skip-calibration-compare   コンペアで発振器のキャリブレーションワードを除きます
-                               (キャリブレーションを保持している間、write --verify は
-                               いつも除きます)
+                               (キャリブレーションを保持している間は、ファイルが空白の
+                               ままにしているところをいつも除き、その旨を表示します)
   --erase                      書き込む前にチップをイレースします (フラッシュを 1 に
                                戻せるのはイレースだけです。write は自分ではイレース
                                しません)
@@ -552,7 +563,8 @@ Vorel のウィンドウと同じように Zentrix プログラマーを操作�
   3  コンペアの不一致 (verify、write --verify)、または blank-check がイレース後の値で
      ない値を見つけた。領域、アドレス、値を表示します
   4  ファイルを読めない、または書けない (HEX ファイル、状態ファイル、ログファイル、
-     ポートのリンク)、またはプログラムやデータのファイルにデータレコードがない
+     ポートのリンク)、プログラムやデータのファイルにデータレコードも終了レコードもない、
+     または2つのファイルがデータ EEPROM の同じバイトに異なる値を与えている
   5  プログラマーが応答しない (ポートを開けない、または何も応答しない)
   130  SIGINT、SIGTERM、SIGHUP による中断: 実行中のコマンドを終え、ターゲットの電源を
        切り、ポートを閉じ、ログを書いて終わります。2度目のシグナルではすぐ終わります

@@ -163,6 +163,8 @@ void CliRun::PrintReport(const OperationResult& result) {
     else
       Error(line.text);
   }
+  // Notes are no errors: the production log's first error never comes from them.
+  for (const ReportNote& note : result.notes) PrintPrefixed(err, (note.warning ? Tr("警告: ") : "") + note.text);
 }
 
 int CliRun::ExitCode(const OperationResult& result) {

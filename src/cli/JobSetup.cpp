@@ -52,8 +52,9 @@ bool CliJobSetup::DropMissingAreas() {
   const MemoryLayout& layout = job.layout;
   if (args.areas.data && layout.dataSize == 0) {
     args.areas.data = false;
-    // blank-check looks at every area the chip has unless told otherwise.
-    if (args.command != CliCommand::BlankCheck || args.areasGiven)
+    // blank-check and read look at every area the chip has unless told otherwise.
+    const bool allByDefault = args.command == CliCommand::BlankCheck || args.command == CliCommand::Read;
+    if (!allByDefault || args.areasGiven)
       Error(TrFormat("%s にはデータメモリーがありません: data を飛ばします", DeviceName().c_str()));
   }
   // The dsPIC30F erase writes the default oscillator, watchdog, brown-out and debugger
@@ -78,14 +79,22 @@ int CliJobSetup::LoadFiles() {
   const bool configFile = args.command == CliCommand::Config && !args.programFile.empty();
   if (args.command != CliCommand::Write && args.command != CliCommand::Verify && !configFile) return kExitOk;
   job.files.emplace(&job.layout);
-  if (args.areas.ProgramFile()) {
+  HexLoadResult program;
+  if (!args.programFile.empty()) {
     CHexErrorAnswer answers(args.ignoreHexErrors);
-    const HexLoadResult loaded = LoadProgramFile(args.programFile, answers, *job.files);
-    if (const int code = ReportHexLoad(args.programFile, answers, loaded); code != kExitOk) return code;
+    program = LoadProgramFile(args.programFile, answers, *job.files);
+    if (const int code = ReportHexLoad(args.programFile, answers, program); code != kExitOk) return code;
+    // EEPROM records in the program file make data one of the default areas, as a data file does.
+    if (program.carriesData && !args.areasGiven && job.layout.dataSize > 0 && !configFile) args.areas.data = true;
   }
-  if (args.areas.data) {
+  if (args.areas.data && args.dataFile.empty() && !program.carriesData) {
+    Error(TrFormat("%s にはデータ EEPROM のレコードがありません: --areas data には --data DATA.hex が必要です",
+                   args.programFile.c_str()));
+    return kExitFileError;
+  }
+  if (args.areas.data && !args.dataFile.empty()) {
     CHexErrorAnswer answers(args.ignoreHexErrors);
-    const HexLoadResult loaded = LoadDataFile(args.dataFile, answers, *job.files);
+    const HexLoadResult loaded = LoadDataFile(args.dataFile, answers, *job.files, &program);
     if (const int code = ReportHexLoad(args.dataFile, answers, loaded); code != kExitOk) return code;
   }
   return ApplyConfigAssignments(args, *job.entry, *job.files, err);
@@ -104,14 +113,15 @@ int CliJobSetup::ReportHexLoad(const std::string& path, const CHexErrorAnswer& a
       Error(path + ": " + text);
     }
   }
-  if (!loaded.Loaded()) {
-    Error(path + ": " + Tr(kHexLoadFailedText));
+  // A file with neither data nor an end record (an empty file, a file of another format)
+  // would report success for nothing; a file of the end record alone is a blank image.
+  if (loaded.status == HexLoadStatus::NoRecords) {
+    Error(TrFormat("%s にデータがありません", path.c_str()));
     return kExitFileError;
   }
-  // Writing or comparing a file without data would report success for nothing (a file of
-  // the wrong format, say); the window loads it as a blank image, a script is told.
-  if (loaded.dataRecords == 0) {
-    Error(TrFormat("%s にデータがありません", path.c_str()));
+  if (!loaded.conflict.empty()) Error(path + ": " + loaded.conflict);
+  if (!loaded.Loaded()) {
+    Error(path + ": " + Tr(kHexLoadFailedText));
     return kExitFileError;
   }
   return kExitOk;
@@ -174,9 +184,12 @@ int CheckOutputs(const CliJob& job, const std::vector<PortPlan>& plans, std::ost
       {args.resultsLog, TrNoop("結果ログ %s に書き込めません: %s"), false, !args.resultsLog.empty()}};
   for (const PortPlan& plan : plans) {
     outputs.push_back({plan.logFile, TrNoop("ログ %s に書き込めません: %s"), false, !plan.logFile.empty()});
-    outputs.push_back({plan.programOut, kCannotWriteFormat, true,
-                       read && args.areas.ProgramFile() && !plan.programOut.empty() && plan.programOut != "-"});
-    outputs.push_back({plan.dataOut, kCannotWriteFormat, true, read && args.areas.data});
+    // Without --data-out, read puts the data EEPROM into the program file.
+    const bool dataOwnFile = read && args.areas.data && !plan.dataOut.empty();
+    const bool programFile = read && (args.areas.ProgramFile() || (args.areas.data && plan.dataOut.empty()));
+    outputs.push_back(
+        {plan.programOut, kCannotWriteFormat, true, programFile && !plan.programOut.empty() && plan.programOut != "-"});
+    outputs.push_back({plan.dataOut, kCannotWriteFormat, true, dataOwnFile});
   }
   int code = kExitOk;
   for (const Output& output : outputs) {

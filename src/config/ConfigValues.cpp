@@ -40,13 +40,6 @@ std::string_view Trimmed(std::string_view text) {
 
 }  // namespace
 
-bool ConfigElementIndex(const MemoryLayout& layout, std::uint32_t address, std::size_t& index) {
-  const std::uint32_t step = layout.configList.addressStep > 0 ? static_cast<std::uint32_t>(layout.configList.addressStep) : 1;
-  if (address < layout.configBase || (address - layout.configBase) % step != 0) return false;
-  index = (address - layout.configBase) / step;
-  return index < layout.configWords;
-}
-
 std::vector<SettingValue> DecodeSettings(const ChipSettings& chip, const MemoryImage& image) {
   std::vector<SettingValue> values;
   for (const ConfigSetting& setting : chip.settings) {
@@ -140,6 +133,23 @@ bool ParseAssignments(const ChipSettings& chip, std::string_view text, std::vect
     if (comma == std::string_view::npos) return true;
     start = comma + 1;
   }
+}
+
+bool IsDataProtection(const ConfigSetting& setting) { return SameName(setting.name, "CPD"); }
+
+std::vector<SettingValue> ProtectionOn(const MemoryImage& image) {
+  std::vector<SettingValue> on;
+  const ChipSettings* chip = FindChipSettings(image.Layout()->name);
+  if (!chip) return on;
+  for (const SettingValue& value : DecodeSettings(*chip, image)) {
+    const ConfigSetting& setting = *value.setting;
+    if (!IsCodeProtection(setting.name) && !IsDataProtection(setting)) continue;
+    // Bits of no value of the table protect unless they are the off value's.
+    const ConfigOption* off = FindOption(setting, "OFF");
+    const bool isOn = value.option ? !SameName(value.option->name, "OFF") : !off || value.bits != off->bits;
+    if (isOn) on.push_back(value);
+  }
+  return on;
 }
 
 std::string ProtectionWarning(const ConfigSetting& setting, const ConfigOption& option) {

@@ -21,9 +21,6 @@ struct SettingValue {
   std::uint16_t bits = 0;                // the word's bits under the setting's mask
 };
 
-// The element of the layout's configuration area at chip address `address`; false outside it.
-bool ConfigElementIndex(const MemoryLayout& layout, std::uint32_t address, std::size_t& index);
-
 // Every setting of the chip as the image's configuration area gives it, in table order.
 std::vector<SettingValue> DecodeSettings(const ChipSettings& chip, const MemoryImage& image);
 // The settings held by configuration element `element` when it holds `value`.
@@ -54,6 +51,11 @@ struct SettingAssignment {
 // reason that lists the valid names (unknown setting) or values (unknown value).
 bool ParseAssignments(const ChipSettings& chip, std::string_view text, std::vector<SettingAssignment>& assignments,
                       std::string& error);
+
+// The protection settings that the image's configuration turns on, in table order: code
+// protection (CP, CPn, CPB, CPC, GCP) and data EEPROM protection (CPD).
+std::vector<SettingValue> ProtectionOn(const MemoryImage& image);
+bool IsDataProtection(const ConfigSetting& setting);
 
 // What writing the value turns on that a user should know before it is in the chip: code or data
 // protection, or low-voltage programming entry. Empty when nothing.

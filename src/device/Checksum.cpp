@@ -25,7 +25,8 @@ std::uint16_t ProgramChecksum(const MemoryImage& image) {
   switch (layout.family) {
     case Family::Pic18:
       for (std::uint32_t i = 0; i < layout.programWords; ++i) sum += ByteSum(image.ProgramAt(i) & programMask, 2);
-      for (std::uint32_t i = 0; i < layout.configWords; ++i) sum += image.ConfigAt(i) & configMask;
+      // The configuration bytes; the ID locations after them do not count.
+      for (std::uint32_t i = 0; i < ConfigRegisterWords(layout); ++i) sum += image.ConfigAt(i) & configMask;
       break;
     case Family::DsPic30:
       for (std::uint32_t i = 0; i < layout.programWords; ++i) sum += ByteSum(image.ProgramAt(i) & programMask, 3);

@@ -351,8 +351,14 @@ MemoryLayout CatalogueLayout(const DeviceEntry& entry) {
       layout.programWordBits = 16;
       layout.configWordBits = 8;
       layout.configBase = 0x300000;
+      // The eight ID locations follow the configuration bytes, on a row of their own.
+      layout.idBase = 0x200000;
+      layout.idWords = 8;
+      layout.configWords = entry.configWords + layout.idWords;
       layout.programList = Format(4, 16, 0, 6, 1, false, 50, 50, 0);
       layout.configList = Format(2, 8, layout.configBase, 6, 1, true, 50, 30, 100);
+      layout.configList.splitElement = static_cast<std::int32_t>(entry.configWords);
+      layout.configList.splitAddress = layout.idBase;
       layout.dataList = Format(2, 8, 0, 6, 1, true, 50, 30, 100);
       break;
     case Family::DsPic30:
@@ -381,6 +387,7 @@ std::uint32_t ErasedConfig(const DeviceEntry& entry, std::uint32_t index) {
   const MemoryLayout layout = CatalogueLayout(entry);
   const std::uint32_t blank = BlankValue(layout.configWordBits);
   if (entry.family == Family::DsPic30) return index < kDsPic30ErasedConfig.size() ? kDsPic30ErasedConfig[index] : blank;
+  if (index >= ConfigRegisterWords(layout)) return blank;  // PIC18F ID locations
   const std::uint32_t address = layout.configBase + index;
   for (const gputils::ConfigWord& word : gputils::FindChipConfig(entry.name)) {
     if (word.address != address) continue;

@@ -129,7 +129,7 @@ struct DeviceEntry {
   Family family;
   std::int32_t pinCount;
   std::uint32_t programWords;
-  std::uint32_t configWords;
+  std::uint32_t configWords;  // configuration registers; a PIC18F layout adds its ID locations
   std::uint32_t dataSize;
   // The chip's ID with its revision bits clear: the word at 0x2006 (14-bit), DEVID2:DEVID1
   // (PIC18F), DEVID (dsPIC30F); 0 where the chip has none (12-bit chips, PIC16F84).
@@ -161,7 +161,8 @@ const CycleTimes* TimesOf(const DeviceEntry& entry);
 
 // What configuration memory element `index` holds on an erased chip, in the element's width:
 // gputils' erased values for the PIC12F/PIC16F/PIC18F chips (a PIC18F byte gputils does not
-// list reads 0), the values the Erase command writes for the dsPIC30F. The user IDs read erased;
+// list reads 0), the values the Erase command writes for the dsPIC30F. The user IDs and the
+// PIC18F ID locations read erased;
 // the device ID and calibration words are the chip's own and read as erased here.
 std::uint32_t ErasedConfig(const DeviceEntry& entry, std::uint32_t index);
 

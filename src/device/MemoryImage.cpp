@@ -19,6 +19,31 @@ void StoreElement(std::uint8_t* buffer, std::size_t width, std::size_t index, st
 
 namespace {
 
+std::uint32_t ConfigAddressStep(const MemoryLayout& layout) {
+  return static_cast<std::uint32_t>(std::max(layout.configList.addressStep, 1));
+}
+
+}  // namespace
+
+std::uint32_t ConfigElementAddress(const MemoryLayout& layout, std::uint32_t index) {
+  const std::uint32_t registers = ConfigRegisterWords(layout);
+  if (index >= registers) return layout.idBase + (index - registers);
+  return layout.configBase + index * ConfigAddressStep(layout);
+}
+
+bool ConfigElementIndex(const MemoryLayout& layout, std::uint32_t address, std::size_t& index) {
+  if (layout.idWords > 0 && address >= layout.idBase && address - layout.idBase < layout.idWords) {
+    index = ConfigRegisterWords(layout) + (address - layout.idBase);
+    return true;
+  }
+  const std::uint32_t step = ConfigAddressStep(layout);
+  if (address < layout.configBase || (address - layout.configBase) % step != 0) return false;
+  index = (address - layout.configBase) / step;
+  return index < ConfigRegisterWords(layout);
+}
+
+namespace {
+
 std::vector<std::uint8_t> BlankArea(std::uint32_t count, std::int32_t bits) {
   const std::size_t width = ElementSize(bits);
   std::vector<std::uint8_t> area(count * width);

@@ -22,6 +22,10 @@ struct HexListFormat {
   std::int32_t valueColumnWidth = 40;
   std::int32_t asciiColumnWidth = 100;
   std::int32_t valuesPerRow = 8;
+  // Elements from splitElement on (when it is not 0) begin a row of their own, addressed from
+  // splitAddress: the PIC18F ID locations after the configuration bytes.
+  std::int32_t splitElement = 0;
+  std::uint32_t splitAddress = 0;
 };
 
 // The programming families of the catalogue: each has its own command set and address map.
@@ -46,6 +50,10 @@ struct MemoryLayout {
   std::uint32_t configWords = 0;
   std::uint32_t dataSize = 0;
   std::uint32_t dataBase = 0;  // dsPIC30F only
+  // PIC18F: the ID locations, the last idWords of the configWords elements (the configuration
+  // bytes come first). 0 where the user IDs lie at configBase (14-bit) or none are held.
+  std::uint32_t idBase = 0;
+  std::uint32_t idWords = 0;
   HexListFormat programList;
   HexListFormat configList;
   HexListFormat dataList;
@@ -58,6 +66,14 @@ constexpr std::size_t ElementSize(std::int32_t bits) { return bits <= 8 ? 1 : bi
 constexpr std::uint32_t BlankValue(std::int32_t bits) {
   return bits >= 32 ? 0xFFFFFFFFu : (std::uint32_t{1} << bits) - 1;
 }
+
+// The configuration elements at configBase upward: all but the ID locations.
+constexpr std::uint32_t ConfigRegisterWords(const MemoryLayout& layout) { return layout.configWords - layout.idWords; }
+
+// The device address of configuration element `index`, as the lists and compares name it.
+std::uint32_t ConfigElementAddress(const MemoryLayout& layout, std::uint32_t index);
+// The configuration element at a device address; false when none is there.
+bool ConfigElementIndex(const MemoryLayout& layout, std::uint32_t address, std::size_t& index);
 
 class MemoryImage {
  public:

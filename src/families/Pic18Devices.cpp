@@ -154,7 +154,9 @@ void CPic18Device::DoCompareProgram() {
 void CPic18Device::DoWriteConfig() {
   BeginProgress(Tr("コンフィグメモリー書き込み中..."));
   if (!EnterProgramMode()) return Finish(false);
-  const std::uint32_t total = layout.configWords;
+  // The ID locations first: they are written like code memory, through the write buffer.
+  if (!WriteIdLocations()) return Finish(false);
+  const std::uint32_t total = ConfigRegisterWords(layout);
   // The pair with CONFIG6H goes last: its WRTC bit, once programmed, locks every
   // later configuration write, and the pair after it would be silently lost.
   std::vector<std::uint32_t> pairs;
@@ -171,16 +173,35 @@ void CPic18Device::DoWriteConfig() {
   Finish(true);
 }
 
+bool CPic18Device::WriteIdLocations() {
+  if (layout.idWords != kChunkWords * 2) return true;
+  const std::uint8_t* ids = sourceConfig + ConfigRegisterWords(layout);
+  std::uint16_t words[kChunkWords];
+  for (std::uint32_t i = 0; i < kChunkWords; ++i) words[i] = static_cast<std::uint16_t>(ids[2 * i] | ids[2 * i + 1] << 8);
+  // A programming cycle only clears bits: blank IDs leave the chip as it is.
+  if (MaySkipBlank(false) && std::all_of(words, words + kChunkWords, [](std::uint16_t w) { return w == 0xFFFF; }))
+    return true;
+  return SetupProgramWrite() && SelectPanelMode(false) && WritePanelChunk(layout.idBase, words, true);
+}
+
 bool CPic18Device::ReadConfigBytes(std::uint8_t* bytes, bool showProgress) {
+  const std::uint32_t registers = ConfigRegisterWords(layout);
   if (!(EnterProgramMode() && SetTablePointer(layout.configBase))) return false;
-  // Whole 16-byte blocks are read; the bytes past the configuration area are dropped.
-  for (std::uint32_t stored = 0; stored < layout.configWords; stored += kConfigBlockBytes) {
+  // Whole 16-byte blocks are read; the bytes past the configuration registers are dropped.
+  for (std::uint32_t stored = 0; stored < registers; stored += kConfigBlockBytes) {
     std::uint16_t block[kConfigBlockBytes / 2];
     if (!TableReadWords(block, kConfigBlockBytes / 2)) return false;
-    for (std::uint32_t i = 0; i < kConfigBlockBytes && stored + i < layout.configWords; ++i)
+    for (std::uint32_t i = 0; i < kConfigBlockBytes && stored + i < registers; ++i)
       bytes[stored + i] = static_cast<std::uint8_t>(i % 2 ? block[i / 2] >> 8 : block[i / 2]);
-    if (showProgress) SetProgress(Percent(stored, layout.configWords));
+    if (showProgress) SetProgress(Percent(stored, registers));
   }
+  if (layout.idWords == 0) return true;
+  // The ID locations read as they are, code protection or not.
+  std::uint16_t ids[kChunkWords];
+  if (layout.idWords != 2 * kChunkWords || !(SetTablePointer(layout.idBase) && TableReadWords(ids, kChunkWords)))
+    return false;
+  for (std::uint32_t i = 0; i < layout.idWords; ++i)
+    bytes[registers + i] = static_cast<std::uint8_t>(i % 2 ? ids[i / 2] >> 8 : ids[i / 2]);
   return true;
 }
 
@@ -192,11 +213,13 @@ void CPic18Device::DoReadConfig() {
 void CPic18Device::DoCompareConfig() {
   ClearVerdict();
   BeginProgress(Tr("コンフィグメモリー コンペア中..."));
-  std::array<std::uint8_t, kPic18ConfigBytes> read{};
+  std::array<std::uint8_t, kPic18ConfigBytes + 2 * kChunkWords> read{};
   if (layout.configWords > read.size() || !ReadConfigBytes(read.data(), false)) return Finish(false);
+  const std::uint32_t registers = ConfigRegisterWords(layout);
   for (std::uint32_t i = 0; i < layout.configWords; ++i) {
-    if ((read[i] & configMask[i]) != (sourceConfig[i] & configMask[i])) {
-      SetMismatch(layout.configBase + i, sourceConfig[i], read[i]);
+    const std::uint8_t mask = i < registers ? configMask[i] : 0xFF;
+    if ((read[i] & mask) != (sourceConfig[i] & mask)) {
+      SetMismatch(ConfigElementAddress(layout, i), sourceConfig[i], read[i]);
       return Finish(true);
     }
   }
@@ -457,6 +480,8 @@ bool CPic18F2550::SetupProgramWrite() {
   const std::uint16_t operands[] = {kBsfEepgd, kBcfCfgs};
   return port->Pic18SendCommands(commands, operands, 2);
 }
+
+bool CPic18F2550::SelectPanelMode(bool) { return true; }  // one row buffer: nothing to select
 
 bool CPic18F2550::WriteConfigPair(std::uint32_t address, std::uint8_t low, std::uint8_t high) {
   const std::uint16_t select[] = {kBsfEepgd, kBsfCfgs};  // no GOTO on this chip

@@ -81,8 +81,11 @@ class CPic18Device : public CTargetDevice, protected Pic18CommandTable {
   bool WriteConfigBytes(std::uint32_t address, std::uint8_t low, std::uint8_t high);
   // Status reads until bit 1 (write in progress) clears, at most kWriteStatusReads; then the end command.
   bool AwaitDataWriteThenEnd();
-  // Powers up and reads the configuration bytes (configWords of them) into `bytes`.
+  // Powers up and reads the configuration area into `bytes`: the configuration bytes, then
+  // the ID locations.
   bool ReadConfigBytes(std::uint8_t* bytes, bool showProgress);
+  // The ID locations of the configuration area, in one write-buffer cycle of single-panel writes.
+  bool WriteIdLocations();
   std::uint16_t SourceWord(std::uint32_t index) const;
 
   static constexpr std::uint32_t kDeviceIdAddress = 0x3FFFFE;
@@ -146,6 +149,7 @@ class CPic18F2550 : public CPic18Device {
 
  protected:
   bool SetupProgramWrite() override;
+  bool SelectPanelMode(bool multiPanel) override;
   bool WriteConfigPair(std::uint32_t address, std::uint8_t low, std::uint8_t high) override;
   bool WriteDataByte(std::uint16_t address, std::uint8_t value) override;
   bool IsBlankChunk(const std::uint16_t* words) const override;

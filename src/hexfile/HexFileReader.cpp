@@ -92,6 +92,7 @@ bool CHexFileReader::ParseRecords() {
   ignoreAllErrors = false;
   dataRecords = 0;
   given.clear();
+  endRecord = false;
   if (!input) return false;
   std::int64_t lineNumber = 0;
   std::uint32_t baseAddress = 0;
@@ -121,8 +122,13 @@ bool CHexFileReader::ParseRecords() {
     if (!HandleRecord(record, baseAddress, endSeen, lineNumber, line)) return false;
     // Tested after the record was handled: a continued data record keeps its bytes.
     if (!record.checksumOk && !ReportError(HexChecksum, lineNumber, line)) return false;
-    if (endSeen) return true;
+    if (endSeen) {
+      endRecord = true;
+      return true;
+    }
   }
+  // An empty file holds nothing at all: the loader says so (HexLoadStatus::NoRecords).
+  if (lineNumber == 0) return true;
   // A file cut short (a copy that stopped, a disk that filled) would write part of a firmware.
   return ReportError(HexNoEndRecord, lineNumber, ShownText(lastLine, lastLine.size() > maxRecordChars));
 }
@@ -143,7 +149,7 @@ bool CHexFileReader::HandleRecord(const HexRecordFields& record, std::uint32_t& 
           return false;
         }
         if (!StoreByte(value, address + i)) {
-          if (!ReportError(HexOutOfRange, lineNumber, line)) return false;
+          if (!ReportError(HexOutOfRange, lineNumber, line, address + i, OutOfRangeText(address + i))) return false;
           continue;
         }
         given[address + i] = value;
@@ -173,10 +179,12 @@ bool CHexFileReader::HandleRecord(const HexRecordFields& record, std::uint32_t& 
 }
 
 std::string CHexFileReader::ErrorMessage(HexErrorKind kind, std::int64_t lineNumber,
-                                         const std::string& lineText, std::uint32_t address) {
+                                         const std::string& lineText, std::uint32_t address,
+                                         const std::string& detail) {
   std::string text = KindText(kind, address);
   // A file is at most kMaxHexFileBytes long: its line numbers fit an int.
   text += TrFormat("\n\r行番号%d: %s\n\r", static_cast<int>(lineNumber), lineText.c_str());
+  if (!detail.empty()) text += detail + "\n\r";
   text += Tr(kHexIgnoreQuestion);
   text += Tr("はい　　　：エラーを全て無視して読み込み続行\n\r");
   text += Tr("いいえ　　：エラーチェックしながら読み込み続行\n\r");
@@ -185,10 +193,10 @@ std::string CHexFileReader::ErrorMessage(HexErrorKind kind, std::int64_t lineNum
 }
 
 bool CHexFileReader::ReportError(HexErrorKind kind, std::int64_t lineNumber,
-                                 const std::string& lineText, std::uint32_t address) {
+                                 const std::string& lineText, std::uint32_t address, const std::string& detail) {
   if (ignoreAllErrors) return true;
   // Cancel is the default button of this prompt; the sink shows it so.
-  const MessageResult answer = messages.ShowMessage(ErrorMessage(kind, lineNumber, lineText, address),
+  const MessageResult answer = messages.ShowMessage(ErrorMessage(kind, lineNumber, lineText, address, detail),
                                                     "Vorel", MessageIcon::Error,
                                                     MessageButtons::YesNoCancel);
   if (answer == MessageResult::Yes) {

@@ -49,21 +49,26 @@ class CHexFileReader {
   // Data records with at least one byte that the last load read, stored or not: none means
   // the file held no data, whatever else it held.
   std::int64_t DataRecordsRead() const { return dataRecords; }
+  // Whether the last load ended at an end-of-file record.
+  bool EndRecordRead() const { return endRecord; }
 
-  // The full prompt text for one error; `address` is the HEX address HexConflictingData names.
-  static std::string ErrorMessage(HexErrorKind kind, std::int64_t lineNumber,
-                                  const std::string& lineText, std::uint32_t address = 0);
+  // The full prompt text for one error: `address` is the HEX address HexConflictingData names;
+  // `detail` (an address and what lies there) follows the line.
+  static std::string ErrorMessage(HexErrorKind kind, std::int64_t lineNumber, const std::string& lineText,
+                                  std::uint32_t address = 0, const std::string& detail = {});
 
  protected:
   // Puts one data byte at a HEX byte address; false when the address is outside the target.
   virtual bool StoreByte(std::uint8_t value, std::uint32_t address);
+  // What the out-of-range error says of an address StoreByte refused; nothing by default.
+  virtual std::string OutOfRangeText(std::uint32_t /*address*/) const { return {}; }
 
   // The record loop: true when the caller may take over what was loaded.
   bool ParseRecords();
 
   // The prompt; true = go on reading, false = stop.
   bool ReportError(HexErrorKind kind, std::int64_t lineNumber, const std::string& lineText,
-                   std::uint32_t address = 0);
+                   std::uint32_t address = 0, const std::string& detail = {});
 
  private:
   bool ReadLine(std::string& line, bool& tooLong);
@@ -75,6 +80,7 @@ class CHexFileReader {
   std::string openError;
   std::istream* input = nullptr;
   std::int64_t dataRecords = 0;
+  bool endRecord = false;
   bool ignoreAllErrors = false;
   // The value each HEX address the target took was given, so that a second record cannot
   // change it unseen. Bounded by the target's size: bytes it refuses are not kept.

@@ -40,29 +40,31 @@ HexArea PlainArea(std::uint64_t first, const std::uint8_t* bytes, std::uint64_t 
   return area;
 }
 
-HexArea ProgramArea(const MemoryImage& image) {
+// One window of a program file from the image: each group's carried bytes, then zeros. A
+// group is the unit left out when blank: its carried bytes hold the area's blank elements.
+HexArea WindowArea(const MemoryImage& image, const HexWindow& window) {
   const MemoryLayout& layout = *image.Layout();
-  const HexWindow window = ProgramHexWindow(layout);
-  return PlainArea(window.first, image.Program(), std::min<std::uint64_t>(window.size, image.ProgramBytes()),
-                   ElementSize(layout.programWordBits), BlankValue(layout.programWordBits));
-}
-
-HexArea ConfigArea(const MemoryImage& image) {
-  const MemoryLayout& layout = *image.Layout();
-  const HexWindow window = ConfigHexWindow(layout);
-  const std::uint32_t blank = BlankValue(layout.configWordBits);
-  if (!ConfigInGroupsOfFour(layout)) {
-    return PlainArea(window.first, image.Config(), std::min<std::uint64_t>(window.size, image.ConfigBytes()),
-                     static_cast<std::size_t>(ConfigHexWordBytes(layout.configWordBits)), blank);
-  }
-  // dsPIC30F: word k as its two bytes and two zero bytes, the reader's groups of four.
+  const std::uint8_t* bytes = window.target == HexTarget::Program ? image.Program()
+                              : window.target == HexTarget::Config ? image.Config()
+                                                                    : image.Data();
+  const std::size_t available = window.target == HexTarget::Program  ? image.ProgramBytes()
+                                : window.target == HexTarget::Config ? image.ConfigBytes()
+                                                                      : image.DataBytes();
+  const std::int32_t bits = window.target == HexTarget::Program  ? layout.programWordBits
+                            : window.target == HexTarget::Config ? layout.configWordBits
+                                                                  : layout.dataWordBits;
+  const std::vector<std::uint8_t> blankElement = LittleEndian(BlankValue(bits), ElementSize(bits));
   HexArea area;
   area.first = window.first;
-  area.unit = 4;
-  area.blankUnit = LittleEndian(blank & 0xFFFF, 4);
-  const std::size_t words = std::min<std::size_t>(layout.configWords, image.ConfigBytes() / 2);
-  for (std::size_t k = 0; k < words; ++k) {
-    area.bytes.insert(area.bytes.end(), {image.Config()[2 * k], image.Config()[2 * k + 1], 0, 0});
+  area.unit = window.group;
+  area.blankUnit.assign(window.group, 0);
+  for (std::uint32_t b = 0; b < window.carried; ++b) area.blankUnit[b] = blankElement[b % blankElement.size()];
+  const std::uint64_t groups = window.size / window.group;
+  for (std::uint64_t g = 0; g < groups; ++g) {
+    const std::uint64_t from = window.areaOffset + g * window.carried;
+    if (from + window.carried > available) break;
+    area.bytes.insert(area.bytes.end(), bytes + from, bytes + from + window.carried);
+    area.bytes.insert(area.bytes.end(), window.group - window.carried, 0);
   }
   return area;
 }
@@ -134,10 +136,10 @@ class RecordText {
 
 }  // namespace
 
-std::string CHexFileWriter::ImageText(const MemoryImage& image) {
+std::string CHexFileWriter::ImageText(const MemoryImage& image, bool withData) {
   RecordText records;
-  records.Area(ProgramArea(image));
-  records.Area(ConfigArea(image));
+  for (const HexWindow& window : ProgramFileWindows(*image.Layout()))
+    if (withData || window.target != HexTarget::Data) records.Area(WindowArea(image, window));
   return records.Finish();
 }
 
@@ -147,16 +149,16 @@ std::string CHexFileWriter::BufferText(const std::uint8_t* buffer, std::uint32_t
   return records.Finish();
 }
 
-bool CHexFileWriter::WriteImage(std::ostream& out, const MemoryImage& image) {
-  return WriteText(out, ImageText(image));
+bool CHexFileWriter::WriteImage(std::ostream& out, const MemoryImage& image, bool withData) {
+  return WriteText(out, ImageText(image, withData));
 }
 
 bool CHexFileWriter::WriteBuffer(std::ostream& out, const std::uint8_t* buffer, std::uint32_t size) {
   return WriteText(out, BufferText(buffer, size));
 }
 
-bool CHexFileWriter::WriteImage(const std::string& path, const MemoryImage& image) {
-  return WriteFile(path, ImageText(image));
+bool CHexFileWriter::WriteImage(const std::string& path, const MemoryImage& image, bool withData) {
+  return WriteFile(path, ImageText(image, withData));
 }
 
 bool CHexFileWriter::WriteBuffer(const std::string& path, const std::uint8_t* buffer,

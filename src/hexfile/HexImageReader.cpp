@@ -1,24 +1,23 @@
 #include "hexfile/HexImageReader.h"
 
-#include "hexfile/HexMapping.h"
-
 namespace vorel {
 
-namespace {
-
-// Bounded by the buffer as well as the window, so a layout the image was not built for
-// can drop bytes but never write outside the image.
-bool StoreAt(std::uint8_t* area, std::size_t areaBytes, std::uint64_t offset, std::uint8_t value) {
-  if (offset >= areaBytes) return false;
-  area[offset] = value;
-  return true;
+bool CHexImageReader::ReadIntoImage(MemoryImage& target, const MemoryLayout& targetLayout) {
+  dataFile = false;
+  return Read(target, targetLayout, ProgramFileWindows(targetLayout));
 }
 
-}  // namespace
+bool CHexImageReader::ReadDataIntoImage(MemoryImage& target, const MemoryLayout& targetLayout) {
+  dataFile = true;
+  return Read(target, targetLayout, {DataFileWindow(targetLayout)});
+}
 
-bool CHexImageReader::ReadIntoImage(MemoryImage& target, const MemoryLayout& targetLayout) {
+bool CHexImageReader::Read(MemoryImage& target, const MemoryLayout& targetLayout, std::vector<HexWindow> mapping) {
   image = &target;
   layout = &targetLayout;
+  windows = std::move(mapping);
+  dataStored.assign(target.DataBytes(), false);
+  dataBytesStored = 0;
   const bool loaded = ParseRecords();
   image = nullptr;
   layout = nullptr;
@@ -27,19 +26,35 @@ bool CHexImageReader::ReadIntoImage(MemoryImage& target, const MemoryLayout& tar
 
 bool CHexImageReader::StoreByte(std::uint8_t value, std::uint32_t address) {
   if (!image || !layout) return false;
-  const HexWindow program = ProgramHexWindow(*layout);
-  if (program.Contains(address)) {
-    return StoreAt(image->Program(), image->ProgramBytes(), address - program.first, value);
+  for (const HexWindow& window : windows) {
+    if (!window.Contains(address)) continue;
+    std::uint64_t offset = 0;
+    if (!window.AreaByte(address, offset)) return true;  // a byte that carries nothing
+    // Bounded by the buffer as well as the window, so a layout the image was not built for
+    // can drop bytes but never write outside the image.
+    switch (window.target) {
+      case HexTarget::Program:
+        if (offset >= image->ProgramBytes()) return false;
+        image->Program()[offset] = value;
+        return true;
+      case HexTarget::Config:
+        if (offset >= image->ConfigBytes()) return false;
+        image->Config()[offset] = value;
+        return true;
+      case HexTarget::Data:
+        if (offset >= image->DataBytes()) return false;
+        image->Data()[offset] = value;
+        if (!dataStored[offset]) ++dataBytesStored;
+        dataStored[offset] = true;
+        return true;
+    }
   }
-  const HexWindow config = ConfigHexWindow(*layout);
-  if (!config.Contains(address)) return false;
-  const std::uint64_t offset = address - config.first;
-  if (!ConfigInGroupsOfFour(*layout)) {
-    return StoreAt(image->Config(), image->ConfigBytes(), offset, value);
-  }
-  // dsPIC30F: the upper two bytes of each four-byte group are accepted and dropped.
-  if (address & 2) return true;
-  return StoreAt(image->Config(), image->ConfigBytes(), offset - (offset / 4) * 2, value);
+  return false;
+}
+
+std::string CHexImageReader::OutOfRangeText(std::uint32_t address) const {
+  if (!layout) return {};
+  return dataFile ? OutsideDataFileText(*layout, address) : OutsideProgramFileText(*layout, address);
 }
 
 }  // namespace vorel

@@ -1,5 +1,7 @@
 #include "operations/MemoryOperation.h"
 
+#include "config/ConfigValues.h"
+#include "device/DeviceCatalogue.h"
 #include "messages/Messages.h"
 
 namespace vorel {
@@ -54,7 +56,24 @@ OperationResult CMemoryOperation::Read(const AreaSet& areas, MemoryImage& image)
     }
   }
   image.CopyFrom(working);
+  if (areas.config) NoteProtection(image, false, result);
   return result;
+}
+
+void CMemoryOperation::NoteProtection(const MemoryImage& image, bool written, OperationResult& result) const {
+  const std::vector<SettingValue> on = ProtectionOn(image);
+  if (!on.empty()) result.notes.push_back({ProtectionText(on, written), true});
+}
+
+std::uint32_t CMemoryOperation::CalibrationWord() const {
+  const DeviceEntry* entry = FindDeviceEntry(FindDevice(device.Layout().name));
+  return entry && entry->family == Family::Pic16 ? entry->midRange.oscCalAddress : 0;
+}
+
+bool CMemoryOperation::LeavesCalibrationToTheChip(const MemoryImage& image) const {
+  const std::uint32_t address = CalibrationWord();
+  const std::uint32_t blank = BlankValue(device.Layout().programWordBits);
+  return options.keepCalibration && address != 0 && (image.ProgramAt(address) & blank) == blank;
 }
 
 OperationResult CMemoryOperation::Erase() {
@@ -129,22 +148,22 @@ OperationResult CMemoryOperation::Write(MemoryImage& image, const WriteRequest& 
     return fail(OperationStatus::Failed);
   }
   const bool dataFailed = areas.data && !writeArea(MemoryArea::Data);
-  // A kept calibration word is the chip's own, not the file's: it is not compared.
-  const OptionOverride calibration(options.skipCalibrationCompare,
-                                   options.keepCalibration ? 1 : options.skipCalibrationCompare);
   OperationResult early;
   if (request.verify && !dataFailed && (areas.program || areas.data) &&
       !CompareAreas(image, {areas.program, false, areas.data}, early)) {
     result.areas.insert(result.areas.end(), early.areas.begin(), early.areas.end());
     Report(result, report.Text(), MessageIcon::Information);
     result.report.insert(result.report.end(), early.report.begin(), early.report.end());
+    result.notes.insert(result.notes.end(), early.notes.begin(), early.notes.end());
     return fail(early.status);
   }
   result.areas.insert(result.areas.end(), early.areas.begin(), early.areas.end());
+  result.notes.insert(result.notes.end(), early.notes.begin(), early.notes.end());
   if (areas.config && !writeArea(MemoryArea::Config)) {
     Report(result, report.Text(), MessageIcon::Warning);
     return fail(OperationStatus::Failed);
   }
+  if (areas.config) NoteProtection(image, true, result);
   if (dataFailed) {
     Report(result, report.Text(), MessageIcon::Warning);
     return fail(OperationStatus::Failed);
@@ -170,6 +189,12 @@ OperationResult CMemoryOperation::Compare(const MemoryImage& image, const AreaSe
 }
 
 bool CMemoryOperation::CompareAreas(const MemoryImage& image, const AreaSet& areas, OperationResult& result) {
+  const bool leftToTheChip = !options.skipCalibrationCompare && LeavesCalibrationToTheChip(image);
+  const OptionOverride calibration(options.skipCalibrationCompare, leftToTheChip ? 1 : options.skipCalibrationCompare);
+  if (areas.program && leftToTheChip && !calibrationNoted) {
+    calibrationNoted = true;
+    result.notes.push_back({CalibrationKeptText(CalibrationWord())});
+  }
   for (const MemoryArea area : kReadOrder) {
     if (!areas.Has(area)) continue;
     CompareResult verdict;
@@ -185,7 +210,10 @@ bool CMemoryOperation::CompareAreas(const MemoryImage& image, const AreaSet& are
     if (!verdict.match) {
       Add(result, area, AreaOutcome::Mismatch, verdict);
       result.status = OperationStatus::Mismatch;
-      Report(result, MismatchText(area, verdict), MessageIcon::Warning);
+      std::string text = MismatchText(area, verdict);
+      if (area == MemoryArea::Program && CalibrationWord() != 0 && verdict.address == CalibrationWord())
+        text += CalibrationMismatchText(verdict.address);
+      Report(result, text, MessageIcon::Warning);
       return false;
     }
     Add(result, area, AreaOutcome::Done, verdict);

@@ -45,10 +45,18 @@ struct ReportLine {
   MessageIcon icon = MessageIcon::Information;
 };
 
+// Said beside the report: a line on vorel-cli's error stream, a line added to the window's
+// result box. A warning: protection that the configuration turns on.
+struct ReportNote {
+  std::string text;
+  bool warning = false;
+};
+
 struct OperationResult {
   OperationStatus status = OperationStatus::Done;
   std::vector<AreaResult> areas;   // in the order they ran
   std::vector<ReportLine> report;  // in the order they are shown
+  std::vector<ReportNote> notes;
   DeviceIdCheck deviceId;          // a write's check before it began
 
   bool Ok() const { return status == OperationStatus::Done; }
@@ -89,24 +97,36 @@ class CMemoryOperation {
   CMemoryOperation(CTargetDevice& device, ProgrammerOptions& options) : device(device), options(options) {}
 
   // Program, configuration, data; the first failure ends the read and nothing read is kept.
-  // On success the image holds the areas read, the others as they were.
+  // On success the image holds the areas read, the others as they were. A configuration
+  // read that finds code or data protection on warns of it.
   OperationResult Read(const AreaSet& areas, MemoryImage& image);
   OperationResult Erase();
   // Program, data, configuration. A failed program or configuration write ends the write; a
   // failed data write is reported and configuration is still written. A verify compares
   // program and data before the configuration is written (a configuration word that protects
-  // the code would hide them from any later compare), then the configuration.
+  // the code would hide them from any later compare), then the configuration. A configuration
+  // written with code or data protection on is warned of.
   OperationResult Write(MemoryImage& image, const WriteRequest& request);
-  // Program, configuration, data, ending at the first area that does not match.
+  // Program, configuration, data, ending at the first area that does not match. While the
+  // calibration words are kept, one that the image leaves blank is the chip's own and is not
+  // compared (a note says so); one the image sets is compared.
   OperationResult Compare(const MemoryImage& image, const AreaSet& areas);
 
  private:
-  // The compares of `areas` in order; false at the first one without a match, with its line.
+  // The compares of `areas` in order, under the calibration rule above; false at the first
+  // one without a match, with its line.
   bool CompareAreas(const MemoryImage& image, const AreaSet& areas, OperationResult& result);
+  // The program address of the oscillator calibration word; 0 where the chip has none.
+  std::uint32_t CalibrationWord() const;
+  // The image leaves the kept calibration word to the chip: blank while calibration is kept.
+  bool LeavesCalibrationToTheChip(const MemoryImage& image) const;
   bool WriteArea(MemoryArea area, const MemoryImage& image);
   bool ConfirmDevice(const WriteRequest& request, OperationResult& result);
+  // The warning for the protection that the configuration of `image` turns on, if any.
+  void NoteProtection(const MemoryImage& image, bool written, OperationResult& result) const;
 
   CTargetDevice& device;
+  bool calibrationNoted = false;  // the calibration note of this operation is said once
   ProgrammerOptions& options;
 };
 

@@ -1,5 +1,6 @@
 #include "operations/ReportTexts.h"
 
+#include "config/ConfigValues.h"
 #include "device/DeviceCatalogue.h"
 #include "messages/Messages.h"
 #include "operations/DeviceIdCheck.h"
@@ -66,6 +67,57 @@ std::string MismatchText(MemoryArea area, const CompareResult& result) {
   const AreaTexts& texts = TextsOf(area);
   return Tr(texts.mismatchHeading) + TrFormat("アドレス　　　\t%04XH\n", result.address) +
          TrFormat(texts.readFormat, result.actual) + TrFormat(texts.compareFormat, result.expected);
+}
+
+std::string ProtectionText(const std::vector<SettingValue>& on, bool written) {
+  std::string code;
+  std::string data;
+  for (const SettingValue& value : on) {
+    std::string& names = IsDataProtection(*value.setting) ? data : code;
+    names += (names.empty() ? "" : ", ") + std::string(value.setting->name);
+  }
+  const char* c = code.c_str();
+  const char* d = data.c_str();
+  if (written) {
+    if (data.empty())
+      return TrFormat("書き込むコンフィグレーションで %s (コードプロテクト) がオンになります: プログラムメモリーは 0 "
+                      "として読み出され、元に戻せるのはイレースだけです",
+                      c);
+    if (code.empty())
+      return TrFormat("書き込むコンフィグレーションで %s (データ EEPROM プロテクト) がオンになります: データ EEPROM "
+                      "は 0 として読み出され、元に戻せるのはイレースだけです",
+                      d);
+    return TrFormat("書き込むコンフィグレーションで %s (コードプロテクト) と %s (データ EEPROM プロテクト) がオンに"
+                    "なります: プログラムメモリーとデータ EEPROM は 0 として読み出され、元に戻せるのはイレースだけです",
+                    c, d);
+  }
+  if (data.empty())
+    return TrFormat("チップのコンフィグレーションで %s (コードプロテクト) がオンです: プログラムメモリーは 0 として"
+                    "読み出され、元に戻せるのはイレースだけです",
+                    c);
+  if (code.empty())
+    return TrFormat("チップのコンフィグレーションで %s (データ EEPROM プロテクト) がオンです: データ EEPROM は 0 と"
+                    "して読み出され、元に戻せるのはイレースだけです",
+                    d);
+  return TrFormat("チップのコンフィグレーションで %s (コードプロテクト) と %s (データ EEPROM プロテクト) がオンです: "
+                  "プログラムメモリーとデータ EEPROM は 0 として読み出され、元に戻せるのはイレースだけです",
+                  c, d);
+}
+
+std::string CalibrationKeptText(std::uint32_t address) {
+  return TrFormat("OSCCAL %04XH: 保持しているので、コンペアしません", address);
+}
+
+std::string CalibrationMismatchText(std::uint32_t address) {
+  return TrFormat("%04XH はキャリブレーションワード OSCCAL で、キャリブレーションを保持している間はチップが保持します。"
+                  "--skip-calibration-compare (キャリブレーションデータをコンペアしない) でコンペアから除けます\n",
+                  address);
+}
+
+std::string DataConflictText(const MemoryLayout& layout, std::uint32_t index, std::uint32_t programValue,
+                             std::uint32_t dataValue) {
+  return TrFormat("データ EEPROM のバイト %04XH は、プログラムファイルでは %02XH、データファイルでは %02XH です",
+                  layout.dataBase + index, programValue, dataValue);
 }
 
 std::string DeviceIdMismatchLine(const DeviceIdCheck& check) {

@@ -28,6 +28,8 @@ CFileCommands::CFileCommands(CVorelView& view) : QObject(&view), view(view) {
     const std::unique_ptr<QFileDialog> dialog = BuildDialog(&this->view, mode, kind, start);
     return dialog->exec() == QDialog::Accepted ? dialog->selectedFiles().value(0) : QString();
   };
+  saveAllAction = new QAction(QString::fromUtf8(Tr("すべてを保存(&A)...")), this);
+  connect(saveAllAction, &QAction::triggered, this, &CFileCommands::SaveAllAs);
   saveAction = new QAction(QString::fromUtf8(Tr("上書き保存(&W)")), this);
   saveAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
   connect(saveAction, &QAction::triggered, this, &CFileCommands::Save);
@@ -78,6 +80,8 @@ void CFileCommands::AttachMenu(QMenu* menu, QAction* saveProgram, QAction* saveD
   connect(saveProgram, &QAction::triggered, this, &CFileCommands::SaveProgramAs);
   connect(saveData, &QAction::triggered, this, &CFileCommands::SaveDataAs);
   const QList<QAction*> items = menu->actions();
+  const int saveDataAt = static_cast<int>(items.indexOf(saveData));
+  menu->insertAction(saveDataAt >= 0 && saveDataAt + 1 < items.size() ? items[saveDataAt + 1] : exit, saveAllAction);
   const int exitAt = static_cast<int>(items.indexOf(exit));
   QAction* above = exitAt > 0 && items[exitAt - 1]->isSeparator() ? items[exitAt - 1] : exit;
   menu->insertSeparator(above);
@@ -92,6 +96,7 @@ void CFileCommands::UpdateActions() {
   const CTargetDevice* device = view.Device();
   if (saveDataAction) saveDataAction->setEnabled(device && device->Layout().dataSize > 0);
   if (saveProgramAction) saveProgramAction->setEnabled(device != nullptr);
+  saveAllAction->setEnabled(device != nullptr);
   saveAction->setEnabled(device != nullptr);
   reloadAction->setEnabled(device && !(names[0].isEmpty() && names[1].isEmpty()));
 }
@@ -115,6 +120,12 @@ void CFileCommands::OpenProgram() { Ask(QFileDialog::AcceptOpen, HexFileKind::Pr
 void CFileCommands::OpenData() { Ask(QFileDialog::AcceptOpen, HexFileKind::Data); }
 void CFileCommands::SaveProgramAs() { Ask(QFileDialog::AcceptSave, HexFileKind::Program); }
 
+void CFileCommands::SaveAllAs() {
+  if (!view.Device()) return;
+  const QString path = fileDialog(QFileDialog::AcceptSave, HexFileKind::Program, StartPath(HexFileKind::Program));
+  if (!path.isEmpty()) SaveFile(path, HexFileKind::Program, true);
+}
+
 void CFileCommands::SaveDataAs() {
   if (view.Device() && view.Device()->Layout().dataSize > 0) Ask(QFileDialog::AcceptSave, HexFileKind::Data);
 }
@@ -122,8 +133,10 @@ void CFileCommands::SaveDataAs() {
 bool CFileCommands::Open(const QString& path, HexFileKind kind) {
   if (!view.Device()) return false;
   const bool opened = kind == HexFileKind::Data ? view.OpenDataFile(path) : view.OpenProgramFile(path);
-  if (opened) Remember(path, kind);
-  return opened;
+  if (!opened) return false;
+  if (kind == HexFileKind::Program) programFileHoldsData = view.ProgramFileCarriedData();
+  Remember(path, kind);
+  return true;
 }
 
 void CFileCommands::Save() {
@@ -135,14 +148,19 @@ void CFileCommands::Save() {
 
 bool CFileCommands::SaveEdits() {
   if (!view.Device()) return false;
-  return (!view.HasUnsavedEdits(HexFileKind::Program) || SaveDocument(HexFileKind::Program)) &&
+  // A program file that holds the data EEPROM takes the data list's edits when no data file does.
+  const bool dataGoesWithProgram = programFileHoldsData && documentNames[1].isEmpty();
+  const bool programEdited = view.HasUnsavedEdits(HexFileKind::Program) ||
+                             (dataGoesWithProgram && view.HasUnsavedEdits(HexFileKind::Data));
+  return (!programEdited || SaveDocument(HexFileKind::Program)) &&
          (!view.HasUnsavedEdits(HexFileKind::Data) || SaveDocument(HexFileKind::Data));
 }
 
 bool CFileCommands::SaveDocument(HexFileKind kind) {
-  if (!documentNames[Index(kind)].isEmpty()) return SaveFile(documentNames[Index(kind)], kind);
+  const bool withData = kind == HexFileKind::Program && programFileHoldsData;
+  if (!documentNames[Index(kind)].isEmpty()) return SaveFile(documentNames[Index(kind)], kind, withData);
   const QString path = fileDialog(QFileDialog::AcceptSave, kind, StartPath(kind));
-  return !path.isEmpty() && SaveFile(path, kind);
+  return !path.isEmpty() && SaveFile(path, kind, withData);
 }
 
 // A new device starts with blank lists: no file holds them, and 上書き保存 must not write them
@@ -150,10 +168,11 @@ bool CFileCommands::SaveDocument(HexFileKind kind) {
 void CFileCommands::NewDocument() {
   documentNames[0].clear();
   documentNames[1].clear();
+  programFileHoldsData = false;
   emit documentChanged();
 }
 
-bool CFileCommands::SaveFile(const QString& path, HexFileKind kind) {
+bool CFileCommands::SaveFile(const QString& path, HexFileKind kind, bool withData) {
   if (!view.Device()) return false;
   const MemoryLayout& layout = view.Device()->Layout();
   MemoryImage listed(&layout);
@@ -161,13 +180,15 @@ bool CFileCommands::SaveFile(const QString& path, HexFileKind kind) {
   CHexFileWriter writer;
   const std::string file = path.toStdString();
   const bool written = kind == HexFileKind::Data ? writer.WriteBuffer(file, listed.Data(), layout.dataSize)
-                                                 : writer.WriteImage(file, listed);
+                                                 : writer.WriteImage(file, listed, withData);
   if (!written) {
     Show(Tr("ファイルを保存できませんでした。\n") + writer.Error());
     return false;
   }
+  if (kind == HexFileKind::Program) programFileHoldsData = withData;
   Remember(path, kind);
   view.MarkSaved(kind);
+  if (withData) view.MarkSaved(HexFileKind::Data);
   return true;
 }
 

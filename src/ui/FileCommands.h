@@ -3,11 +3,13 @@
 // window (on the data list: a data file, anywhere else: a program file), the four recent files
 // and "再読み込み" (F5), which opens the program and data files used last again. Saving the
 // lists: "プログラムを保存" writes the program and configuration lists as a program file and
-// "データを保存" the data list as a data file, each asking for the name ("名前を付けて保存");
+// "データを保存" the data list as a data file, "すべてを保存" all three lists as one program file
+// with the data EEPROM where the toolchains put it, each asking for the name ("名前を付けて保存");
 // "上書き保存" (Ctrl+S) writes them to the names used last, the program file always (asking
-// for a name it does not have yet), the data file when it has one. Files are written with
-// the writer and the mapping vorel-cli read uses. The document is what the lists show: the
-// files opened or saved since the device was selected; the window's title names them.
+// for a name it does not have yet; with the data EEPROM when it held it), the data file when
+// it has one. Files are written with the writer and the mapping vorel-cli read uses. The
+// document is what the lists show: the files opened or saved since the device was selected;
+// the window's title names them.
 
 #include <QAction>
 #include <QFileDialog>
@@ -44,8 +46,10 @@ class CFileCommands : public QObject {
   bool Open(const QString& path, HexFileKind kind);
   void SaveProgramAs();
   void SaveDataAs();
+  void SaveAllAs();
   void Save();
-  bool SaveFile(const QString& path, HexFileKind kind);
+  // `withData`: a program file with the data EEPROM too.
+  bool SaveFile(const QString& path, HexFileKind kind, bool withData = false);
   // The files of the lists with unsaved edits, under their document names (asking for a name
   // they do not have yet). False when a save was cancelled or failed.
   bool SaveEdits();
@@ -59,6 +63,7 @@ class CFileCommands : public QObject {
   // The file of each kind the lists show; empty before one is opened or saved for the selected device.
   QString DocumentName(HexFileKind kind) const { return documentNames[Index(kind)]; }
   QAction* SaveAction() const { return saveAction; }
+  QAction* SaveAllAction() const { return saveAllAction; }
   QAction* ReloadAction() const { return reloadAction; }
   const QList<QAction*>& RecentActions() const { return recentActions; }
 
@@ -98,8 +103,10 @@ class CFileCommands : public QObject {
   QMenu* fileMenu = nullptr;
   QAction* saveProgramAction = nullptr;
   QAction* saveDataAction = nullptr;
+  QAction* saveAllAction = nullptr;
   QAction* saveAction = nullptr;
   QAction* reloadAction = nullptr;
+  bool programFileHoldsData = false;  // the program file of names[0] holds the data EEPROM too
   QAction* exitAction = nullptr;
   QAction* recentSeparator = nullptr;
   QList<QAction*> recentActions;

@@ -1,5 +1,7 @@
 #include "ui/HexListModel.h"
 
+#include <algorithm>
+
 #include "messages/Messages.h"
 
 namespace vorel {
@@ -36,22 +38,48 @@ void CHexListModel::SetFormat(const HexListFormat& newFormat) {
   endResetModel();
 }
 
+int HexListRows(const HexListFormat& format, int count) {
+  const int perRow = format.valuesPerRow > 0 ? format.valuesPerRow : 1;
+  const int split = format.splitElement > 0 && format.splitElement < count ? format.splitElement : count;
+  return (split + perRow - 1) / perRow + (count - split + perRow - 1) / perRow;
+}
+
+int CHexListModel::PerRow() const { return format.valuesPerRow > 0 ? format.valuesPerRow : 1; }
+
+int CHexListModel::SplitElement() const {
+  return format.splitElement > 0 && format.splitElement < elementCount ? format.splitElement : elementCount;
+}
+
+int CHexListModel::RowsBeforeSplit() const { return (SplitElement() + PerRow() - 1) / PerRow(); }
+
+int CHexListModel::RowFirstElement(int row) const {
+  const int before = RowsBeforeSplit();
+  return row < before ? row * PerRow() : SplitElement() + (row - before) * PerRow();
+}
+
+int CHexListModel::RowElementCount(int row) const {
+  const int end = row < RowsBeforeSplit() ? SplitElement() : elementCount;
+  return std::max(0, std::min(PerRow(), end - RowFirstElement(row)));
+}
+
 void CHexListModel::SetData(const std::uint8_t* buffer, int count) {
   beginResetModel();
   rows.clear();
   elementCount = count > 0 ? count : 0;
   const std::size_t width = ElementSize(format.valueBits);
-  const int perRow = format.valuesPerRow > 0 ? format.valuesPerRow : 1;
-  const int rowTotal = (elementCount + perRow - 1) / perRow;
+  const int perRow = PerRow();
+  const int before = RowsBeforeSplit();
+  const int rowTotal = HexListRows(format, elementCount);
   for (int r = 0; r < rowTotal; ++r) {
     QStringList row;
-    const std::uint32_t address =
-        format.firstAddress + static_cast<std::uint32_t>(r) * format.addressStep * format.valuesPerRow;
+    const auto rowStep = static_cast<std::uint32_t>(format.addressStep * format.valuesPerRow);
+    const std::uint32_t address = r < before ? format.firstAddress + static_cast<std::uint32_t>(r) * rowStep
+                                             : format.splitAddress + static_cast<std::uint32_t>(r - before) * rowStep;
     row.append(FormatHex(address, format.addressDigits));
+    const int first = RowFirstElement(r);
+    const int inRow = RowElementCount(r);
     for (int c = 0; c < perRow; ++c) {
-      const int element = r * perRow + c;
-      row.append(element < elementCount ? FormatHex(LoadElement(buffer, width, element), format.valueDigits)
-                                        : QString());
+      row.append(c < inRow ? FormatHex(LoadElement(buffer, width, first + c), format.valueDigits) : QString());
     }
     if (format.showAscii) row.append(QString());
     rows.push_back(row);
@@ -63,11 +91,11 @@ void CHexListModel::SetData(const std::uint8_t* buffer, int count) {
 
 void CHexListModel::GetData(std::uint8_t* buffer, int count) const {
   const std::size_t width = ElementSize(format.valueBits);
-  int element = 0;
-  for (const QStringList& row : rows) {
-    for (int c = 1; c <= format.valuesPerRow && element < count; ++c, ++element)
-      StoreElement(buffer, width, element, ParseCell(row.value(c)));
-    if (element >= count) break;
+  for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+    const int first = RowFirstElement(r);
+    const int inRow = RowElementCount(r);
+    for (int c = 0; c < inRow && first + c < count; ++c)
+      StoreElement(buffer, width, first + c, ParseCell(rows[r].value(c + 1)));
   }
 }
 
@@ -79,8 +107,7 @@ void CHexListModel::RefreshAscii(int row) {
   const int last = row < 0 ? static_cast<int>(rows.size()) - 1 : row;
   for (int r = first; r <= last && r < static_cast<int>(rows.size()); ++r) {
     QString text;
-    for (int c = 1; c <= format.valuesPerRow; ++c) {
-      if (r * format.valuesPerRow + c - 1 >= elementCount) break;
+    for (int c = 1; c <= RowElementCount(r); ++c) {
       const std::uint32_t value = ParseCell(rows[r][c]);
       for (int b = bytesPerValue - 1; b >= 0; --b) {
         const auto byte = static_cast<std::uint8_t>(value >> (8 * b));
@@ -99,9 +126,9 @@ const QString& CHexListModel::CellText(int row, int column) const {
 }
 
 int CHexListModel::ElementIndex(const QModelIndex& index) const {
-  if (!index.isValid() || !IsValueColumn(index.column())) return -1;
-  const int element = index.row() * format.valuesPerRow + index.column() - 1;
-  return element < elementCount ? element : -1;
+  if (!index.isValid() || !IsValueColumn(index.column()) || index.row() >= static_cast<int>(rows.size())) return -1;
+  if (index.column() > RowElementCount(index.row())) return -1;
+  return RowFirstElement(index.row()) + index.column() - 1;
 }
 
 int CHexListModel::rowCount(const QModelIndex& parent) const {

@@ -14,6 +14,9 @@
 
 namespace vorel {
 
+// The rows a list of `count` elements in `format` takes, the split's own rows included.
+int HexListRows(const HexListFormat& format, int count);
+
 class CHexListModel : public QAbstractTableModel {
   Q_OBJECT
 
@@ -63,6 +66,12 @@ class CHexListModel : public QAbstractTableModel {
 
  private:
   void SetModified(bool value);
+  int PerRow() const;
+  // Where the format's second part begins; the element count when there is none.
+  int SplitElement() const;
+  int RowsBeforeSplit() const;
+  int RowFirstElement(int row) const;
+  int RowElementCount(int row) const;
 
   HexListFormat format;
   std::uint32_t valueMask = 0;

@@ -97,9 +97,8 @@ constexpr int kBoxColumns[3] = {64, 114, 165};
 int MostConfigRows() {
   int most = 1;
   for (const DeviceEntry& entry : kDeviceCatalogue) {
-    const HexListFormat format = CatalogueLayout(entry).configList;
-    const int perRow = std::max(format.valuesPerRow, 1);
-    most = std::max(most, static_cast<int>((entry.configWords + perRow - 1) / perRow));
+    const MemoryLayout layout = CatalogueLayout(entry);
+    most = std::max(most, HexListRows(layout.configList, static_cast<int>(layout.configWords)));
   }
   return most;
 }
@@ -436,7 +435,9 @@ void CVorelView::OnOpenProgram() { files->OpenProgram(); }
 void CVorelView::OnOpenData() { files->OpenData(); }
 
 bool CVorelView::OpenProgramFile(const QString& path) {
-  return ShowLoad(path, LoadProgramFile(path.toStdString(), *messages, *image));
+  const HexLoadResult loaded = LoadProgramFile(path.toStdString(), *messages, *image);
+  if (loaded.Loaded()) programFileCarriedData = loaded.carriesData;
+  return ShowLoad(path, loaded);
 }
 
 bool CVorelView::OpenDataFile(const QString& path) {
@@ -447,11 +448,12 @@ bool CVorelView::ShowLoad(const QString& path, const HexLoadResult& loaded) {
   switch (loaded.status) {
     case HexLoadStatus::CannotOpen:
       // Which file, and why: a file opened again (F5, the recent files) may have gone meanwhile.
-      Show(std::string(kOpenFailedText) + "\n" + QDir::toNativeSeparators(path).toStdString() +
+      Show(std::string(Tr(kOpenFailedText)) + "\n" + QDir::toNativeSeparators(path).toStdString() +
                (loaded.openError.empty() ? "" : "\n" + loaded.openError),
            MessageIcon::Error);
       return false;
-    case HexLoadStatus::Failed: Show(kHexLoadFailedText, MessageIcon::Error); return false;
+    case HexLoadStatus::Failed:
+    case HexLoadStatus::NoRecords: Show(Tr(kHexLoadFailedText), MessageIcon::Error); return false;
     case HexLoadStatus::Loaded: break;
   }
   RefreshLists();
@@ -464,7 +466,15 @@ AreaSet CVorelView::CheckedAreas(AreaAction action) {
 
 void CVorelView::ShowReport(OperationResult result) {
   if (result.status == OperationStatus::Failed && !result.report.empty()) ExplainFailure(result.report.back().text);
-  for (const ReportLine& line : result.report) Show(line.text, line.icon);
+  // The notes are lines of the last box, or a box of their own after a read that shows none.
+  std::vector<ReportLine>& boxes = result.report;
+  if (!result.notes.empty() && boxes.empty()) boxes.push_back({"", MessageIcon::Information});
+  for (const ReportNote& note : result.notes) {
+    ReportLine& last = boxes.back();
+    last.text += (last.text.empty() ? "" : "\n") + note.text;
+    if (note.warning && last.icon == MessageIcon::Information) last.icon = MessageIcon::Warning;
+  }
+  for (const ReportLine& line : boxes) Show(line.text, line.icon);
 }
 
 bool CVorelView::WriteDespite(const DeviceIdCheck& check) {

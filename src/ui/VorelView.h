@@ -63,6 +63,8 @@ class CVorelView : public QWidget, private IWriteQuestions {
   void OnOpenData();
   bool OpenProgramFile(const QString& path);
   bool OpenDataFile(const QString& path);
+  // The program file opened last held data EEPROM records, which the data list now shows.
+  bool ProgramFileCarriedData() const { return programFileCarriedData; }
   void OnRead();
   void OnErase();
   void OnWrite();
@@ -184,6 +186,7 @@ class CVorelView : public QWidget, private IWriteQuestions {
   std::unique_ptr<CDevelDlg> develDlg;
   ProgrammerOptions options;
   bool placementPending = false;
+  bool programFileCarriedData = false;
   int selectedIndex = -1;
   int runningCommands = 0;
   bool stopping = false;  // StopForClose was answered Yes

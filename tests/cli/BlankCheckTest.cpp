@@ -146,11 +146,14 @@ TEST_F(BlankCheckCases, EveryChipHoldsItsDocumentedErasedConfigurationAndIsBlank
         EXPECT_EQ(ErasedConfig(entry, word), documentedWord.at(name));
       }
     } else {
-      for (std::uint32_t i = 0; i < layout.configWords; ++i)
+      for (std::uint32_t i = 0; i < ConfigRegisterWords(layout); ++i)
         EXPECT_EQ(chip.Peek(Area::Config, i), ErasedConfig(entry, i)) << "configuration element " << i;
+      // The PIC18F ID locations after the registers.
+      for (std::uint32_t i = ConfigRegisterWords(layout); i < layout.configWords; ++i)
+        EXPECT_EQ(chip.PeekAddress(ConfigElementAddress(layout, i)), ErasedConfig(entry, i)) << "ID location " << i;
     }
     if (documented.contains(name)) {
-      for (std::uint32_t i = 0; i < layout.configWords; ++i)
+      for (std::uint32_t i = 0; i < ConfigRegisterWords(layout); ++i)
         EXPECT_EQ(ErasedConfig(entry, i), documented.at(name)[i]) << "configuration element " << i;
     }
 

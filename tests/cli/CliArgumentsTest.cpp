@@ -37,7 +37,8 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{{"--device", "PIC16F84A", "erase", "-o", "x.hex"}, "-o is not an option of erase"},
                     UsageCase{{"--device", "PIC16F84A", "--port", "COM3", "--sim", "erase"}, "exclude each other"},
                     UsageCase{{"--device", "PIC16F84A", "read", "--areas", "program,eeprom"}, "--areas takes"},
-                    UsageCase{{"--device", "PIC16F84A", "read", "--areas", "data"}, "--areas data needs --data-out"},
+                    UsageCase{{"--device", "PIC16F84A", "verify", "--areas", "data"},
+                              "--areas data needs --data DATA.hex, or a PROGRAM.hex with data EEPROM records"},
                     UsageCase{{"--device", "PIC16F84A", "write", "p.hex", "--areas", "program", "--data", "d.hex"},
                               "--data names a file but --areas leaves out data"},
                     UsageCase{{"--device", "PIC16F84A", "write", "p.hex", "--areas", "data", "--data", "d.hex"},
@@ -91,9 +92,11 @@ TEST(CliArguments, DefaultAreasFollowTheFilesNamed) {
     std::vector<std::string> args;
     AreaSet areas;
   } cases[] = {
-      {{"--device", "X", "read"}, {true, true, false}},
+      {{"--device", "X", "read"}, {true, true, true}},  // one file with all the chip has
       {{"--device", "X", "read", "--data-out", "d.hex"}, {true, true, true}},
-      {{"--device", "X", "write", "p.hex"}, {true, true, false}},
+      {{"--device", "X", "read", "--areas", "data", "-o", "all.hex"}, {false, false, true}},
+      {{"--device", "X", "write", "p.hex"}, {true, true, false}},  // data once the file turns out to carry it
+      {{"--device", "X", "write", "p.hex", "--areas", "data"}, {false, false, true}},
       {{"--device", "X", "verify", "p.hex", "--data", "d.hex"}, {true, true, true}},
       {{"--device", "X", "verify", "--areas", "data", "--data", "d.hex"}, {false, false, true}},
       {{"--device", "X", "read", "--areas=config"}, {false, true, false}},

@@ -6,6 +6,7 @@
 #include "cli/CliTestSupport.h"
 #include "cli/VorelCli.h"
 #include "device/Checksum.h"
+#include "link/TextFormat.h"
 #include "support/DeviceRecorders.h"
 #include "support/PseudoTerminal.h"
 #include "support/TempFolder.h"
@@ -97,10 +98,15 @@ TEST_F(CliCommandsTest, WriteVerifyReadGiveBackTheFilesAndTheChipHoldsThem) {
   EXPECT_EQ(back.ConfigAt(6), 0x0571u);  // the device ID and revision come back with the configuration
   EXPECT_EQ(back.ConfigAt(7), image.ConfigAt(7));
 
-  // Without -o the program file is the whole of stdout.
+  // Without --data-out one file holds it all, the data EEPROM at 2100H; without -o it is the whole of stdout.
   const CliOutcome toStdout = Run({"read"});
   EXPECT_EQ(toStdout.code, kExitOk);
-  EXPECT_EQ(toStdout.out, ReadText(File("back.hex")));
+  ASSERT_EQ(Run({"read", "-o", File("all.hex")}).code, kExitOk);
+  EXPECT_EQ(toStdout.out, ReadText(File("all.hex")));
+  EXPECT_TRUE(Contains(toStdout.out, "\n:10420000")) << toStdout.out;
+  MemoryImage all(&layout);
+  ASSERT_TRUE(LoadHex(File("all.hex"), all));
+  for (std::uint32_t i = 0; i < layout.dataSize; ++i) ASSERT_EQ(all.DataAt(i), image.DataAt(i)) << i;
 
   const CliOutcome unwritable = Run({"read", "-o", File("no/such/folder/p.hex")});
   EXPECT_EQ(unwritable.code, kExitFileError);
@@ -351,24 +357,46 @@ TEST_F(CliCommandsTest, AreasTheChipLacksAreSkipped) {
   EXPECT_TRUE(Contains(nothing.err, "Select the memory to compare."));
 }
 
-TEST_F(CliCommandsTest, CalibrationIsKeptUnlessTurnedOff) {
-  Use("PIC12F629");
-  const std::uint32_t factoryOscCal = simulator->Target().Peek(Area::Program, 0x3FF);
-  ASSERT_NE(factoryOscCal, 0x3FFFu);
-  MemoryImage image = SampleImage(layout);
-  image.SetProgramAt(0x3FF, 0x3FFF);
-  const std::string program = WriteProgramHex(File("p.hex"), image);
+TEST_F(CliCommandsTest, CalibrationIsKeptUnlessTurnedOffAndVerifyAgreesWithWriteVerify) {
+  for (const char* name : {"PIC12F629", "PIC12F509"}) {
+    SCOPED_TRACE(name);
+    Use(name);
+    const std::uint32_t oscCal = layout.programWords - 1;
+    const std::uint32_t factoryOscCal = simulator->Target().Peek(Area::Program, oscCal);
+    ASSERT_NE(factoryOscCal, BlankValue(layout.programWordBits));
+    MemoryImage image = SampleImage(layout);  // the calibration word blank, as compiled files leave it
+    const std::string program = WriteProgramHex(File("p.hex"), image);
+    const std::string note = FormatText("vorel-cli: OSCCAL %04XH: kept, not compared\n", oscCal);
 
-  // The kept word is the chip's own, so write --verify leaves it out of the compare.
-  const CliOutcome kept = Run({"write", program, "--verify"});
-  EXPECT_EQ(kept.code, kExitOk) << kept.err;
-  EXPECT_EQ(simulator->Target().Peek(Area::Program, 0x3FF), factoryOscCal);
-  EXPECT_EQ(Run({"verify", program}).code, kExitMismatch);
-  EXPECT_EQ(Run({"verify", program, "--skip-calibration-compare"}).code, kExitOk);
+    // The kept word is the chip's own: write --verify and verify both leave it out, and say so.
+    const CliOutcome kept = Run({"write", program, "--erase", "--verify"});
+    EXPECT_EQ(kept.code, kExitOk) << kept.err;
+    EXPECT_EQ(kept.err, note);
+    EXPECT_EQ(simulator->Target().Peek(Area::Program, oscCal), factoryOscCal);
+    const CliOutcome verified = Run({"verify", program});
+    EXPECT_EQ(verified.code, kExitOk) << verified.err;
+    EXPECT_EQ(verified.err, note);
+    EXPECT_EQ(Run({"verify", program, "--skip-calibration-compare"}).err, "");
 
-  ASSERT_EQ(Run({"erase", "--no-keep-calibration"}).code, kExitOk);
-  EXPECT_EQ(simulator->Target().Peek(Area::Program, 0x3FF), 0x3FFFu);
-  EXPECT_EQ(Run({"write", program, "--no-keep-calibration", "--verify"}).code, kExitOk);
+    // A file that sets the word is compared on it, and the mismatch says what the word is.
+    image.SetProgramAt(oscCal, factoryOscCal ^ 0x0001);
+    const std::string setting = WriteProgramHex(File("osccal.hex"), image);
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"write", setting, "--erase", "--verify"}, std::vector<std::string>{"verify", setting}}) {
+      const CliOutcome compared = Run(command);
+      EXPECT_EQ(compared.code, kExitMismatch) << command.front();
+      EXPECT_TRUE(Contains(compared.err, FormatText("%04XH is the calibration word OSCCAL", oscCal))) << compared.err;
+      EXPECT_TRUE(Contains(compared.err, "--skip-calibration-compare")) << compared.err;
+    }
+    ASSERT_EQ(Run({"write", setting, "--erase"}).code, kExitOk);  // the mismatch stopped it before the configuration
+    EXPECT_EQ(Run({"verify", setting, "--skip-calibration-compare"}).code, kExitOk);
+
+    ASSERT_EQ(Run({"erase", "--no-keep-calibration"}).code, kExitOk);
+    EXPECT_EQ(simulator->Target().Peek(Area::Program, oscCal), BlankValue(layout.programWordBits));
+    const CliOutcome unkept = Run({"write", setting, "--no-keep-calibration", "--verify"});
+    EXPECT_EQ(unkept.code, kExitOk) << unkept.err;
+    EXPECT_EQ(unkept.err, "");
+  }
 }
 
 TEST_F(CliCommandsTest, WriteVerifyComparesTheCodeBeforeTheConfigurationProtectsIt) {

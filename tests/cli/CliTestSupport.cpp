@@ -116,6 +116,9 @@ MemoryImage SampleImage(const MemoryLayout& layout) {
   const std::uint32_t mask = BlankValue(layout.programWordBits);
   for (std::uint32_t i = 0; i < layout.programWords; ++i)
     if (i % 7 != 3) image.SetProgramAt(i, (0x2800 + i * 0x35) & mask);
+  // The oscillator calibration word is the chip's own: compiled files leave it blank.
+  const DeviceEntry* entry = FindDeviceEntry(FindDevice(layout.name));
+  if (entry && entry->midRange.oscCalAddress != 0) image.SetProgramAt(entry->midRange.oscCalAddress, mask);
   if (layout.family == Family::Pic16) {  // user IDs and a configuration word that protects nothing
     for (std::uint32_t i = 0; i < 4 && i < layout.configWords; ++i) image.SetConfigAt(i, 0x0A + i);
     if (layout.configWords > 7) image.SetConfigAt(7, 0x3FF1);

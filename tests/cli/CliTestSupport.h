@@ -57,8 +57,9 @@ std::vector<std::vector<std::string>> CsvRecords(const std::string& text, bool* 
 // Loads a program file (and a data file when given) into a blank image; false on any error.
 bool LoadHex(const std::string& programPath, MemoryImage& image, const std::string& dataPath = "");
 
-// A varied image: program words, data, and on 12/14-bit chips user IDs and an unprotected
-// configuration word (the other families keep a blank configuration).
+// A varied image: program words (the calibration word blank, as compiled files leave it),
+// data, and on 12/14-bit chips user IDs and an unprotected configuration word (the other
+// families keep a blank configuration).
 MemoryImage SampleImage(const MemoryLayout& layout);
 
 }  // namespace vorel::test

@@ -137,10 +137,12 @@ const HostileFile kHostileFiles[] = {
                 kFirst + kSecond + "\nvorel-cli: FILE: The HEX file could not be loaded.\n"},
     {.name = "NoDataRecord",
      .make = [](const fs::path& folder, std::string&) {
-       return Make(folder / "nodata.hex", Record(4, 0, {0x00, 0x00}) + "\n" + kEnd + "\n");
+       return Make(folder / "nodata.hex", Record(4, 0, {0x00, 0x00}) + "\n");
      },
      .hexCode = kExitFileError,
-     .hexSays = "vorel-cli: no data in FILE\n"},
+     // No data and no end record: the missing end record is found first.
+     .hexSays = "vorel-cli: FILE: No end record (:00000001FF): the file may have been cut short.\nvorel-cli: Line 1: " +
+                Record(4, 0, {0x00, 0x00}) + "\nvorel-cli: FILE: The HEX file could not be loaded.\n"},
     {.name = "NoEndRecord",
      .make = [](const fs::path& folder, std::string&) {
        return Make(folder / "cut.hex", kFirst + "\n" + kSecond + "\n");
@@ -156,6 +158,16 @@ const HostileFile kHostileFiles[] = {
      .hexSays = "vorel-cli: FILE: Two records give one address different data (HEX address 0001H).\n"
                 "vorel-cli: Line 3: " + Record(0, 1, {0x99}) +
                 "\nvorel-cli: FILE: The HEX file could not be loaded.\n"},
+    // Neither data nor an end record: not a HEX file of anything.
+    {.name = "EmptyFile",
+     .make = [](const fs::path& folder, std::string&) { return Make(folder / "empty.hex", ""); },
+     .hexCode = kExitFileError,
+     .hexSays = "vorel-cli: no data in FILE\n"},
+    // The end record alone, as a read of a blank area writes it: a blank image.
+    {.name = "EndRecordOnly",
+     .make = [](const fs::path& folder, std::string&) { return Make(folder / "blank.hex", kEnd + "\n"); },
+     .program = {0x3FFF, 0x3FFF},
+     .data = {0xFF, 0xFF}},
     {.name = "DeviceNotAString",
      .make = [](const fs::path& folder, std::string&) {
        return Make(folder / "state.json", R"({"device": 84, "program": [], "config": [], "data": []})");

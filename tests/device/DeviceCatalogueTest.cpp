@@ -215,7 +215,10 @@ TEST(DeviceCatalogueTest, LayoutsByWordWidth) {
     EXPECT_EQ(layout.programList.showAscii, c.programAscii);
     EXPECT_EQ(layout.dataList.valueBits, 8);
     EXPECT_EQ(layout.programWords, entry.programWords);
-    EXPECT_EQ(layout.configWords, entry.configWords);
+    // PIC18F: the eight ID locations follow the configuration bytes.
+    EXPECT_EQ(layout.configWords, entry.configWords + (entry.family == Family::Pic18 ? 8 : 0));
+    EXPECT_EQ(ConfigElementAddress(layout, layout.configWords - 1),
+              entry.family == Family::Pic18 ? 0x200007 : c.configBase + (entry.configWords - 1) * c.configStep);
     EXPECT_EQ(layout.dataSize, entry.dataSize);
     EXPECT_EQ(layout.deviceId, entry.deviceId);
     EXPECT_EQ(layout.pinCount, entry.pinCount);

@@ -29,8 +29,15 @@ std::vector<std::string> Pic18AndDsPicDevices() {
 
 // The bits each chip implements: what survives a write and what a compare looks at.
 std::uint32_t ConfigBits(const MemoryLayout& layout, std::uint32_t i) {
+  if (i >= ConfigRegisterWords(layout)) return 0xFF;  // PIC18F ID locations: every bit
   if (layout.family == Family::Pic18) return zentrix::FindPic18ChipRow(layout.name)->configBits[i];
   return zentrix::FindDspicChipRow(layout.name)->configBits[i];
+}
+
+// Configuration element i as the chip holds it: a register, or a PIC18F ID location.
+std::uint32_t ChipConfig(const zentrix::Chip& chip, const MemoryLayout& layout, std::uint32_t i) {
+  if (i < ConfigRegisterWords(layout)) return chip.Peek(Area::Config, i);
+  return chip.PeekAddress(ConfigElementAddress(layout, i)).value_or(0x100);
 }
 
 // A SimBench whose host pauses cost nothing.
@@ -56,6 +63,7 @@ MemoryImage VariedImage(const MemoryLayout& layout) {
     for (std::uint32_t i = 0; i < 8; ++i) image.SetConfigAt(i, (0xA5 ^ (i * 0x3B)) & 0xFF);
     image.SetConfigAt(5, image.ConfigAt(5) | 0x80);  // MCLR on: a Vdd-first entry reaches every chip
     for (std::uint32_t i = 8; i < 14; ++i) image.SetConfigAt(i, 0xFF);  // no code, write or read protection
+    for (std::uint32_t i = 14; i < layout.configWords; ++i) image.SetConfigAt(i, 0x30 + i);  // ID locations
   } else {
     const std::uint16_t config[] = {0xFF0E, 0xFFB5, 0xFF92, 0xFFFF, 0xFFFF, 0xFFFF, 0x7FFE};
     for (std::uint32_t i = 0; i < 7; ++i) image.SetConfigAt(i, config[i]);
@@ -107,7 +115,7 @@ TEST_P(Pic18DsPicEndToEndTest, EraseWriteCompareReadRoundTripUnderTheMasks) {
   for (std::uint32_t i = 0; i < layout.programWords; ++i)
     ASSERT_EQ(chip.Peek(Area::Program, i), image.ProgramAt(i)) << "program word " << i;
   for (std::uint32_t i = 0; i < layout.configWords; ++i)
-    EXPECT_EQ(chip.Peek(Area::Config, i), Written(layout, i, image.ConfigAt(i))) << "config element " << i;
+    EXPECT_EQ(ChipConfig(chip, layout, i), Written(layout, i, image.ConfigAt(i))) << "config element " << i;
 
   CompareResult compare;
   ASSERT_TRUE(device.CompareProgram(image.Program(), &compare));
@@ -160,6 +168,20 @@ TEST_P(Pic18DsPicEndToEndTest, EraseWriteCompareReadRoundTripUnderTheMasks) {
     EXPECT_EQ(compare.expected, Written(layout, configIndex, image.ConfigAt(configIndex)));
   }
   EXPECT_EQ(compare.actual, plantedConfig);
+  chip.Poke(Area::Config, configIndex, plantedConfig ^ 0x0001);
+
+  if (layout.family == Family::Pic18) {
+    // An ID location that differs is named by its own address.
+    MemoryImage otherId(&layout);
+    otherId.CopyFrom(image);
+    otherId.SetConfigAt(ConfigRegisterWords(layout) + 3, 0x5A);
+    compare = {};
+    ASSERT_TRUE(device.CompareConfig(otherId.Config(), &compare));
+    EXPECT_EQ(compare.match, 0);
+    EXPECT_EQ(compare.address, 0x200003u);
+    EXPECT_EQ(compare.expected, 0x5Au);
+    EXPECT_EQ(compare.actual, image.ConfigAt(ConfigRegisterWords(layout) + 3));
+  }
 
   if (layout.dataSize) {
     chip.Poke(Area::Data, 5, image.DataAt(5) ^ 0xFF);
@@ -226,7 +248,7 @@ TEST(Pic18ProtectionTest, AProtectingConfigurationIsWrittenWholeAndErasedAgain) 
     ASSERT_TRUE(device.WriteConfig(image.Config()));
     EXPECT_TRUE(bench.sim.Chip().CodeProtected());
     for (std::uint32_t i = 0; i < layout.configWords; ++i)
-      EXPECT_EQ(bench.sim.Chip().Peek(Area::Config, i), Written(layout, i, image.ConfigAt(i))) << "config " << i;
+      EXPECT_EQ(ChipConfig(bench.sim.Chip(), layout, i), Written(layout, i, image.ConfigAt(i))) << "config " << i;
 
     ASSERT_TRUE(device.Erase());
     EXPECT_FALSE(bench.sim.Chip().CodeProtected());

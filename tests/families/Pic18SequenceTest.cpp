@@ -215,22 +215,78 @@ TEST(Pic18SequenceTest, ConfigurationPairsAreMaskedAndProgrammedByteByByte) {
   }
 }
 
-TEST(Pic18SequenceTest, ConfigurationReadTakesOneSixteenByteBlockAndKeepsFourteen) {
+TEST(Pic18SequenceTest, IdLocationsGoFirstInOneSinglePanelBufferCycleUnlessBlank) {
+  struct Case {
+    const char* device;
+    std::vector<test::Pic18Item> setup;  // before the table pointer is set
+  };
+  const Case cases[] = {
+      // Multi-panel parts select single-panel writes first.
+      {"PIC18F452", {}},
+      {"PIC18F1220", {{kCore, 0x8EA6}, {kCore, 0x9CA6}}},
+      {"PIC18F2550", {{kCore, 0x8EA6}, {kCore, 0x9CA6}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.device);
+    const MemoryLayout layout = CatalogueLayout(*FindDeviceEntry(FindDevice(c.device)));
+    ASSERT_EQ(layout.configWords, 22u);
+    MemoryImage image(&layout);
+    for (std::uint32_t i = 0; i < 14; ++i) image.SetConfigAt(i, 0);
+    for (std::uint32_t i = 0; i < 8; ++i) image.SetConfigAt(14 + i, 0x10 + i);
+    CommandScript withIds;
+    Enter(withIds, c.device);
+    if (c.setup.empty()) {
+      test::Pic18Payloads(withIds, kCore, {0x8EA6, 0x8CA6, 0x86A6});
+      test::TablePointer(withIds, 0x3C0006);
+      test::Pic18Commands(withIds, {{kWrite, 0x0000}, {kCore, 0x8EA6}, {kCore, 0x9CA6}});
+    } else {
+      test::Pic18Commands(withIds, c.setup);
+    }
+    test::TablePointer(withIds, 0x200000);
+    test::Pic18Commands(withIds, {{kWriteInc2, 0x1110}, {kWriteInc2, 0x1312}, {kWriteInc2, 0x1514}, {kWriteStart, 0x1716}});
+    test::Pic18Wait(withIds, 0x22, 10);
+    // The configuration pairs follow; only the IDs are looked at here.
+    ScriptedRun run(withIds, c.device);
+    run.device->WriteConfig(image.Config());
+    const std::vector<std::uint8_t> expected = run.programmer.device->ExpectedHostBytes();
+    ASSERT_GE(run.programmer.device->written.size(), expected.size());
+    EXPECT_EQ(test::Hex({run.programmer.device->written.begin(), run.programmer.device->written.begin() + expected.size()}),
+              test::Hex(expected));
+  }
+  // Blank IDs are left out: the pairs come right after the power-up.
+  const MemoryLayout layout = CatalogueLayout(*FindDeviceEntry(FindDevice("PIC18F452")));
+  MemoryImage blank(&layout);
+  CommandScript pairsFirst;
+  Enter(pairsFirst, "PIC18F452");
+  test::Pic18Payloads(pairsFirst, kCore, {0x8EA6, 0x8CA6, 0xEF00, 0xF800});
+  ScriptedRun run(pairsFirst, "PIC18F452");
+  run.device->WriteConfig(blank.Config());
+  const std::vector<std::uint8_t> expected = run.programmer.device->ExpectedHostBytes();
+  ASSERT_GE(run.programmer.device->written.size(), expected.size());
+  EXPECT_EQ(test::Hex({run.programmer.device->written.begin(), run.programmer.device->written.begin() + expected.size()}),
+            test::Hex(expected));
+}
+
+TEST(Pic18SequenceTest, ConfigurationReadTakesOneSixteenByteBlockKeepsFourteenThenTheIdLocations) {
   std::vector<std::uint8_t> block;
   for (std::uint8_t i = 0; i < 16; ++i) block.push_back(static_cast<std::uint8_t>(0x30 + i));
+  const std::vector<std::uint8_t> ids = {0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x47, 0x48};
   CommandScript expected;
   expected.EnterVddFirst();
   test::TablePointer(expected, 0x300000);
   test::Pic18Read(expected, 0x9, block);
+  test::TablePointer(expected, 0x200000);
+  test::Pic18Read(expected, 0x9, ids);
   expected.PowerOffVddFirst();
   ScriptedRun run(expected, "PIC18F458");
-  std::vector<std::uint8_t> config(14 + 2, 0xEE);  // two guard bytes after the area
+  std::vector<std::uint8_t> config(22 + 2, 0xEE);  // two guard bytes after the area
   EXPECT_TRUE(run.device->ReadConfig(config.data()));
   run.ExpectAllPlayed();
   EXPECT_EQ(std::vector<std::uint8_t>(config.begin(), config.begin() + 14),
             std::vector<std::uint8_t>(block.begin(), block.begin() + 14));
-  EXPECT_EQ(config[14], 0xEE);
-  EXPECT_EQ(config[15], 0xEE);
+  EXPECT_EQ(std::vector<std::uint8_t>(config.begin() + 14, config.begin() + 22), ids);
+  EXPECT_EQ(config[22], 0xEE);
+  EXPECT_EQ(config[23], 0xEE);
 }
 
 TEST(Pic18SequenceTest, DataEepromBytesUseTheFamilysWriteForm) {

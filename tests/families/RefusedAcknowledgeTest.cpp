@@ -109,6 +109,8 @@ std::vector<Operation> Operations() {
     CommandScript s = EnterPic18(true);
     test::TablePointer(s, 0x300000);
     test::Pic18Read(s, 0x9, std::vector<std::uint8_t>(16, 0xFF));
+    test::TablePointer(s, 0x200000);
+    test::Pic18Read(s, 0x9, std::vector<std::uint8_t>(8, 0xFF));
     operations.push_back(
         {"configuration compare", "PIC18F2320", s, std::make_shared<Source>("PIC18F2320"), compareConfig, true});
   }

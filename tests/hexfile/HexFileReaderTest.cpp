@@ -25,6 +25,7 @@ struct ShownPrompt {
   HexErrorKind kind;
   int line;
   std::string text;
+  std::string detail{};       // out of range: the address and what lies there
   std::uint32_t address = 0;  // HexConflictingData
 };
 
@@ -67,14 +68,27 @@ std::vector<ShownPrompt> Repeat(int times, const ShownPrompt& prompt) {
   return std::vector<ShownPrompt>(times, prompt);
 }
 
-const std::string outside16 = ":1042000001020304050607080910111213141516FC";
+// Sixteen bytes just past the PIC16F84A's program memory: words 0400H to 0407H.
+const std::string outside16 = ":100800000102030405060708091011121314151636";
+std::vector<ShownPrompt> Outside16Prompts() {
+  std::vector<ShownPrompt> prompts;
+  for (int i = 0; i < 16; ++i)
+    prompts.push_back({HexOutOfRange, 1, outside16,
+                       (i < 2 ? "0400H" : i < 4 ? "0401H" : i < 6 ? "0402H" : i < 8 ? "0403H" : i < 10 ? "0404H"
+                        : i < 12 ? "0405H" : i < 14 ? "0406H" : "0407H") +
+                           std::string("（プログラムメモリーは PIC16F84A では 03FFH までです）")});
+  return prompts;
+}
+const std::string pastProgram = "0400H（プログラムメモリーは PIC16F84A では 03FFH までです）";
+const std::string kDataByte40 = "0040H（データ EEPROM のバイト 40H: PIC16F84A の 64 バイトを超えています）";
 const std::string longLegal = Record(0, 0, std::vector<std::uint8_t>(255, 0x5A));
 
 const ReaderCase readerCases[] = {
     {"EndOfFileOnly", Target::Pic16F84A, ":00000001FF\n", {}, true, {}, {}},
+    // An empty file holds no records at all; the loader refuses it as holding nothing.
+    {"EmptyFile", Target::Pic16F84A, "", {}, true, {}, {}},
     // Changed: a file without its end record may have been cut short. Loading it is the user's
     // choice (either "continue" answer), as for every other error; Cancel refuses it.
-    {"EmptyFileHasNoEndRecord", Target::Pic16F84A, "", {}, false, {{HexNoEndRecord, 0, ""}}, {}},
     {"NoEndRecordAndNoLastLineEnd", Target::Pic16F84A, ":020000003412B8", {R::No}, true,
      {{HexNoEndRecord, 1, ":020000003412B8"}}, {{Area::Program, 0, 0x34}, {Area::Program, 1, 0x12}}},
     {"FileCutShortIsRefused", Target::Pic16F84A, ":020000003412B8\n:0100020001FC\n", {}, false,
@@ -84,15 +98,16 @@ const ReaderCase readerCases[] = {
      {{HexBadCharacter, 1, "x"}}, {{Area::Program, 0, 0x01}}},
     // Changed: two records giving one address different values; the later one silently won.
     {"SecondValueForAnAddressIsAnError", Target::Pic16F84A, ":020000003412B8\n:0100010056A8\n:00000001FF\n",
-     {}, false, {{HexConflictingData, 2, ":0100010056A8", 0x0001}},
+     {}, false, {{HexConflictingData, 2, ":0100010056A8", "", 0x0001}},
      {{Area::Program, 0, 0x34}, {Area::Program, 1, 0x12}}},
     {"ContinuedConflictTakesTheLaterValue", Target::Pic18F452,
      ":020000040030CA\n:0100000022DD\n:0100000033CC\n:00000001FF\n", {R::No}, true,
-     {{HexConflictingData, 3, ":0100000033CC", 0x300000}}, {{Area::Config, 0, 0x33}}},
+     {{HexConflictingData, 3, ":0100000033CC", "", 0x300000}}, {{Area::Config, 0, 0x33}}},
     {"SameValueTwiceIsAccepted", Target::Pic16F84A, ":020000003412B8\n:0100010012EC\n:00000001FF\n", {}, true,
      {}, {{Area::Program, 0, 0x34}, {Area::Program, 1, 0x12}}},
     {"BytesOutsideTheTargetAreNotKept", Target::DataFile, ":0100400011AE\n:01004000229D\n:00000001FF\n",
-     {R::No, R::No}, true, {{HexOutOfRange, 1, ":0100400011AE"}, {HexOutOfRange, 2, ":01004000229D"}}, {}},
+     {R::No, R::No}, true,
+     {{HexOutOfRange, 1, ":0100400011AE", kDataByte40}, {HexOutOfRange, 2, ":01004000229D", kDataByte40}}, {}},
     {"NothingAfterTheEndRecordIsRead", Target::Pic16F84A,
      ":0100000001FE\n:00000001FF\ngarbage\n:0100010002FC\n", {}, true, {}, {{Area::Program, 0, 0x01}}},
     {"BlankLineIsABadCharacter", Target::Pic16F84A, ":0100000001FE\n\n:00000001FF\n", {R::No}, true,
@@ -103,17 +118,42 @@ const ReaderCase readerCases[] = {
      {{Area::Program, 0, 0xAB}, {Area::Program, 1, 0xCD}}},
     {"ConfigurationWindowOf14BitDevice", Target::Pic16F84A, ":02400E00F13F80\n:00000001FF\n", {}, true, {},
      {{Area::Config, 14, 0xF1}, {Area::Config, 15, 0x3F}}},
-    {"EepromAddressOfProgramFileIsOutside", Target::Pic16F84A, outside16 + "\n:00000001FF\n",
-     std::vector<R>(16, R::No), true,
-     Repeat(16, {HexOutOfRange, 1, outside16}), {}},
+    {"EachByteOutsideIsPromptedWithItsAddress", Target::Pic16F84A, outside16 + "\n:00000001FF\n",
+     std::vector<R>(16, R::No), true, Outside16Prompts(), {}},
     {"YesFirstPromptsOnce", Target::Pic16F84A, outside16 + "\n", {R::Yes}, true,
-     {{HexOutOfRange, 1, outside16}}, {}},
+     {{HexOutOfRange, 1, outside16, pastProgram}}, {}},
     {"RecordRunningOffTheProgramEnd", Target::Pic16F84A, ":0407FE00112233444D\n:00000001FF\n", {R::No, R::No}, true,
-     Repeat(2, {HexOutOfRange, 1, ":0407FE00112233444D"}),
+     Repeat(2, {HexOutOfRange, 1, ":0407FE00112233444D", pastProgram}),
      {{Area::Program, 0x7FE, 0x11}, {Area::Program, 0x7FF, 0x22}}},
     {"AfterYesOnlyBadTypeStops", Target::Pic16F84A,
      outside16 + "\n:020000003412B9\nnot a record\n:00000006FA\n:0100000001FE\n", {R::Yes}, false,
-     {{HexOutOfRange, 1, outside16}}, {{Area::Program, 0, 0x34}, {Area::Program, 1, 0x12}}},
+     {{HexOutOfRange, 1, outside16, pastProgram}}, {{Area::Program, 0, 0x34}, {Area::Program, 1, 0x12}}},
+    // Data EEPROM as the 14-bit toolchains place it: word 2100H on, the byte low, the high byte dropped.
+    {"MidRangeEepromRecordsFillTheDataArea", Target::Pic16F84A, ":06420000010002000300B2\n:00000001FF\n", {}, true,
+     {}, {{Area::Data, 0, 0x01}, {Area::Data, 1, 0x02}, {Area::Data, 2, 0x03}}},
+    {"MidRangeEepromBeyondTheChip", Target::Pic16F84A, ":02428000AA0092\n:00000001FF\n", {R::No, R::No}, true,
+     Repeat(2, {HexOutOfRange, 1, ":02428000AA0092", "2140H（データ EEPROM のバイト 40H: PIC16F84A の 64 バイトを超えています）"}),
+     {}},
+    {"ConfigurationWordTwoIsNamed", Target::Pic16F84A, ":02401000FF3F70\n:00000001FF\n", {R::No, R::No}, true,
+     Repeat(2, {HexOutOfRange, 1, ":02401000FF3F70", "2008H（コンフィグレーションワード 2: PIC16F84A にはありません）"}),
+     {}},
+    {"Pic18IdLocationsAndEeprom", Target::Pic18F452,
+     ":020000040020DA\n:080000000102030405060708D4\n:0200000400F00A\n:02000000A5C396\n:0101000011ED\n:00000001FF\n",
+     {R::No}, true,
+     {{HexOutOfRange, 5, ":0101000011ED", "F00100H（データ EEPROM のバイト 100H: PIC18F452 の 256 バイトを超えています）"}},
+     {{Area::Config, 14, 0x01}, {Area::Config, 15, 0x02}, {Area::Config, 16, 0x03}, {Area::Config, 17, 0x04},
+      {Area::Config, 18, 0x05}, {Area::Config, 19, 0x06}, {Area::Config, 20, 0x07}, {Area::Config, 21, 0x08},
+      {Area::Data, 0, 0xA5}, {Area::Data, 1, 0xC3}}},
+    {"Pic18AreasOutsideAreNamed", Target::Pic18F452,
+     ":020000040020DA\n:01000800AA4D\n:020000040030CA\n:01000E00AA47\n:020000040000FA\n:01800000AAD5\n:00000001FF\n",
+     {R::No, R::No, R::No}, true,
+     {{HexOutOfRange, 2, ":01000800AA4D", "200008H（ID ロケーションは PIC18F452 では 200007H までです）"},
+      {HexOutOfRange, 4, ":01000E00AA47", "30000EH（コンフィグレーションメモリーは PIC18F452 では 30000DH までです）"},
+      {HexOutOfRange, 6, ":01800000AAD5", "008000H（プログラムメモリーは PIC18F452 では 007FFFH までです）"}},
+     {}},
+    // dsPIC30F: EEPROM word 7FFC00H at HEX FFF800H, two bytes a word in groups of four.
+    {"DsPicEepromInGroupsOfFour", Target::DsPic30F4013, ":0200000400FFFB\n:08F80000112200003344FFFF58\n:00000001FF\n",
+     {}, true, {}, {{Area::Data, 0, 0x11}, {Area::Data, 1, 0x22}, {Area::Data, 2, 0x33}, {Area::Data, 3, 0x44}}},
     {"BadChecksumKeepsTheBytes", Target::Pic16F84A, ":020000003412B9\n:0100020001FC\n:00000001FF\n", {R::No}, true,
      {{HexChecksum, 1, ":020000003412B9"}},
      {{Area::Program, 0, 0x34}, {Area::Program, 1, 0x12}, {Area::Program, 2, 0x01}}},
@@ -139,10 +179,11 @@ const ReaderCase readerCases[] = {
      {{Area::Program, 0, 0x12}, {Area::Program, 1, 0x34}, {Area::Program, 2, 0x56}, {Area::Program, 3, 0x00}}},
     {"DsPicConfigurationDropsUpperGroupBytes", Target::DsPic30F4013,
      ":0200000401F009\n:080000001FC7AABB3F00CCDDC5\n:01001C0001E2\n:00000001FF\n", {R::No}, true,
-     {{HexOutOfRange, 3, ":01001C0001E2"}},
+     {{HexOutOfRange, 3, ":01001C0001E2", "F8000EH（コンフィグレーションメモリーは dsPIC30F4013 では F8000CH までです）"}},
      {{Area::Config, 0, 0x1F}, {Area::Config, 1, 0xC7}, {Area::Config, 2, 0x3F}, {Area::Config, 3, 0x00}}},
     {"DataFileStopsAtItsSize", Target::DataFile, ":02003F0011228C\n:00000001FF\n", {R::No}, true,
-     {{HexOutOfRange, 1, ":02003F0011228C"}}, {{Area::Data, 0x3F, 0x11}}},
+     {{HexOutOfRange, 1, ":02003F0011228C", "0040H（データ EEPROM のバイト 40H: PIC16F84A の 64 バイトを超えています）"}},
+     {{Area::Data, 0x3F, 0x11}}},
     // Mended: a record of 255 bytes is legal and loads, with either line end.
     {"LongestLegalRecordLoads", Target::Pic18F452, longLegal + "\r\n:00000001FF\n", {}, true, {},
      [] {
@@ -204,9 +245,9 @@ TEST_P(ReaderCaseTest, LoadsAndPromptsAsExpected) {
   std::istringstream file(c.file);
   bool loaded = false;
   if (c.target == Target::DataFile) {
-    CHexFileReader reader(sink);
+    CHexImageReader reader(sink);
     reader.Attach(file);
-    loaded = reader.ReadIntoBuffer(image.Data(), layout.dataSize);
+    loaded = reader.ReadDataIntoImage(image, layout);
   } else {
     CHexImageReader reader(sink);
     reader.Attach(file);
@@ -217,7 +258,7 @@ TEST_P(ReaderCaseTest, LoadsAndPromptsAsExpected) {
   ASSERT_EQ(sink.shown.size(), c.prompts.size());
   for (std::size_t i = 0; i < c.prompts.size(); ++i) {
     const ShownPrompt& p = c.prompts[i];
-    EXPECT_EQ(sink.shown[i].text, Prompt(p.kind, p.line, p.text, p.address)) << "prompt " << i;
+    EXPECT_EQ(sink.shown[i].text, Prompt(p.kind, p.line, p.text, p.detail, p.address)) << "prompt " << i;
     EXPECT_EQ(sink.shown[i].caption, "Vorel");
     EXPECT_EQ(sink.shown[i].icon, MessageIcon::Error);
     EXPECT_EQ(sink.shown[i].buttons, MessageButtons::YesNoCancel);

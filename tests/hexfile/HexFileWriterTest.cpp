@@ -65,11 +65,54 @@ TEST_P(WriterRoundTripTest, ProgramFileAndDataFileReadBackExactly) {
   ASSERT_TRUE(writer.WriteBuffer(data, original.Data(), layout.dataSize));
   MemoryImage dataBack(&layout);
   std::istringstream dataFile(data.str());
-  CHexFileReader reader(sink);
+  CHexImageReader reader(sink);
   reader.Attach(dataFile);
-  ASSERT_TRUE(reader.ReadIntoBuffer(dataBack.Data(), layout.dataSize));
+  ASSERT_TRUE(reader.ReadDataIntoImage(dataBack, layout));
   EXPECT_TRUE(sink.shown.empty());
   EXPECT_EQ(Bytes(dataBack.Data(), dataBack.DataBytes()), Bytes(original.Data(), original.DataBytes()));
+
+  // One file with everything: the data EEPROM too, where the toolchains put it.
+  std::ostringstream all;
+  ASSERT_TRUE(writer.WriteImage(all, original, true));
+  MemoryImage allBack(&layout);
+  ASSERT_TRUE(ReadBack(all.str(), allBack, sink));
+  EXPECT_TRUE(sink.shown.empty());
+  EXPECT_EQ(Bytes(allBack.Program(), allBack.ProgramBytes()), Bytes(original.Program(), original.ProgramBytes()));
+  EXPECT_EQ(Bytes(allBack.Config(), allBack.ConfigBytes()), Bytes(original.Config(), original.ConfigBytes()));
+  EXPECT_EQ(Bytes(allBack.Data(), allBack.DataBytes()), Bytes(original.Data(), original.DataBytes()));
+}
+
+TEST(HexFileWriterTest, IdLocationsAndDataEepromWhereTheToolchainsPutThem) {
+  const MemoryLayout mid = Pic16F84ALayout();
+  MemoryImage midImage(&mid);
+  midImage.SetDataAt(0, 0x41);
+  midImage.SetDataAt(2, 0x43);
+  // One zero high byte a data word; the blank word between them is written inside the record.
+  EXPECT_EQ(CHexFileWriter::ImageText(midImage, true),
+            ":064200004100FF00430035\n"
+            ":00000001FF\n");
+
+  const MemoryLayout pic18 = Pic18F452Layout();
+  MemoryImage pic18Image(&pic18);
+  pic18Image.SetConfigAt(14, 0x01);  // ID location 0x200000
+  pic18Image.SetConfigAt(21, 0x0E);  // 0x200007
+  pic18Image.SetDataAt(1, 0x22);
+  EXPECT_EQ(CHexFileWriter::ImageText(pic18Image, true),
+            ":020000040020DA\n"
+            ":0800000001FFFFFFFFFFFF0EEF\n"
+            ":0200000400F00A\n"
+            ":0100010022DC\n"
+            ":00000001FF\n");
+  EXPECT_EQ(CHexFileWriter::ImageText(pic18Image), ":020000040020DA\n:0800000001FFFFFFFFFFFF0EEF\n:00000001FF\n");
+
+  const MemoryLayout dspic = DsPic30F4013Layout();
+  MemoryImage dspicImage(&dspic);
+  dspicImage.SetDataAt(0, 0x34);
+  dspicImage.SetDataAt(1, 0x12);
+  EXPECT_EQ(CHexFileWriter::ImageText(dspicImage, true),
+            ":0200000400FFFB\n"
+            ":04F8000034120000BE\n"
+            ":00000001FF\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(OneDevicePerFamily, WriterRoundTripTest,

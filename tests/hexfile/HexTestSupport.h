@@ -41,7 +41,9 @@ inline MemoryLayout Pic18F452Layout() {
   layout.configWordBits = 8;
   layout.programWords = 16384;
   layout.configBase = 0x300000;
-  layout.configWords = 14;
+  layout.configWords = 14 + 8;  // the ID locations after the configuration bytes
+  layout.idBase = 0x200000;
+  layout.idWords = 8;
   layout.dataSize = 256;
   return layout;
 }
@@ -61,7 +63,8 @@ inline MemoryLayout DsPic30F4013Layout() {
 }
 
 // The reader's prompt, written out here on its own so that the test does not restate the code.
-inline std::string Prompt(HexErrorKind kind, int line, const std::string& text, std::uint32_t address = 0) {
+inline std::string Prompt(HexErrorKind kind, int line, const std::string& text, const std::string& detail = {},
+                          std::uint32_t address = 0) {
   char hexAddress[16];
   std::snprintf(hexAddress, sizeof hexAddress, "%04XH", address);
   const std::string kinds[] = {
@@ -71,8 +74,9 @@ inline std::string Prompt(HexErrorKind kind, int line, const std::string& text, 
       "終了レコード（:00000001FF）がありません。ファイルが途中で切れている可能性があります。\n\r",
       "同じアドレスに異なるデータを与えるレコードがあります（HEXアドレス " + std::string(hexAddress) + "）。\n\r",
   };
-  return kinds[kind] + "\n\r行番号" + std::to_string(line) + ": " + text +
-         "\n\r\n\r以降の読み込みエラーを全て無視して続行しますか？\n\r\n\r"
+  return kinds[kind] + "\n\r行番号" + std::to_string(line) + ": " + text + "\n\r" +
+         (detail.empty() ? "" : detail + "\n\r") +
+         "\n\r以降の読み込みエラーを全て無視して続行しますか？\n\r\n\r"
          "はい\u3000\u3000\u3000：エラーを全て無視して読み込み続行\n\r"
          "いいえ\u3000\u3000：エラーチェックしながら読み込み続行\n\r"
          "キャンセル：読み込み中止\n\r";

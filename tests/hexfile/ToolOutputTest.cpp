@@ -179,7 +179,7 @@ TEST_F(ToolOutputTest, SrecCat255ByteRecordsWithLinearAddressing) {
   ExpectPic18F452Image(image);
 }
 
-TEST_F(ToolOutputTest, EepromBytesBelongInADataFile) {
+TEST_F(ToolOutputTest, EepromInTheProgramFileFillsTheDataAreaAsADataFileWould) {
   Assemble("ee", R"(
         list    p=16f84a
         __config 0x3FF1
@@ -189,12 +189,11 @@ TEST_F(ToolOutputTest, EepromBytesBelongInADataFile) {
         de      1, 2, 3
         end
 )");
-  // In a program file the EEPROM image (word address 0x2100) is outside the device.
+  // The EEPROM image at word address 0x2100 (HEX 0x4200), one byte a word.
   const MemoryLayout layout = Pic16F84ALayout();
   MemoryImage image(&layout);
   ASSERT_TRUE(Load(FileIn(folder, "ee.hex"), image));
-  ASSERT_EQ(sink.shown.size(), 6u);
-  EXPECT_EQ(sink.shown[0].text, Prompt(HexOutOfRange, 4, ":06420000010002000300B2"));
+  EXPECT_TRUE(sink.shown.empty());
   EXPECT_EQ(image.ProgramAt(0), 0x0000u);
   EXPECT_EQ(image.ConfigAt(7), 0x3FF1u);
 
@@ -203,13 +202,35 @@ TEST_F(ToolOutputTest, EepromBytesBelongInADataFile) {
                                            "-0x4200", "-split", "2", "0", "1", "-o", "data.hex", "-intel"}));
   MemoryImage data(&layout);
   RecordingMessageSink dataSink;
-  CHexFileReader reader(dataSink);
+  CHexImageReader reader(dataSink);
   ASSERT_TRUE(reader.Open(FileIn(folder, "data.hex")));
-  ASSERT_TRUE(reader.ReadIntoBuffer(data.Data(), layout.dataSize));
+  ASSERT_TRUE(reader.ReadDataIntoImage(data, layout));
   EXPECT_TRUE(dataSink.shown.empty());
   for (std::size_t i = 0; i < layout.dataSize; ++i) {
     EXPECT_EQ(data.DataAt(i), i < 3 ? i + 1 : 0xFFu) << "data " << i;
+    EXPECT_EQ(image.DataAt(i), data.DataAt(i)) << "data " << i;
   }
+}
+
+TEST_F(ToolOutputTest, Pic18IdLocationsAndEepromAsGpasmPlacesThem) {
+  const std::string path = Assemble("p18id", R"(
+        list    p=18f452
+        include <p18f452.inc>
+        __idlocs _IDLOC0, 1
+        __idlocs _IDLOC7, 0xE
+        org     0
+        nop
+        org     0xF00000
+        de      0x11, 0x22, 0x33
+        end
+)");
+  const MemoryLayout layout = Pic18F452Layout();
+  MemoryImage image(&layout);
+  ASSERT_TRUE(Load(path, image));
+  EXPECT_TRUE(sink.shown.empty());
+  const std::uint32_t ids[8] = {0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x0E};
+  for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(image.ConfigAt(14 + i), ids[i]) << "ID " << i;
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(image.DataAt(i), i < 3 ? 0x11 * (i + 1) : 0xFFu) << "data " << i;
 }
 
 }  // namespace

@@ -155,6 +155,33 @@ TEST_F(DocumentTest, ADeviceChangeAsksBeforeItDropsEdits) {
   EXPECT_FALSE(View().HasUnsavedEdits());
 }
 
+// A program file that holds the data EEPROM is where the data list's edits are saved, as
+// long as no data file of its own is open: 保存 writes them there, without a dialog.
+TEST_F(DocumentTest, AProgramFileWithTheEepromTakesTheDataEdits) {
+  MemoryImage image(&View().Device()->Layout());
+  image.SetProgramAt(0, 0x0001);
+  image.SetDataAt(0, 0x11);
+  const QString program = Path("all.hex");
+  ASSERT_TRUE(CHexFileWriter().WriteImage(program.toStdString(), image, true));
+  ASSERT_TRUE(Files().Open(program, HexFileKind::Program));
+  EXPECT_EQ(Cell(View(), MemoryArea::Data, 0, 1), QStringLiteral("11"));
+
+  Edit(View(), MemoryArea::Data, 0, 1, "22");
+  EXPECT_TRUE(View().HasUnsavedEdits(HexFileKind::Data));
+  bench.messages.answers = {MessageResult::Yes};
+  bench.Frame().Command(kCmdExit)->trigger();
+  EXPECT_EQ(bench.LastText(), kSaveQuestion);
+  EXPECT_EQ(dialogs, 0);
+  EXPECT_FALSE(bench.Frame().isVisible());
+  RecordingMessageSink quiet;
+  CHexImageReader reader(quiet);
+  MemoryImage saved(&View().Device()->Layout());
+  ASSERT_TRUE(reader.Open(program.toStdString()));
+  ASSERT_TRUE(reader.ReadIntoImage(saved, View().Device()->Layout()));
+  EXPECT_EQ(saved.ProgramAt(0), 0x0001u);
+  EXPECT_EQ(saved.DataAt(0), 0x22u);
+}
+
 // The close box and 終了 ask the same; a cell still open in its editor counts as an edit.
 TEST_F(DocumentTest, TheEndAsksBeforeItDropsEdits) {
   CHexListCtrl& list = View().List(MemoryArea::Program);

@@ -20,6 +20,7 @@
 #include "device/Checksum.h"
 #include "device/DeviceCatalogue.h"
 #include "hexfile/HexFileWriter.h"
+#include "hexfile/ExternalTools.h"
 #include "hexfile/HexImageReader.h"
 #include "messages/Messages.h"
 #include "ui/ChecksumLabel.h"
@@ -62,7 +63,7 @@ QStringList MenuTexts(CFileCommands& files) {
 }
 
 // A chip programmed elsewhere is read in the window and saved; vorel-cli verify finds the same
-// chip equal to the two files and prints the checksum the window shows.
+// chip equal to the two files, and to the one of すべてを保存, and prints the checksum the window shows.
 TEST(SaveTest, WhatTheWindowReadsAndSavesVerifiesAgainstTheSameChip) {
   struct Case {
     const char* device;
@@ -76,6 +77,7 @@ TEST(SaveTest, WhatTheWindowReadsAndSavesVerifiesAgainstTheSameChip) {
     const std::string state = (folder.Path() / "chip.json").string();
     const QString program = Path(folder, "read.hex");
     const QString data = Path(folder, "read-data.hex");
+    const QString all = Path(folder, "all.hex");
     std::string shown;
     {
       GuiBench bench(c.device, state);
@@ -89,6 +91,7 @@ TEST(SaveTest, WhatTheWindowReadsAndSavesVerifiesAgainstTheSameChip) {
       CFileCommands& files = bench.View().Files();
       ASSERT_TRUE(files.SaveFile(program, HexFileKind::Program));
       ASSERT_TRUE(files.SaveFile(data, HexFileKind::Data));
+      ASSERT_TRUE(files.SaveFile(all, HexFileKind::Program, true));  // すべてを保存
       shown = bench.View().Checksum().text().toStdString();
       EXPECT_EQ(bench.App().ExitInstance(), 0);  // the chip goes to the state file
     }
@@ -98,6 +101,12 @@ TEST(SaveTest, WhatTheWindowReadsAndSavesVerifiesAgainstTheSameChip) {
                                out, err))
         << err;
     EXPECT_EQ(out, shown + "\nコンペア結果：一致\n");
+    // The one file: its EEPROM records make data one of the areas compared.
+    EXPECT_TRUE(RunCliSucceeds({"--sim=" + state, "--device", c.device, "verify", all.toStdString()}, out, err)) << err;
+    EXPECT_EQ(out, shown + "\nコンペア結果：一致\n");
+    EXPECT_TRUE(RunCliSucceeds({"--sim=" + state, "--device", c.device, "verify", all.toStdString(), "--areas", "data"},
+                               out, err))
+        << err;
   }
 }
 
@@ -169,6 +178,76 @@ TEST_F(FilesTest, SaveAsAsksAndOverwriteSaveUsesTheLastNames) {
   EXPECT_EQ(bench.LastText().rfind("ファイルを保存できませんでした。\n", 0), 0u) << bench.LastText();
   EXPECT_EQ(bench.LastIcon(), MessageIcon::Error);
   EXPECT_EQ(Files().FileName(HexFileKind::Program), program);
+}
+
+// A program file with the data EEPROM and the ID locations fills all three lists; すべてを保存
+// writes them back into one file, and 上書き保存 keeps the EEPROM in such a file.
+TEST_F(FilesTest, AProgramFileWithEepromFillsTheDataListAndSaveAllKeepsItInOneFile) {
+  ASSERT_TRUE(View().SelectDevice(FindDevice("PIC18F4550")));
+  const MemoryLayout& layout = View().Device()->Layout();
+  MemoryImage image(&layout);
+  image.SetProgramAt(0, 0xEF20);
+  image.SetConfigAt(14, 0x01);  // ID location 200000H
+  image.SetConfigAt(21, 0x0E);  // 200007H
+  for (std::uint32_t i = 0; i < 3; ++i) image.SetDataAt(i, 0x11 * (i + 1));
+  const QString all = Path(folder, "all.hex");
+  ASSERT_TRUE(CHexFileWriter().WriteImage(all.toStdString(), image, true));
+
+  Edit(View(), MemoryArea::Data, 1, 1, "77");  // replaced by the file's (blank) byte
+  ASSERT_TRUE(Files().Open(all, HexFileKind::Program));
+  EXPECT_TRUE(bench.messages.shown.empty()) << bench.LastText();
+  EXPECT_TRUE(View().ProgramFileCarriedData());
+  EXPECT_EQ(Cell(View(), MemoryArea::Data, 0, 3), QStringLiteral("33"));
+  EXPECT_EQ(Cell(View(), MemoryArea::Data, 1, 1), QStringLiteral("FF"));
+  EXPECT_EQ(Cell(View(), MemoryArea::Config, 2, 0), QStringLiteral("200000"));
+  EXPECT_EQ(Cell(View(), MemoryArea::Config, 2, 1), QStringLiteral("01"));
+  EXPECT_EQ(Cell(View(), MemoryArea::Config, 2, 8), QStringLiteral("0E"));
+
+  // The item follows "データを保存" in the file menu.
+  const QList<QAction*> items = bench.Frame().menuBar()->actions().front()->menu()->actions();
+  const int saveData = static_cast<int>(items.indexOf(bench.Frame().Command(kCmdSaveData)));
+  ASSERT_GE(saveData, 0);
+  ASSERT_LT(saveData + 1, items.size());
+  EXPECT_EQ(items[saveData + 1], Files().SaveAllAction());
+  EXPECT_EQ(Files().SaveAllAction()->text(), QString::fromUtf8("すべてを保存(&A)..."));
+
+  ScriptedDialogs dialogs(Files());
+  const QString saved = Path(folder, "saved.hex");
+  dialogs.answers = {saved};
+  Files().SaveAllAction()->trigger();
+  ASSERT_EQ(dialogs.asked.size(), 1u);
+  EXPECT_EQ(dialogs.asked[0].mode, QFileDialog::AcceptSave);
+  EXPECT_EQ(ReadText(saved.toStdString()), CHexFileWriter::ImageText(image, true));
+
+  // プログラムを保存 keeps to program and configuration; 上書き保存 of the opened file keeps its EEPROM.
+  const QString programOnly = Path(folder, "program.hex");
+  ASSERT_TRUE(Files().SaveFile(programOnly, HexFileKind::Program));
+  EXPECT_EQ(ReadText(programOnly.toStdString()), CHexFileWriter::ImageText(image));
+  ASSERT_TRUE(Files().Open(all, HexFileKind::Program));
+  Edit(View(), MemoryArea::Data, 0, 1, "5A");
+  Files().SaveAction()->trigger();
+  EXPECT_EQ(Load(all).DataAt(0), 0x5Au);
+  EXPECT_EQ(Load(all).DataAt(1), 0x22u);
+}
+
+// The end record alone opens as a blank image, as vorel-cli writes a blank area; an empty file does not.
+TEST_F(FilesTest, EndRecordOnlyFilesOpenAsBlankImagesAnEmptyFileDoesNot) {
+  const QString blank = Path(folder, "blank.hex");
+  WriteText(blank.toStdString(), ":00000001FF\n");
+  Edit(View(), MemoryArea::Program, 0, 1, "0123");
+  Edit(View(), MemoryArea::Data, 0, 1, "5A");
+  EXPECT_TRUE(Files().Open(blank, HexFileKind::Program));
+  EXPECT_TRUE(Files().Open(blank, HexFileKind::Data));
+  EXPECT_TRUE(bench.messages.shown.empty()) << bench.LastText();
+  EXPECT_EQ(Cell(View(), MemoryArea::Program, 0, 1), QStringLiteral("3FFF"));
+  EXPECT_EQ(Cell(View(), MemoryArea::Data, 0, 1), QStringLiteral("FF"));
+
+  const QString empty = Path(folder, "empty.hex");
+  WriteText(empty.toStdString(), "");
+  Edit(View(), MemoryArea::Data, 0, 1, "5A");
+  EXPECT_FALSE(Files().Open(empty, HexFileKind::Data));
+  EXPECT_EQ(bench.LastText(), "Hexファイルの読み込みに失敗しました。");
+  EXPECT_EQ(Cell(View(), MemoryArea::Data, 0, 1), QStringLiteral("5A"));
 }
 
 TEST_F(FilesTest, TheDataSaveNeedsDataMemory) {

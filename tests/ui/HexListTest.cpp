@@ -68,6 +68,29 @@ TEST_F(HexListTest, ColumnsAndRowsFollowTheFormat) {
   }
 }
 
+TEST_F(HexListTest, Pic18IdLocationsHaveARowOfTheirOwnAtTheirAddress) {
+  const MemoryLayout layout = CatalogueLayout(*FindDeviceEntry(FindDevice("PIC18F4550")));
+  MemoryImage image(&layout);
+  for (std::uint32_t i = 0; i < layout.configWords; ++i) image.SetConfigAt(i, 0x40 + i);
+  CHexListModel model;
+  model.SetFormat(layout.configList);
+  model.SetData(image.Config(), static_cast<int>(layout.configWords));
+  ASSERT_EQ(model.rowCount(), 3);
+  EXPECT_EQ(model.index(1, 0).data().toString(), QStringLiteral("300008"));
+  EXPECT_EQ(model.index(1, 6).data().toString(), QStringLiteral("4D"));  // 0x30000D, the last register
+  EXPECT_EQ(model.index(1, 7).data().toString(), QString());
+  EXPECT_EQ(model.ElementIndex(model.index(1, 7)), -1);
+  EXPECT_EQ(model.index(2, 0).data().toString(), QStringLiteral("200000"));
+  EXPECT_EQ(model.index(2, 1).data().toString(), QStringLiteral("4E"));
+  EXPECT_EQ(model.ElementIndex(model.index(2, 8)), 21);
+  EXPECT_EQ(model.index(2, 9).data().toString(), QStringLiteral("NOPQRSTU"));
+  ASSERT_TRUE(model.setData(model.index(2, 8), QStringLiteral("7A"), Qt::EditRole));
+  MemoryImage back(&layout);
+  model.GetData(back.Config(), static_cast<int>(layout.configWords));
+  for (std::uint32_t i = 0; i < 21; ++i) EXPECT_EQ(back.ConfigAt(i), 0x40 + i) << i;
+  EXPECT_EQ(back.ConfigAt(21), 0x7Au);
+}
+
 TEST_F(HexListTest, BlankProgramShowsAllOnesAndItsAsciiRendering) {
   CHexListModel model;
   model.SetFormat(MidRangeProgram());

@@ -224,6 +224,32 @@ TEST_F(ViewTest, ACellStillBeingEditedIsWrittenAndComparedAsShown) {
             "コンペア結果：不一致\nプログラムメモリー\nアドレス　　　\t0001H\n読み出しデータ\t3FFFH\nコンペアデータ\t0034H\n");
 }
 
+// What the operations say beside their report is a line of the result box.
+TEST(ViewNotesTest, ProtectionAndTheKeptCalibrationWordAreLinesOfTheResultBox) {
+  {
+    GuiBench bench("PIC16F84A");
+    ASSERT_TRUE(bench.Started());
+    Edit(bench.View(), MemoryArea::Config, 0, 8, "000F");  // every code-protect bit on
+    bench.View().OnWrite();
+    EXPECT_EQ(bench.LastText(),
+              "書き込み結果\nプログラムメモリー : 完了\nデータメモリー : 完了\nコンフィグレーションメモリー : 完了\n"
+              "書き込むコンフィグレーションで CP (コードプロテクト) がオンになります: プログラムメモリーは 0 として"
+              "読み出され、元に戻せるのはイレースだけです");
+    EXPECT_EQ(bench.LastIcon(), MessageIcon::Warning);
+    // A read shows no box of its own; the warning has one.
+    bench.View().OnRead();
+    EXPECT_EQ(bench.LastText(), "チップのコンフィグレーションで CP (コードプロテクト) がオンです: プログラムメモリーは "
+                                "0 として読み出され、元に戻せるのはイレースだけです");
+    EXPECT_EQ(bench.LastIcon(), MessageIcon::Warning);
+  }
+  GuiBench bench("PIC12F629");
+  ASSERT_TRUE(bench.Started());
+  bench.View().OnWrite();
+  bench.View().OnCompare();
+  EXPECT_EQ(bench.LastText(), "コンペア結果：一致\nOSCCAL 03FFH: 保持しているので、コンペアしません");
+  EXPECT_EQ(bench.LastIcon(), MessageIcon::Information);
+}
+
 TEST_F(ViewTest, MismatchReportsAddressReadAndCompareValues) {
   View().OnWrite();
   bench.Chip().Poke(Area::Program, 0x12, 0x0345);
