@@ -58,6 +58,8 @@ constexpr std::array kOptions{
     OptionRow{"--serial-width", Value::Required, kWrite},
     OptionRow{"--serial-file", Value::Required, kWrite},
     OptionRow{"--no-skip-blank", Value::None, kWrite},
+    OptionRow{"--version", Value::None, kAnyCommand},
+    OptionRow{"--json", Value::None, kAnyCommand},
 };
 
 struct CommandRow {
@@ -182,6 +184,8 @@ bool Store(CliArguments& parsed, std::string_view name, const std::string& value
     parsed.simState = value;
   }
   if (name == "--help" || name == "-h") parsed.help = true;
+  if (name == "--version") parsed.version = true;
+  if (name == "--json") parsed.json = true;
   if (name == "--port") parsed.ports.push_back(value);
   if (name == "--device") parsed.device = value;
   if (name == "--log") parsed.logFile = value;
@@ -276,6 +280,18 @@ bool CheckPorts(const CliArguments& parsed, std::string& error) {
   return true;
 }
 
+// The defaults go where the command line names no port or device and the command uses one;
+// identify takes a device only for the simulated chip, --sim excludes a port.
+void ApplyDefaults(const CliDefaults& defaults, bool needsDevice, CliArguments& parsed) {
+  const bool usesDevice = needsDevice || parsed.sim;
+  if (parsed.device.empty() && usesDevice && !defaults.device.empty()) {
+    parsed.device = defaults.device;
+    parsed.deviceFrom = defaults.deviceFrom;
+  }
+  const bool usesPort = parsed.command != CliCommand::Devices && parsed.command != CliCommand::Ports;
+  if (parsed.ports.empty() && !parsed.sim && usesPort && !defaults.port.empty()) parsed.ports.push_back(defaults.port);
+}
+
 bool CheckSerial(const CliArguments& parsed, std::string& error) {
   const SerialArguments& serial = parsed.serial;
   if (!serial.on) {
@@ -307,6 +323,11 @@ const char* CommandName(CliCommand command) {
 }
 
 bool ParseCliArguments(const std::vector<std::string>& args, CliArguments& parsed, std::string& error) {
+  return ParseCliArguments(args, CliDefaults{}, parsed, error);
+}
+
+bool ParseCliArguments(const std::vector<std::string>& args, const CliDefaults& defaults, CliArguments& parsed,
+                       std::string& error) {
   parsed = {};
   std::vector<std::string> positional;
   std::vector<const OptionRow*> seen;
@@ -350,7 +371,7 @@ bool ParseCliArguments(const std::vector<std::string>& args, CliArguments& parse
     if (!Store(parsed, name, value, error)) return false;
     seen.push_back(row);
   }
-  if (parsed.help) return true;
+  if (parsed.help || parsed.version) return true;
 
   if (positional.empty()) {
     error = "no command given";
@@ -382,6 +403,7 @@ bool ParseCliArguments(const std::vector<std::string>& args, CliArguments& parse
 
   const bool needsDevice = parsed.command != CliCommand::Devices && parsed.command != CliCommand::Version &&
                            parsed.command != CliCommand::Identify;
+  ApplyDefaults(defaults, needsDevice, parsed);
   if (parsed.command == CliCommand::Identify && !parsed.device.empty() && !parsed.sim) {
     error = "identify finds the device itself; --device only names the simulated chip with --sim";
     return false;
@@ -395,6 +417,11 @@ bool ParseCliArguments(const std::vector<std::string>& args, CliArguments& parse
     return false;
   }
   if (!CheckPorts(parsed, error) || !CheckSerial(parsed, error)) return false;
+  if (parsed.json && parsed.command == CliCommand::Read &&
+      (parsed.programOut.empty() || parsed.programOut == "-") && (!parsed.areasGiven || parsed.areas.ProgramFile())) {
+    error = "read --json needs -o FILE: standard output holds the JSON document";
+    return false;
+  }
   if (parsed.command == CliCommand::BlankCheck && !parsed.areasGiven) parsed.areas = {true, true, true};
   if (parsed.command == CliCommand::Read || takesProgramFile) return CheckAreasAndFiles(parsed, error);
   return true;
@@ -404,6 +431,7 @@ std::string CliUsage() {
   std::ostringstream text;
   text << R"(usage: vorel-cli [--port COMn|PATH]... [--sim[=STATE.json]] --device NAME COMMAND [ARGS]
        vorel-cli [--port COMn|PATH | --sim[=STATE.json] [--device NAME]] identify
+       vorel-cli --help | --version
 
 Drives the Zentrix programmer as the Vorel window does, for scripts and production lines.
 
@@ -477,19 +505,32 @@ options:
                                in the chip (blank data bytes only right after --erase)
   --ignore-hex-errors          skip bad HEX lines and go on, instead of stopping
   --log FILE                   write the serial traffic as hex to FILE
-  --quiet                      no progress bar (it is shown only when stderr is a terminal)
+  --quiet                      no progress: neither the bar (stderr a terminal) nor the
+                               lines (stderr a file, a pipe or TERM=dumb: one per step,
+                               then at most one a second)
+  --json                       one JSON document on stdout (its shape: vorel-cli(1),
+                               JSON OUTPUT); every text and the progress go to stderr
+  --version                    print vorel-cli's version (the 'version' command asks the
+                               programmer for its firmware's)
   --help                       this text
+
+defaults:
+  Without --port (and --sim) the port is $VOREL_PORT, else the config file's
+  'port = COMn|PATH' line, else COM5; without --device the device is $VOREL_DEVICE,
+  else its 'device = NAME' line. The config file is $XDG_CONFIG_HOME/Vorel/vorel-cli.conf
+  (~/.config/Vorel/vorel-cli.conf): 'key = value' lines, '#' comments.
 
 exit codes:
   0  success (and, for verify, the chip matches)
   1  an operation failed (read, erase, write, device ID check, compare not possible;
      ports link refused); identify: no catalogue chip answered (the ID read is shown);
      or an unexpected error (its message follows "vorel-cli: unexpected error:")
-  2  usage: bad command line, unknown device
+  2  usage: bad command line, unknown device, a line of the config file not understood
   3  compare mismatch (verify, write --verify), or blank-check found a value that is not
      the erased one; the report gives area, address, values
   4  a file could not be read or written (HEX file, state file, log file, port link), or
-     a program or data file holds no data record
+     a program or data file holds no data record; or standard output or standard error
+     could not be written (a full disk, an I/O error) by a run that otherwise succeeded
   5  no programmer answered (the port did not open, or nothing answered on it)
   130  interrupted by SIGINT, SIGTERM or SIGHUP: the command in flight is finished, the
        target switched off, the port closed and the log written; a second signal ends at once

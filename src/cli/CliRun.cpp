@@ -2,7 +2,6 @@
 
 #include <sstream>
 
-#include "cli/BlankCheck.h"
 #include "cli/IdentifyCommand.h"
 #include "device/Checksum.h"
 #include "link/PortNames.h"
@@ -31,6 +30,7 @@ void CliRun::Error(const std::string& text) {
     for (char& c : firstError)
       if (c == '\n' || c == '\t') c = ' ';
   }
+  facts.messages.push_back(text);
   PrintPrefixed(err, text);
 }
 
@@ -185,6 +185,7 @@ int CliRun::Version() {
     return kExitFailed;
   }
   note = FirmwareVersionText(version);
+  facts.firmware = note;
   out << note << "\n";
   return kExitOk;
 }
@@ -193,7 +194,8 @@ int CliRun::Version() {
 int CliRun::Identify() {
   std::ostringstream named;
   ISleeper& sleeper = env.sleeper ? *env.sleeper : simulatedPauses ? static_cast<ISleeper&>(*simulatedPauses) : ownSleeper;
-  const int code = RunIdentify(*port, sleeper, named, [this](const std::string& text) { Error(text); });
+  const int code =
+      RunIdentify(*port, sleeper, named, [this](const std::string& text) { Error(text); }, &facts.identity);
   note = named.str().substr(0, named.str().find('\n'));
   out << named.str();
   return code;
@@ -206,6 +208,7 @@ int CliRun::BlankCheck() {
     Error(error);
     return kExitFailed;
   }
+  facts.notBlank = found;
   for (const NotBlank& area : found) Error(NotBlankText(area));
   if (!found.empty()) return kExitMismatch;
   const AreaSet& areas = args.areas;

@@ -108,6 +108,45 @@ void CTerminalProgress::Draw() {
   out << "\r\x1b[K" << line << std::flush;
 }
 
+CLineProgress::CLineProgress(std::function<void(const std::string&)> emit, Clock now)
+    : emit(std::move(emit)), now(std::move(now)) {}
+
+void CLineProgress::SetRange(int max) { maximum = std::max(max, 1); }
+
+bool CLineProgress::Open() {
+  shown = true;
+  position = 0;
+  text.clear();
+  lastLine.clear();
+  return true;
+}
+
+void CLineProgress::SetPos(int pos) {
+  position = std::clamp(pos, 0, maximum);
+  Emit(false);
+}
+
+void CLineProgress::SetText(const std::string& newText) {
+  const bool changed = newText != text;
+  text = newText;
+  Emit(changed);
+}
+
+void CLineProgress::Close() { shown = false; }
+
+std::string CLineProgress::Line() const { return text + " " + std::to_string(100 * position / maximum) + "%"; }
+
+void CLineProgress::Emit(bool stepBegins) {
+  // BeginProgress sets the bar before the text: wait for the text.
+  if (!shown || text.empty()) return;
+  const std::string line = Line();
+  const auto time = now();
+  if (line == lastLine || (!stepBegins && time - lastTime < kInterval)) return;
+  lastLine = line;
+  lastTime = time;
+  emit(line);
+}
+
 MessageResult CStreamMessageSink::ShowMessage(const std::string& text, const std::string&, MessageIcon,
                                               MessageButtons buttons) {
   PrintPrefixed(out, text);

@@ -17,12 +17,13 @@ const char* FamilyName(Family family) {
 }
 
 int RunIdentify(CProgrammerPort& port, ISleeper& sleeper, std::ostream& out,
-                const std::function<void(const std::string&)>& error) {
+                const std::function<void(const std::string&)>& error, std::optional<DeviceIdentity>* found) {
   DeviceIdentity identity;
   if (!IdentifyDevice(port, sleeper, identity)) {
     error(DeviceIdUnreadableLine());
     return kExitFailed;
   }
+  if (found) *found = identity;
   const std::string noId = DevicesWithoutId() + " have no device ID and cannot be identified";
   switch (identity.outcome) {
     case IdentifyOutcome::Identified:

@@ -3,10 +3,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 
 #include "device/MemoryImage.h"
+#include "families/DeviceIdentify.h"
 
 namespace vorel {
 
@@ -17,8 +19,10 @@ class ISleeper;
 const char* FamilyName(Family family);
 
 // Prints "NAME (revision R)" on out and returns 0 when catalogue devices own the ID read;
-// otherwise explains through `error`, with the ID read, and returns 1.
+// otherwise explains through `error`, with the ID read, and returns 1. `found`, when given,
+// gets what was read, if the read went through.
 int RunIdentify(CProgrammerPort& port, ISleeper& sleeper, std::ostream& out,
-                const std::function<void(const std::string&)>& error);
+                const std::function<void(const std::string&)>& error,
+                std::optional<DeviceIdentity>* found = nullptr);
 
 }  // namespace vorel

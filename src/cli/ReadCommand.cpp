@@ -8,6 +8,7 @@ namespace vorel {
 int CliRun::Read() {
   MemoryImage working(&device->Layout());
   const OperationResult result = CMemoryOperation(*device, options).Read(args.areas, working);
+  facts.operation = result;
   if (!result.Ok()) {
     PrintReport(result);
     return ExitCode(result);

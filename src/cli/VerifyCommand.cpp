@@ -7,6 +7,7 @@ namespace vorel {
 int CliRun::Verify() {
   PrintChecksum();
   const OperationResult result = CMemoryOperation(*device, options).Compare(*image, args.areas);
+  facts.operation = result;
   PrintReport(result);
   return ExitCode(result);
 }

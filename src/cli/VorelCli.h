@@ -17,6 +17,7 @@ namespace vorel {
 
 class ISleeper;
 class CRunInterrupt;
+class COutputChannel;
 
 enum CliExitCode : int {
   kExitOk = 0,
@@ -32,6 +33,15 @@ struct CliEnvironment {
   std::ostream& out;
   std::ostream& err;
   bool errIsTerminal = false;  // the progress bar is drawn only on a terminal
+  // Where the error stream is no terminal (a log, a pipe, TERM=dumb): progress as whole lines.
+  bool progressLines = false;
+  // The descriptors behind `out` and `err`, whose failed writes a run reports and ends with
+  // exit 4; null for streams that cannot fail so (the tests' strings). Not owned.
+  const COutputChannel* outChannel = nullptr;
+  const COutputChannel* errChannel = nullptr;
+  // Take the port and the device the command line leaves out from $VOREL_PORT,
+  // $VOREL_DEVICE and the config file (CliDefaults.h).
+  bool useDefaults = false;
   // Per-byte time-out of a real serial port.
   std::chrono::milliseconds serialTimeout{1000};
   // When set, --sim drives this programmer (and its chip) instead of making one; not owned.

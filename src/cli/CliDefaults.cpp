@@ -1,0 +1,86 @@
+#include "cli/CliDefaults.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <sstream>
+
+#include "hexfile/FileAccess.h"
+
+namespace vorel {
+
+namespace {
+
+constexpr std::size_t kMaxConfigBytes = 64 * 1024;
+
+std::string Trimmed(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(" \t\r");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+// True when the variable is set and not empty.
+bool TakeEnvironment(const char* name, std::string& value) {
+  const char* set = std::getenv(name);
+  if (!set || !*set) return false;
+  value = set;
+  return true;
+}
+
+}  // namespace
+
+std::string CliConfigPath() {
+  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config)
+    return std::string(config) + "/Vorel/vorel-cli.conf";
+  const char* home = std::getenv("HOME");
+  return std::string(home && *home ? home : ".") + "/.config/Vorel/vorel-cli.conf";
+}
+
+bool ParseCliConfig(const std::string& text, const std::string& path, CliDefaults& defaults, std::string& error) {
+  std::istringstream lines(text);
+  int number = 0;
+  for (std::string line; std::getline(lines, line);) {
+    ++number;
+    line = Trimmed(line);
+    if (line.empty() || line[0] == '#') continue;
+    const std::string where = path + ":" + std::to_string(number);
+    const std::size_t equals = line.find('=');
+    const std::string key = equals == std::string::npos ? line : Trimmed(line.substr(0, equals));
+    const std::string value = equals == std::string::npos ? "" : Trimmed(line.substr(equals + 1));
+    if (key != "port" && key != "device") {
+      error = where + ": unknown setting '" + key + "' (port = COMn|PATH, device = NAME)";
+      return false;
+    }
+    if (equals == std::string::npos || value.empty()) {
+      error = where + ": " + key + " needs a value (" + key + " = ...)";
+      return false;
+    }
+    if (key == "port") {
+      defaults.port = value;
+    } else {
+      defaults.device = value;
+      defaults.deviceFrom = where;
+    }
+  }
+  return true;
+}
+
+bool LoadCliDefaults(CliDefaults& defaults, std::string& error) {
+  defaults = {};
+  const std::string path = CliConfigPath();
+  struct stat status{};
+  if (::stat(path.c_str(), &status) == 0 || errno != ENOENT) {
+    std::string text, reason;
+    if (!ReadRegularFile(path, kMaxConfigBytes, text, reason)) {
+      error = "cannot read the config file " + path + ": " + reason;
+      return false;
+    }
+    if (!ParseCliConfig(text, path, defaults, error)) return false;
+  }
+  TakeEnvironment("VOREL_PORT", defaults.port);
+  if (TakeEnvironment("VOREL_DEVICE", defaults.device)) defaults.deviceFrom = "VOREL_DEVICE";
+  return true;
+}
+
+}  // namespace vorel
