@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -82,6 +83,30 @@ std::string InUse(const std::string& path) {
   return holder.empty() ? "The port is in use by another program." : "The port is in use by " + holder + ".";
 }
 
+// Why open(2) refused `path`, as a sentence; the cases a user meets with a wrong port name
+// get their own words, the rest the system's.
+std::string OpenErrorText(const std::string& path, int error) {
+  switch (error) {
+    case ENOENT: {
+      struct stat link{};
+      char target[PATH_MAX];
+      const ssize_t length = ::readlink(path.c_str(), target, sizeof target - 1);
+      if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) && length > 0)
+        return "It is a symbolic link to " + std::string(target, static_cast<std::size_t>(length)) +
+               ", which does not exist.";
+      return "It does not exist.";
+    }
+    case ELOOP: return "Its symbolic links form a loop.";
+    case EISDIR: return "It is a folder, not a serial port.";
+    case ENXIO:
+    case ENODEV: return "No device is behind it (an adapter that was unplugged leaves such a node).";
+    case EIO: return "It reports an I/O error: no hardware answers behind it (a ttyS node without a UART does that).";
+    default: break;
+  }
+  std::string text = std::strerror(error);
+  return text + ".";
+}
+
 }  // namespace
 
 std::string PortHolder(const std::string& path) {
@@ -115,8 +140,10 @@ bool PosixSerialDevice::Open(const std::string& path) {
   // Non-blocking: the time-outs come from poll, and a port without carrier does not hang the open.
   const int opened = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (opened < 0) {
-    if (errno == EACCES || errno == EPERM) openFailure = PermissionAdvice(path);
-    if (errno == EBUSY) {
+    const int error = errno;
+    openFailure = OpenErrorText(path, error);
+    if (error == EACCES || error == EPERM) openFailure = PermissionAdvice(path);
+    if (error == EBUSY) {
       // Another program's exclusive flag. Without a lock holder, a program that was killed left
       // it on a terminal that stayed open (a simulator's pseudo-terminal keeps it until its end).
       const std::string holder = PortHolder(path);
@@ -129,6 +156,8 @@ bool PosixSerialDevice::Open(const std::string& path) {
   // TIOCEXCL turns away later opens by ordinary users but not by root; the lock turns away
   // every program that locks, root included.
   if (!isatty(opened) || tcgetattr(opened, &found) != 0) {
+    openFailure = errno == ENOTTY ? "It is not a terminal device, so it cannot be a serial port."
+                                  : OpenErrorText(path, errno);
     ::close(opened);
     return false;
   }

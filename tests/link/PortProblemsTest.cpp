@@ -12,6 +12,7 @@
 
 #include <sys/file.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "link/PortNames.h"
@@ -178,6 +179,37 @@ TEST(PortProblemsTest, AMissingPermissionSaysHowToGetIt) {
   EXPECT_EQ(why,
             "Permission denied: add your user to the dialout group (sudo adduser $USER dialout), then log out and "
             "in again.");
+}
+
+// A wrong port name is the commonest mistake: each kind gets its reason on the second line.
+TEST(PortProblemsTest, APathThatIsNoSerialPortSaysWhy) {
+  TempFolder folder;
+  const std::string missing = (folder.Path() / "ttyUSB7").string();
+  const std::string dangling = (folder.Path() / "COM3").string();
+  const std::string loop = (folder.Path() / "COM4").string();
+  const std::string file = (folder.Path() / "notes.txt").string();
+  std::filesystem::create_symlink(missing, dangling);
+  std::filesystem::create_symlink(loop, loop);
+  std::ofstream(file) << "not a port\n";
+  const struct {
+    std::string path;
+    std::string why;
+  } cases[] = {
+      {missing, "It does not exist."},
+      {dangling, "It is a symbolic link to " + missing + ", which does not exist."},
+      {loop, "Its symbolic links form a loop."},
+      {"/dev/null", "It is not a terminal device, so it cannot be a serial port."},
+      {file, "It is not a terminal device, so it cannot be a serial port."},
+      {folder.Path().string(), "It is a folder, not a serial port."},
+  };
+  for (const auto& c : cases) {
+    RecordingMessageSink messages;
+    CProgrammerPort port(&messages, std::make_unique<PosixSerialDevice>(10ms));
+    port.OpenPath(c.path, kMode);
+    EXPECT_FALSE(port.IsConnected()) << c.path;
+    ASSERT_EQ(messages.shown.size(), 1u) << c.path;
+    EXPECT_EQ(messages.shown[0].text, "Cannot open " + c.path + ".\n" + c.why);
+  }
 }
 
 }  // namespace
