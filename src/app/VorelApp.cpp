@@ -17,6 +17,8 @@ bool ParseLaunchOptions(const QStringList& arguments, LaunchOptions& options, st
     const QString argument = arguments[i];
     if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
       options.help = true;
+    } else if (argument == QLatin1String("--version")) {
+      options.version = true;
     } else if (argument == QLatin1String("--sim")) {
       options.sim = true;
     } else if (argument.startsWith(QLatin1String("--sim="))) {
@@ -55,6 +57,7 @@ bool ParseLaunchOptions(const QStringList& arguments, LaunchOptions& options, st
 
 std::string UsageText() {
   return "usage: vorel [--sim[=STATE.json]] [--device NAME]\n"
+         "       vorel --help | --version\n"
          "  Without options Vorel asks for the serial port of the Zentrix programmer (COM1 to COM99;\n"
          "  COMn is the link COMn in ~/.config/Vorel/ports, else /dev/ttyS<n-1>).\n"
          "  --sim             demo mode: no port dialog; a simulated programmer runs inside Vorel and\n"
@@ -63,6 +66,7 @@ std::string UsageText() {
          "                    and saved there at exit (the format of zentrix-sim --state).\n"
          "  --device NAME     the device selected at start (default PIC16F84A; with a state file,\n"
          "                    the device it holds).\n"
+         "  --version         print Vorel's version.\n"
          "  Ctrl+Shift+D in the main window opens the developer console.\n";
 }
 

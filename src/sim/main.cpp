@@ -2,7 +2,7 @@
 //
 //   zentrix-sim --device NAME [--link PATH] [--state FILE] [--revision N] [--timing]
 //               [--stats FILE] [--fault KIND=N]... [--version-reply B0,B1,B2,B3]
-//   zentrix-sim --list | --help
+//   zentrix-sim --list | --help | --version
 //
 // Prints "ready PATH" once it serves, serves until SIGINT or SIGTERM, then
 // removes the link and writes the state and the statistics.
@@ -53,6 +53,7 @@ struct Arguments {
   bool timing = false;
   bool list = false;
   bool help = false;
+  bool showVersion = false;  // --version: this program's, not the firmware's reply
   Faults faults;
   std::array<std::uint8_t, 4> version{0x00, 0x01, 0x05, 0x00};
 };
@@ -60,7 +61,7 @@ struct Arguments {
 void PrintUsage(std::ostream& out) {
   out << "usage: zentrix-sim --device NAME [--link PATH] [--state FILE] [--revision N] [--timing]\n"
          "                   [--stats FILE] [--fault KIND=N]... [--version-reply B0,B1,B2,B3]\n"
-         "       zentrix-sim --list | --help\n"
+         "       zentrix-sim --list | --help | --version\n"
          "--link PATH: the symbolic link to create (default: COM5 in the ports folder)\n"
          "--state FILE: the chip's contents and those of the bus EEPROMs, loaded at start if present,\n"
          "              written at exit (keys below)\n"
@@ -148,6 +149,8 @@ bool ParseArguments(int argc, char** argv, Arguments& args, std::string& error) 
       args.list = true;
     } else if (option == "--help" || option == "-h") {
       args.help = true;
+    } else if (option == "--version") {
+      args.showVersion = true;
     } else if (option == "--fault") {
       if (!value(text) || !ParseFault(text, args.faults, error)) return false;
     } else if (option == "--version-reply") {
@@ -161,7 +164,7 @@ bool ParseArguments(int argc, char** argv, Arguments& args, std::string& error) 
       return false;
     }
   }
-  if (!args.list && !args.help && args.device.empty()) {
+  if (!args.list && !args.help && !args.showVersion && args.device.empty()) {
     error = "--device NAME is required";
     return false;
   }
@@ -285,6 +288,15 @@ bool Serve(Terminal& terminal, Programmer& programmer, const Clock& clock, std::
   }
 }
 
+// Standard output that could not be written (a full disk, an I/O error) is a failure, said
+// on standard error; a run whose output went nowhere must not exit 0.
+int CheckedOutput(int status) {
+  std::cout.flush();
+  if (std::cout) return status;
+  std::cerr << "zentrix-sim: cannot write standard output: " << std::strerror(errno) << "\n";
+  return kExitFailure;
+}
+
 int Run(int argc, char** argv) {
   Arguments args;
   std::string error;
@@ -295,11 +307,15 @@ int Run(int argc, char** argv) {
   }
   if (args.help) {
     PrintUsage(std::cout);
-    return kExitOk;
+    return CheckedOutput(kExitOk);
+  }
+  if (args.showVersion) {
+    std::cout << "zentrix-sim " << VOREL_VERSION << "\n";
+    return CheckedOutput(kExitOk);
   }
   if (args.list) {
     for (const std::string& name : ChipNames()) std::cout << name << "\n";
-    return kExitOk;
+    return CheckedOutput(kExitOk);
   }
   std::unique_ptr<Chip> chip = CreateChip(args.device);
   if (!chip) {
@@ -361,12 +377,13 @@ int Run(int argc, char** argv) {
     return kExitFailure;
   }
   std::cout << "ready " << link << std::endl;
+  const bool readySaid = CheckedOutput(kExitOk) == kExitOk;  // serves all the same: the link is made
 
   const bool served = Serve(terminal, programmer, clock, error);
   RemovePortLink(link, terminal.slaveName);
   lock.Release();
   terminal.Close();
-  int status = kExitOk;
+  int status = readySaid ? kExitOk : kExitFailure;
   if (!served) {
     std::cerr << "zentrix-sim: " << error << "\n";
     status = kExitFailure;
