@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "cli/OutputChannel.h"
 #include "cli/VorelCli.h"
 #include "hexfile/HexFileWriter.h"
 #include "hexfile/HexImageReader.h"
@@ -15,9 +16,15 @@ namespace vorel::test {
 CliOutcome RunVorelCli(const std::vector<std::string>& args, const CliRunOptions& options) {
   std::ostringstream out;
   std::ostringstream err;
-  const CliEnvironment env{.out = out,
-                           .err = err,
+  std::ostream outChannel(options.outChannel);
+  std::ostream errChannel(options.errChannel);
+  const CliEnvironment env{.out = options.outChannel ? outChannel : out,
+                           .err = options.errChannel ? errChannel : err,
                            .errIsTerminal = options.terminal,
+                           .progressLines = options.progressLines,
+                           .outChannel = options.outChannel,
+                           .errChannel = options.errChannel,
+                           .useDefaults = options.useDefaults,
                            .serialTimeout = options.serialTimeout,
                            .simulator = options.simulator,
                            .simulators = options.simulators,

@@ -16,6 +16,7 @@
 
 namespace vorel {
 class CRunInterrupt;
+class COutputChannel;
 }
 
 namespace vorel::test {
@@ -33,6 +34,11 @@ struct CliRunOptions {
   std::chrono::milliseconds serialTimeout{1000};
   ISleeper* sleeper = nullptr;
   CRunInterrupt* interrupt = nullptr;
+  bool progressLines = false;
+  bool useDefaults = false;  // $VOREL_PORT, $VOREL_DEVICE and the config file
+  // The stream goes to this channel instead of the outcome's string.
+  COutputChannel* outChannel = nullptr;
+  COutputChannel* errChannel = nullptr;
 };
 
 CliOutcome RunVorelCli(const std::vector<std::string>& args, const CliRunOptions& options = {});
