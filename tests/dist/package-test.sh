@@ -40,6 +40,9 @@ share=$root/usr/share
 grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$share/doc/vorel/copyright" \
   && grep -q '^License: GPL-3.0-or-later' "$share/doc/vorel/copyright" || fail "no machine-readable copyright"
 [[ $(zcat "$share/doc/vorel/changelog.gz" | head -1) == "vorel ($version) "* ]] || fail "the changelog is not of $version"
+for page in "$share"/man/man1/*.1.gz; do
+  zcat "$page" | grep -q "^\.TH .* \"Vorel $version\"" || fail "$(basename "$page") is not of Vorel $version"
+done
 chips=$("$bin/vorel-cli" devices | tail -n +2 | wc -l)
 [[ $chips -eq 72 ]] || fail "the installed vorel-cli devices lists $chips chips, not 72"
 sim_chips=$("$bin/zentrix-sim" --list | wc -l)
@@ -59,6 +62,8 @@ if [[ -x $bin/vorel ]]; then
   [[ -f $share/man/man1/vorel.1.gz ]] || fail "no manual page vorel.1.gz"
   desktop=$share/applications/org.vorel.Vorel.desktop
   metainfo=$share/metainfo/org.vorel.Vorel.metainfo.xml
+  grep -q "<release version=\"$version\"" "$metainfo" || fail "the metainfo has no release $version"
+  grep -q "<project_license>GPL-3.0-or-later</project_license>" "$metainfo" || fail "the metainfo names no licence"
   icon=$(sed -n 's/^Icon=//p' "$desktop")
   [[ -f $share/icons/hicolor/scalable/apps/$icon.svg ]] || fail "no scalable icon $icon"
   [[ -f $share/icons/hicolor/48x48/apps/$icon.png ]] || fail "no 48x48 icon $icon"
