@@ -123,7 +123,8 @@ Limit LimitOf(const DeviceEntry& entry, const MemoryLayout& layout, const Memory
   const double wordBytes = layout.programWordBits > 16 ? 3 : 2;
   const double programRead = layout.programWords * wordBytes;
   double configWritten = 0, configRead = 0, units = 0;
-  const std::uint32_t wait = entry.midRange.programWait;
+  // The cycles at the chips' documented minimum times (the catalogue's cycle times).
+  const CycleTimes* times = TimesOf(entry);
   switch (layout.family) {
     case Family::Pic16: {
       const bool baseline = layout.programWordBits == 12;
@@ -134,13 +135,13 @@ Limit LimitOf(const DeviceEntry& entry, const MemoryLayout& layout, const Memory
       std::uint32_t programCycles = nonBlankWords + (calibrated ? 1 : 0);  // the chip's own OSCCAL word
       if (entry.deviceClass == DeviceClass::Pic16F7x) programCycles = countCycles(2);
       if (entry.midRange.rowWords > 0) programCycles = countCycles(entry.midRange.rowWords);
-      const std::uint32_t dataWait = entry.deviceClass == DeviceClass::Pic16F62xA ? entry.midRange.classWait : wait;
-      units = double(programCycles + configCycles) * wait + double(dataBytes) * dataWait;
+      units = double(programCycles) * times->program.minimum + double(configCycles) * times->config.minimum +
+              double(dataBytes) * times->data.minimum;
       break;
     }
     case Family::Pic18: {
       configWritten = configRead = 14;
-      constexpr std::uint32_t kProgramWait = 10, kStatusWriteUnits = 40, kTimedWriteUnits = 50;
+      constexpr std::uint32_t kStatusWriteUnits = 50;  // a polled data EEPROM write, as the simulated chip takes it
       const std::uint32_t panels = std::max<std::uint32_t>(1, 2 * layout.programWords / 8192);
       std::uint32_t cycles = 0;
       if (entry.deviceClass == DeviceClass::Pic18F2550) {
@@ -156,8 +157,8 @@ Limit LimitOf(const DeviceEntry& entry, const MemoryLayout& layout, const Memory
           cycles += data ? 1 : 0;
         }
       }
-      const std::uint32_t dataUnits = entry.deviceClass == DeviceClass::Pic18F1220 ? kTimedWriteUnits : kStatusWriteUnits;
-      units = double(cycles + 14) * kProgramWait + double(dataBytes) * dataUnits;
+      const std::uint32_t dataUnits = times->data.wait > 0 ? times->data.minimum : kStatusWriteUnits;
+      units = double(cycles) * times->program.minimum + 14.0 * times->config.minimum + double(dataBytes) * dataUnits;
       break;
     }
     case Family::DsPic30:

@@ -29,11 +29,14 @@ bool CheckProgram(CTargetDevice& device, const DeviceEntry& entry, std::vector<N
 
 // Configuration memory holds the device ID, calibration bits and bits that read as 0, and
 // which of them a family compares is the family's own knowledge: so the family's compare
-// runs against an erased image. Each difference it reports is counted and then taken into
-// the image, until the compare matches; a configuration area has a handful of elements.
-bool CheckConfig(CTargetDevice& device, std::vector<NotBlank>& found) {
+// runs against an image of the erased chip. That is not all ones: an erased configuration
+// holds the values the chip's documents give it (CONFIG1L of an erased PIC18F4550 reads 00).
+// Each difference the compare reports is counted and then taken into the image, until the
+// compare matches; a configuration area has a handful of elements.
+bool CheckConfig(CTargetDevice& device, const DeviceEntry& entry, std::vector<NotBlank>& found) {
   const MemoryLayout& layout = device.Layout();
   MemoryImage expected(&layout);
+  for (std::uint32_t i = 0; i < layout.configWords; ++i) expected.SetConfigAt(i, ErasedConfig(entry, i));
   const auto step = static_cast<std::uint32_t>(std::max(layout.configList.addressStep, 1));
   std::vector<bool> taken(layout.configWords, false);
   NotBlank area{"configuration memory"};
@@ -73,8 +76,8 @@ bool CheckData(CTargetDevice& device, std::vector<NotBlank>& found) {
 bool CheckBlank(CTargetDevice& device, const DeviceEntry& entry, const AreaSet& areas, std::vector<NotBlank>& found,
                 std::string& error) {
   found.clear();
-  const bool ok = (!areas.program || CheckProgram(device, entry, found)) && (!areas.config || CheckConfig(device, found)) &&
-                  (!areas.data || CheckData(device, found));
+  const bool ok = (!areas.program || CheckProgram(device, entry, found)) &&
+                  (!areas.config || CheckConfig(device, entry, found)) && (!areas.data || CheckData(device, found));
   if (!ok) error = kReadFailedText;
   return ok;
 }

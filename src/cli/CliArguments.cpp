@@ -20,6 +20,7 @@ constexpr unsigned kWrite = Bit(CliCommand::Write);
 constexpr unsigned kVerify = Bit(CliCommand::Verify);
 constexpr unsigned kPorts = Bit(CliCommand::Ports);
 constexpr unsigned kBlankCheck = Bit(CliCommand::BlankCheck);
+constexpr unsigned kConfig = Bit(CliCommand::Config);
 constexpr unsigned kChipCommands = kRead | kErase | kWrite | kVerify | kBlankCheck;
 
 enum class Value { None, Required, OnlyAttached };  // OnlyAttached: --sim or --sim=FILE
@@ -58,6 +59,9 @@ constexpr std::array kOptions{
     OptionRow{"--serial-width", Value::Required, kWrite},
     OptionRow{"--serial-file", Value::Required, kWrite},
     OptionRow{"--no-skip-blank", Value::None, kWrite},
+    OptionRow{"--config", Value::Required, kWrite},
+    OptionRow{"--list", Value::None, kConfig},
+    OptionRow{"--show-config", Value::None, kRead | kVerify},
     OptionRow{"--version", Value::None, kAnyCommand},
     OptionRow{"--json", Value::None, kAnyCommand},
 };
@@ -74,6 +78,7 @@ constexpr std::array kCommands{
     CommandRow{"ports", CliCommand::Ports},
     CommandRow{"blank-check", CliCommand::BlankCheck},
     CommandRow{"identify", CliCommand::Identify},
+    CommandRow{"config", CliCommand::Config},
 };
 
 const OptionRow* FindOption(std::string_view name) {
@@ -202,6 +207,9 @@ bool Store(CliArguments& parsed, std::string_view name, const std::string& value
   if (name == "--all") parsed.allPorts = true;
   if (name == "--skip-calibration-compare") parsed.skipCalibrationCompare = true;
   if (name == "--no-skip-blank") parsed.skipBlank = false;
+  if (name == "--config") parsed.configAssignments.push_back(value);
+  if (name == "--list") parsed.listSettings = true;
+  if (name == "--show-config") parsed.showConfig = true;
   return true;
 }
 
@@ -394,12 +402,20 @@ bool ParseCliArguments(const std::vector<std::string>& args, const CliDefaults& 
 
   if (parsed.command == CliCommand::Ports) return CheckPortsOperands(positional, parsed, error);
   const bool takesProgramFile = parsed.command == CliCommand::Write || parsed.command == CliCommand::Verify;
-  const std::size_t allowed = takesProgramFile ? 2 : 1;
+  const bool takesFile = takesProgramFile || parsed.command == CliCommand::Config;
+  const std::size_t allowed = takesFile ? 2 : 1;
   if (positional.size() > allowed) {
     error = "unexpected argument '" + positional[allowed] + "'";
     return false;
   }
-  if (takesProgramFile && positional.size() == 2) parsed.programFile = positional[1];
+  if (takesFile && positional.size() == 2) parsed.programFile = positional[1];
+  if (parsed.command == CliCommand::Config) {
+    if (parsed.listSettings && !parsed.programFile.empty()) {
+      error = "config --list takes no FILE.hex";
+      return false;
+    }
+    parsed.areas = {.config = true};
+  }
 
   const bool needsDevice = parsed.command != CliCommand::Devices && parsed.command != CliCommand::Version &&
                            parsed.command != CliCommand::Identify;
@@ -423,7 +439,13 @@ bool ParseCliArguments(const std::vector<std::string>& args, const CliDefaults& 
     return false;
   }
   if (parsed.command == CliCommand::BlankCheck && !parsed.areasGiven) parsed.areas = {true, true, true};
-  if (parsed.command == CliCommand::Read || takesProgramFile) return CheckAreasAndFiles(parsed, error);
+  if (parsed.command == CliCommand::Read || takesProgramFile) {
+    if (!CheckAreasAndFiles(parsed, error)) return false;
+  }
+  if (!parsed.configAssignments.empty() && !parsed.areas.config) {
+    error = "--config sets configuration words but --areas leaves out config";
+    return false;
+  }
   return true;
 }
 
@@ -456,6 +478,11 @@ commands:
   ports link COMn PATH [--force]
                                make COMn the link to PATH in the ports folder; a live
                                link is replaced only with --force
+  config [FILE.hex]            the configuration settings by name, one line each:
+                               2007H  FOSC = HS  HS oscillator; from FILE.hex, or read
+                               from the chip without one (nothing is written); bits that
+                               no value has show as FOSC = 0x2?
+  config --list                every setting of the --device and its values (no port)
   blank-check [--areas AREAS]  check that the areas (default: all the chip has) hold only
                                the erased value; calibration words and the device ID
                                are left out, as a compare leaves them out
@@ -504,6 +531,14 @@ options:
                                a write leaves out blank ones where that changes nothing
                                in the chip (blank data bytes only right after --erase)
   --ignore-hex-errors          skip bad HEX lines and go on, instead of stopping
+  --config NAME=VALUE[,NAME=VALUE...]
+                               write: set configuration settings by name in the file's
+                               configuration words before writing (may be repeated; any
+                               letter case; 'config --list' shows them); one that turns
+                               on code or data protection or low-voltage entry is said
+  --show-config                read, verify: also print the configuration settings by
+                               name (read: of the chip, on stderr when the HEX file goes
+                               to stdout; verify: of the file)
   --log FILE                   write the serial traffic as hex to FILE
   --quiet                      no progress: neither the bar (stderr a terminal) nor the
                                lines (stderr a file, a pipe or TERM=dumb: one per step,
@@ -515,9 +550,9 @@ options:
   --help                       this text
 
 defaults:
-  Without --port (and --sim) the port is $VOREL_PORT, else the config file's
+  Without --port (and --sim) the port is $VOREL_PORT, else the defaults file's
   'port = COMn|PATH' line, else COM5; without --device the device is $VOREL_DEVICE,
-  else its 'device = NAME' line. The config file is $XDG_CONFIG_HOME/Vorel/vorel-cli.conf
+  else its 'device = NAME' line. The defaults file is $XDG_CONFIG_HOME/Vorel/vorel-cli.conf
   (~/.config/Vorel/vorel-cli.conf): 'key = value' lines, '#' comments.
 
 exit codes:
@@ -525,7 +560,8 @@ exit codes:
   1  an operation failed (read, erase, write, device ID check, compare not possible;
      ports link refused); identify: no catalogue chip answered (the ID read is shown);
      or an unexpected error (its message follows "vorel-cli: unexpected error:")
-  2  usage: bad command line, unknown device, a line of the config file not understood
+  2  usage: bad command line, unknown device, unknown --config setting or value, a line
+     of the defaults file not understood
   3  compare mismatch (verify, write --verify), or blank-check found a value that is not
      the erased one; the report gives area, address, values
   4  a file could not be read or written (HEX file, state file, log file, port link), or

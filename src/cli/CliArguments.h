@@ -14,7 +14,7 @@
 
 namespace vorel {
 
-enum class CliCommand { None, Devices, Version, Read, Erase, Write, Verify, Ports, Identify, BlankCheck };
+enum class CliCommand { None, Devices, Version, Read, Erase, Write, Verify, Ports, Identify, BlankCheck, Config };
 
 // write --serial: a number per chip, placed into the image before it is written.
 enum class SerialFormat { Retlw, Word, Bytes };
@@ -71,6 +71,12 @@ struct CliArguments {
   int linkPort = 0;
   std::string linkTarget;
   SerialArguments serial;
+
+  // Configuration settings by name: write --config NAME=VALUE[,...] (each option as given),
+  // config --list, read and verify --show-config. config FILE.hex names the file in programFile.
+  std::vector<std::string> configAssignments;
+  bool listSettings = false;
+  bool showConfig = false;
 };
 
 // False with a one-line reason when the command line is not usable.

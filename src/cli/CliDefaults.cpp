@@ -12,7 +12,7 @@ namespace vorel {
 
 namespace {
 
-constexpr std::size_t kMaxConfigBytes = 64 * 1024;
+constexpr std::size_t kMaxDefaultsFileBytes = 64 * 1024;
 
 std::string Trimmed(const std::string& text) {
   const std::size_t first = text.find_first_not_of(" \t\r");
@@ -30,14 +30,14 @@ bool TakeEnvironment(const char* name, std::string& value) {
 
 }  // namespace
 
-std::string CliConfigPath() {
+std::string DefaultsFilePath() {
   if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config)
     return std::string(config) + "/Vorel/vorel-cli.conf";
   const char* home = std::getenv("HOME");
   return std::string(home && *home ? home : ".") + "/.config/Vorel/vorel-cli.conf";
 }
 
-bool ParseCliConfig(const std::string& text, const std::string& path, CliDefaults& defaults, std::string& error) {
+bool ParseDefaultsFile(const std::string& text, const std::string& path, CliDefaults& defaults, std::string& error) {
   std::istringstream lines(text);
   int number = 0;
   for (std::string line; std::getline(lines, line);) {
@@ -49,7 +49,7 @@ bool ParseCliConfig(const std::string& text, const std::string& path, CliDefault
     const std::string key = equals == std::string::npos ? line : Trimmed(line.substr(0, equals));
     const std::string value = equals == std::string::npos ? "" : Trimmed(line.substr(equals + 1));
     if (key != "port" && key != "device") {
-      error = where + ": unknown setting '" + key + "' (port = COMn|PATH, device = NAME)";
+      error = where + ": unknown key '" + key + "' (port = COMn|PATH, device = NAME)";
       return false;
     }
     if (equals == std::string::npos || value.empty()) {
@@ -68,15 +68,15 @@ bool ParseCliConfig(const std::string& text, const std::string& path, CliDefault
 
 bool LoadCliDefaults(CliDefaults& defaults, std::string& error) {
   defaults = {};
-  const std::string path = CliConfigPath();
+  const std::string path = DefaultsFilePath();
   struct stat status{};
   if (::stat(path.c_str(), &status) == 0 || errno != ENOENT) {
     std::string text, reason;
-    if (!ReadRegularFile(path, kMaxConfigBytes, text, reason)) {
-      error = "cannot read the config file " + path + ": " + reason;
+    if (!ReadRegularFile(path, kMaxDefaultsFileBytes, text, reason)) {
+      error = "cannot read the defaults file " + path + ": " + reason;
       return false;
     }
-    if (!ParseCliConfig(text, path, defaults, error)) return false;
+    if (!ParseDefaultsFile(text, path, defaults, error)) return false;
   }
   TakeEnvironment("VOREL_PORT", defaults.port);
   if (TakeEnvironment("VOREL_DEVICE", defaults.device)) defaults.deviceFrom = "VOREL_DEVICE";

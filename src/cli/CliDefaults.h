@@ -1,7 +1,7 @@
 #pragma once
 // What vorel-cli takes when the command line does not say: the port and the device of a
 // workstation that always uses the same ones. $VOREL_PORT and $VOREL_DEVICE first, else the
-// config file's "port = COM3" and "device = PIC16F628A" lines. The command line always wins.
+// defaults file's "port = COM3" and "device = PIC16F628A" lines. The command line always wins.
 
 #include <string>
 
@@ -14,13 +14,13 @@ struct CliDefaults {
 };
 
 // $XDG_CONFIG_HOME/Vorel/vorel-cli.conf, else ~/.config/Vorel/vorel-cli.conf.
-std::string CliConfigPath();
+std::string DefaultsFilePath();
 
-// The settings of a config file's text: "key = value" lines, '#' comments, blank lines.
+// The defaults of the defaults file's text: "key = value" lines, '#' comments, blank lines.
 // False with "FILE:LINE: reason" for a line it does not understand.
-bool ParseCliConfig(const std::string& text, const std::string& path, CliDefaults& defaults, std::string& error);
+bool ParseDefaultsFile(const std::string& text, const std::string& path, CliDefaults& defaults, std::string& error);
 
-// The config file (none is fine), then the environment over it. False with the reason
+// The defaults file (none is fine), then the environment over it. False with the reason
 // when the file cannot be read or holds a line it does not understand.
 bool LoadCliDefaults(CliDefaults& defaults, std::string& error);
 

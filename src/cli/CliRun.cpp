@@ -44,6 +44,7 @@ int CliRun::Run() {
     case CliCommand::Verify: return Finish(Verify());
     case CliCommand::BlankCheck: return Finish(BlankCheck());
     case CliCommand::Identify: return Finish(Identify());
+    case CliCommand::Config: return Finish(ShowConfig());
     case CliCommand::Devices:
     case CliCommand::Ports:
     case CliCommand::None: break;

@@ -67,6 +67,7 @@ class CliRun {
   int Write();
   int Verify();
   int BlankCheck();
+  int ShowConfig();
 
   // The operation's report: results on the output, warnings and errors on the error stream.
   void PrintReport(const OperationResult& result);

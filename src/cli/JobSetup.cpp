@@ -4,6 +4,7 @@
 
 #include "cli/CliJob.h"
 #include "cli/CliSeams.h"
+#include "cli/ConfigCommand.h"
 #include "cli/Sha256.h"
 #include "operations/HexLoading.h"
 #include "operations/ReportTexts.h"
@@ -67,7 +68,8 @@ bool CliJobSetup::DropMissingAreas() {
 }
 
 int CliJobSetup::LoadFiles() {
-  if (args.command != CliCommand::Write && args.command != CliCommand::Verify) return kExitOk;
+  const bool configFile = args.command == CliCommand::Config && !args.programFile.empty();
+  if (args.command != CliCommand::Write && args.command != CliCommand::Verify && !configFile) return kExitOk;
   job.files.emplace(&job.layout);
   if (args.areas.ProgramFile()) {
     CHexErrorAnswer answers(args.ignoreHexErrors);
@@ -79,7 +81,7 @@ int CliJobSetup::LoadFiles() {
     const HexLoadResult loaded = LoadDataFile(args.dataFile, answers, *job.files);
     if (const int code = ReportHexLoad(args.dataFile, answers, loaded); code != kExitOk) return code;
   }
-  return kExitOk;
+  return ApplyConfigAssignments(args, *job.entry, *job.files, err);
 }
 
 int CliJobSetup::ReportHexLoad(const std::string& path, const CHexErrorAnswer& answers, const HexLoadResult& loaded) {

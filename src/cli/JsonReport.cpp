@@ -196,6 +196,7 @@ JsonDocument PortJson(const std::string& port, const PortOutcome& outcome, const
       }
       if (args.command == CliCommand::Write) json["serial"] = run.Serial() ? JsonDocument(*run.Serial()) : JsonDocument();
       break;
+    case CliCommand::Config:  // its settings stay text, on stderr
     case CliCommand::Devices:
     case CliCommand::Ports:
     case CliCommand::None: break;

@@ -1,6 +1,7 @@
 // vorel-cli read: the chip's areas into HEX files (program and configuration, data).
 
 #include "cli/CliRun.h"
+#include "cli/ConfigCommand.h"
 #include "hexfile/HexFileWriter.h"
 
 namespace vorel {
@@ -14,6 +15,9 @@ int CliRun::Read() {
     return ExitCode(result);
   }
   const AreaSet& areas = args.areas;
+  // The settings must not mix with a HEX file on the output.
+  const bool hexToOut = areas.ProgramFile() && (args.programOut.empty() || args.programOut == "-");
+  if (args.showConfig && areas.config) PrintSettings(working, hexToOut ? err : out);
   CHexFileWriter writer;
   if (areas.ProgramFile()) {
     const bool written =

@@ -9,6 +9,7 @@
 #include "cli/CliJob.h"
 #include "cli/CliRun.h"
 #include "cli/CliSeams.h"
+#include "cli/ConfigCommand.h"
 #include "cli/Gang.h"
 #include "cli/IdentifyCommand.h"
 #include "cli/JsonReport.h"
@@ -104,6 +105,8 @@ int RunJob(CliArguments parsed, const CliEnvironment& env, JsonDocument* json) {
     if (json) (*json)["device"] = std::string(job.entry->name);
   }
   if (const int code = PrepareJobSaying(job, env, json); code != kExitOk) return code;
+  if (job.args.command == CliCommand::Config && (job.args.listSettings || job.files))
+    return RunConfigWithoutChip(job, text, env.err);
   const bool compares = job.args.command == CliCommand::Write || job.args.command == CliCommand::Verify;
   if (json && compares && job.files && job.args.areas.ProgramFile()) AddChecksum(*json, *job.files);
   std::vector<PortPlan> plans;

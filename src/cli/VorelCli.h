@@ -40,7 +40,7 @@ struct CliEnvironment {
   const COutputChannel* outChannel = nullptr;
   const COutputChannel* errChannel = nullptr;
   // Take the port and the device the command line leaves out from $VOREL_PORT,
-  // $VOREL_DEVICE and the config file (CliDefaults.h).
+  // $VOREL_DEVICE and the defaults file (CliDefaults.h).
   bool useDefaults = false;
   // Per-byte time-out of a real serial port.
   std::chrono::milliseconds serialTimeout{1000};

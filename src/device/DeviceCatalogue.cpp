@@ -1,5 +1,7 @@
 #include "device/DeviceCatalogue.h"
 
+#include <gputils/ConfigDefaults.h>
+
 namespace vorel {
 
 namespace {
@@ -7,58 +9,124 @@ namespace {
 using C = DeviceClass;
 using F = Family;
 
-// Programming parameters by class: programWait, eraseWait, command table, class wait, rowWords,
-// OSCCAL addresses, and the configuration word's held bits and the unimplemented bits that read 1
-// (each group's datasheet configuration word register; gputils' headers name the same bits).
+// The cycle times of each class: the wait the host gives a cycle (programmer units of 100 µs),
+// the documented minimum, and the documents (Microchip's programming specifications; where open
+// tools' device tables give a longer time, that one).
+constexpr CycleTime Cycle(std::uint16_t wait, std::uint16_t minimum, std::string_view source) {
+  return {.wait = wait, .minimum = minimum, .source = source};
+}
+
+constexpr CycleTime k16F84AProgram = Cycle(100, 80, "DS30262: TPROG 8 ms (programming only, 0x18)");
+constexpr CycleTimes k16F84ATimes{
+    .program = k16F84AProgram, .config = k16F84AProgram, .data = k16F84AProgram,
+    .erase = Cycle(100, 100, "DS30262: erase 8 ms; open tools' tables 10 ms")};
+constexpr CycleTime k16F87xProgram = Cycle(40, 40, "DS39025 Table 6-1: TPROG 4 ms (programming only, 0x18)");
+constexpr CycleTimes k16F87xTimes{
+    .program = k16F87xProgram, .config = k16F87xProgram, .data = k16F87xProgram,
+    .erase = Cycle(100, 80, "DS39025: TERA + TPROG 8 ms (erase/programming, 0x08)")};
+// EEPROM cells: every cycle takes 20 ms.
+constexpr CycleTime k16F84Cycle =
+    Cycle(200, 200, "PIC16F84 programming document (EEPROM cells): 20 ms, as two open tools' tables give it");
+constexpr CycleTimes k16F84Times{
+    .program = k16F84Cycle, .config = k16F84Cycle, .data = k16F84Cycle, .erase = k16F84Cycle};
+constexpr CycleTime k16F716Program = Cycle(20, 20, "DS40245: TPROG 2 ms (externally timed 0x18)");
+constexpr CycleTimes k16F716Times{
+    .program = k16F716Program, .config = k16F716Program, .erase = Cycle(60, 60, "DS40245: TERA 6 ms")};
+constexpr CycleTime k16F7xProgram = Cycle(10, 10, "DS30324: TPROG 1 ms (externally timed 0x08)");
+constexpr CycleTimes k16F7xTimes{
+    .program = k16F7xProgram, .config = k16F7xProgram, .erase = Cycle(300, 300, "DS30324: TERA 30 ms (chip erase)")};
+constexpr CycleTime k16F62xAProgram = Cycle(40, 40, "DS41196: TPROG 4 ms (0x08)");
+constexpr CycleTimes k16F62xATimes{
+    .program = k16F62xAProgram, .config = k16F62xAProgram, .data = Cycle(60, 60, "DS41196: TDPROG 6 ms"),
+    .erase = Cycle(60, 60, "DS41196: TERA 6 ms")};
+constexpr CycleTime k16F87xAProgram = Cycle(100, 100, "DS39589: TPROG2 10 ms (erase/programming, 0x08)");
+constexpr CycleTimes k16F87xATimes{
+    .program = k16F87xAProgram, .config = k16F87xAProgram, .data = k16F87xAProgram,
+    .erase = Cycle(100, 100, "DS39589: TPROG3 10 ms (chip erase)")};
+constexpr CycleTime k16F6xxProgram = Cycle(30, 30, "DS41204, DS41244: TPROG2 3 ms (externally timed 0x18)");
+constexpr CycleTimes k16F6xxTimes{
+    .program = k16F6xxProgram, .config = k16F6xxProgram,
+    .data = Cycle(60, 60, "DS41204, DS41244: TPROG1 6 ms (data EEPROM)"),
+    .erase = Cycle(60, 60, "DS41204, DS41244: TERA 6 ms")};
+constexpr CycleTime k16F818Program = Cycle(10, 10, "DS39603: TPROG1 1 ms (externally timed 0x18)");
+constexpr CycleTimes k16F818Times{
+    .program = k16F818Program, .config = k16F818Program, .data = k16F818Program,
+    .erase = Cycle(80, 80, "DS39603: TPROG4 8 ms (chip erase)"),
+    .rowErase = Cycle(10, 10, "DS39603: TPROG2 1 ms (row erase, 0x08)")};
+constexpr CycleTime k12F629Program = Cycle(20, 20, "DS41191: TPROG2 2 ms (externally timed 0x18)");
+constexpr CycleTimes k12F629Times{
+    .program = k12F629Program, .config = k12F629Program, .data = Cycle(60, 60, "DS41191: TPROG1 6 ms (data EEPROM)"),
+    .erase = Cycle(80, 60, "DS41191: TERA 6 ms")};
+constexpr CycleTime k16F54Program = Cycle(20, 20, "DS41207: TPROG 2 ms");
+constexpr CycleTimes k16F54Times{
+    .program = k16F54Program, .config = k16F54Program, .erase = Cycle(100, 100, "DS41207: TERA 10 ms")};
+constexpr CycleTime k12F508Program = Cycle(20, 20, "DS41227: TPROG 2 ms");
+constexpr CycleTimes k12F508Times{
+    .program = k12F508Program, .config = k12F508Program, .erase = Cycle(100, 100, "DS41227: TERA 10 ms")};
+
+// PIC18F: the hold of the start-programming command (program and configuration) and the wait
+// after the bulk erase. The data EEPROM writes poll the chip's write bit, except the PIC18F1220
+// group's, which the programmer times.
+constexpr CycleTime kPic18ConfigCycle = Cycle(50, 50, "P9 1 ms in the programming documents; open tools' tables 5 ms");
+constexpr Pic18Parameters kPic18FXX2{.times = {
+    .program = Cycle(10, 10, "DS39576: P9 1 ms"), .config = kPic18ConfigCycle,
+    .erase = Cycle(150, 150, "DS39576: P11 10 ms; open tools' tables 15 ms")}};
+constexpr Pic18Parameters kPic18F2431{.times = {
+    .program = Cycle(10, 10, "DS30500: P9 1 ms"), .config = kPic18ConfigCycle,
+    .erase = Cycle(150, 150, "DS30500: P11 5 ms; open tools' tables 15 ms")}};
+constexpr Pic18Parameters kPic18F1220{.times = {
+    .program = Cycle(10, 10, "DS39592: P9 1 ms"), .config = kPic18ConfigCycle,
+    .data = Cycle(50, 50, "open tools' tables: 5 ms (data EEPROM write)"),
+    .erase = Cycle(150, 150, "DS39592: P11 10 ms; open tools' tables 15 ms")}};
+constexpr Pic18Parameters kPic18F2550{.times = {
+    .program = Cycle(10, 10, "DS39622: P9 1 ms"), .config = kPic18ConfigCycle,
+    .erase = Cycle(150, 150, "DS39622: P11 5 ms; open tools' tables 15 ms")}};
+
+// Programming parameters by class: command table, cycle times, rowWords, OSCCAL addresses, and
+// the configuration word's held bits and the unimplemented bits that read 1 (each group's
+// datasheet configuration word register; gputils' headers name the same bits).
 constexpr MidRangeParameters kPic16F84A{
-    .programWait = 100, .eraseWait = 100, .commands = &kMidRangeCommands,
-    .configWord = {.held = 0x3FFF, .readAsOne = 0}};
+    .commands = &kMidRangeCommands, .times = k16F84ATimes, .configWord = {.held = 0x3FFF, .readAsOne = 0}};
 constexpr MidRangeParameters kPic16F87x{
-    .programWait = 20, .eraseWait = 100, .commands = &kMidRangeCommands,
-    .configWord = {.held = 0x3BFF, .readAsOne = 0x0400}};
+    .commands = &kMidRangeCommands, .times = k16F87xTimes, .configWord = {.held = 0x3BFF, .readAsOne = 0x0400}};
 constexpr MidRangeParameters kPic16F84{
-    .programWait = 100, .eraseWait = 100, .commands = &kMidRangeCommands,
-    .configWord = {.held = 0x3FFF, .readAsOne = 0}};
+    .commands = &kMidRangeCommands, .times = k16F84Times, .configWord = {.held = 0x3FFF, .readAsOne = 0}};
 constexpr MidRangeParameters kPic16F716{
-    .programWait = 20, .eraseWait = 60, .commands = &kEnd0EChipErase09Commands,
+    .commands = &kEnd0EChipErase09Commands, .times = k16F716Times,
     .configWord = {.held = 0x20CF, .readAsOne = 0x1F30}};
 constexpr MidRangeParameters kPic16F7x{
-    .programWait = 10, .eraseWait = 100, .commands = &kEnd0EChipErase09Commands, .classWait = 30,
+    .commands = &kEnd0EChipErase09Commands, .times = k16F7xTimes,
     .configWord = {.held = 0x005F, .readAsOne = 0x3FA0}};
 constexpr MidRangeParameters kPic16F62xA{
-    .programWait = 25, .eraseWait = 60, .commands = &kBegin08Commands, .classWait = 60,
-    .configWord = {.held = 0x21FF, .readAsOne = 0x1E00}};
+    .commands = &kBegin08Commands, .times = k16F62xATimes, .configWord = {.held = 0x21FF, .readAsOne = 0x1E00}};
 constexpr MidRangeParameters kPic16F87xA{
-    .programWait = 80, .eraseWait = 80, .commands = &kMidRangeCommands, .rowWords = 8,
+    .commands = &kMidRangeCommands, .times = k16F87xATimes, .rowWords = 8,
     .configWord = {.held = 0x2FCF, .readAsOne = 0x1030}};
 // PIC12F683, PIC16F631/677/684/685/687/688/689/690: bits 13-12 unimplemented.
 constexpr MidRangeParameters kPic16F6xxRow4{
-    .programWait = 30, .eraseWait = 60, .commands = &kEnd0ACommands, .rowWords = 4,
+    .commands = &kEnd0ACommands, .times = k16F6xxTimes, .rowWords = 4,
     .configWord = {.held = 0x0FFF, .readAsOne = 0x3000}};
 // PIC12F635, PIC16F636/639 and the PIC16F91x: bit 12 is WURE or DEBUG, bit 13 unimplemented.
 constexpr MidRangeParameters kPic16F91xRow4{
-    .programWait = 30, .eraseWait = 60, .commands = &kEnd0ACommands, .rowWords = 4,
+    .commands = &kEnd0ACommands, .times = k16F6xxTimes, .rowWords = 4,
     .configWord = {.held = 0x1FFF, .readAsOne = 0x2000}};
 constexpr MidRangeParameters kPic16F91xRow8{
-    .programWait = 30, .eraseWait = 60, .commands = &kEnd0ACommands, .rowWords = 8,
+    .commands = &kEnd0ACommands, .times = k16F6xxTimes, .rowWords = 8,
     .configWord = {.held = 0x1FFF, .readAsOne = 0x2000}};
 constexpr MidRangeParameters kPic16F818{
-    .programWait = 10, .eraseWait = 80, .commands = &kMidRangeCommands, .classWait = 10, .rowWords = 4,
+    .commands = &kMidRangeCommands, .times = k16F818Times, .rowWords = 4,
     .configWord = {.held = 0x3FFF, .readAsOne = 0}};
 // Bits 11-9 unimplemented and read 0; bits 13-12 are the band-gap calibration.
 constexpr MidRangeParameters kPic12F629{
-    .programWait = 20, .eraseWait = 80, .commands = &kEnd0ACommands, .oscCalAddress = 0x3FF,
+    .commands = &kEnd0ACommands, .times = k12F629Times, .oscCalAddress = 0x3FF,
     .configWord = {.held = 0x31FF, .readAsOne = 0}};
 constexpr MidRangeParameters kPic16F54{
-    .programWait = 20, .eraseWait = 100, .commands = &kEnd0ECommands,
-    .configWord = {.held = 0x000F, .readAsOne = 0x0FF0}};
+    .commands = &kEnd0ECommands, .times = k16F54Times, .configWord = {.held = 0x000F, .readAsOne = 0x0FF0}};
 constexpr MidRangeParameters kPic12F508{
-    .programWait = 20, .eraseWait = 100, .commands = &kEnd0ECommands,
-    .oscCalAddress = 0x1FF, .backupOscCalAddress = 0x204,
+    .commands = &kEnd0ECommands, .times = k12F508Times, .oscCalAddress = 0x1FF, .backupOscCalAddress = 0x204,
     .configWord = {.held = 0x001F, .readAsOne = 0x0FE0}};
 constexpr MidRangeParameters kPic12F509{
-    .programWait = 20, .eraseWait = 100, .commands = &kEnd0ECommands,
-    .oscCalAddress = 0x3FF, .backupOscCalAddress = 0x404,
+    .commands = &kEnd0ECommands, .times = k12F508Times, .oscCalAddress = 0x3FF, .backupOscCalAddress = 0x404,
     .configWord = {.held = 0x001F, .readAsOne = 0x0FE0}};
 
 bool IsBaseline(DeviceClass deviceClass) { return deviceClass == C::Pic16F54 || deviceClass == C::Pic12F508; }
@@ -73,7 +141,7 @@ HexListFormat Format(std::int32_t valueDigits, std::int32_t valueBits, std::uint
 }  // namespace
 
 // One row a device, in menu order. revisionBits is 5 unless given; midRange only for the
-// 12-bit and 14-bit classes.
+// 12-bit and 14-bit classes, pic18 only for the PIC18F classes.
 const std::array<DeviceEntry, kDeviceCount> kDeviceCatalogue{{
     {.name = "PIC12F508", .deviceClass = C::Pic12F508, .family = F::Pic16, .pinCount = 8,
      .programWords = 512, .configWords = 1, .dataSize = 0, .deviceId = 0x0000, .midRange = kPic12F508},
@@ -135,10 +203,10 @@ const std::array<DeviceEntry, kDeviceCount> kDeviceCatalogue{{
      .programWords = 2048, .configWords = 8, .dataSize = 0, .deviceId = 0x1140, .midRange = kPic16F716},
     {.name = "PIC16F818", .deviceClass = C::Pic16F818, .family = F::Pic16, .pinCount = 18,
      .programWords = 1024, .configWords = 8, .dataSize = 128, .deviceId = 0x04C0,
-     .midRange = kPic16F818, .revisionBits = 4},
+     .midRange = kPic16F818},
     {.name = "PIC16F819", .deviceClass = C::Pic16F818, .family = F::Pic16, .pinCount = 18,
      .programWords = 2048, .configWords = 8, .dataSize = 256, .deviceId = 0x04E0,
-     .midRange = kPic16F818, .revisionBits = 4},
+     .midRange = kPic16F818},
     {.name = "PIC16F873", .deviceClass = C::Pic16F84A, .family = F::Pic16, .pinCount = 28,
      .programWords = 4096, .configWords = 8, .dataSize = 128, .deviceId = 0x0960, .midRange = kPic16F87x},
     {.name = "PIC16F873A", .deviceClass = C::Pic16F87xA, .family = F::Pic16, .pinCount = 28,
@@ -175,39 +243,39 @@ const std::array<DeviceEntry, kDeviceCount> kDeviceCatalogue{{
      .programWords = 8192, .configWords = 10, .dataSize = 256, .deviceId = 0x1460,
      .midRange = kPic16F91xRow8, .revisionBits = 4},
     {.name = "PIC18F242", .deviceClass = C::Pic18FXX2, .family = F::Pic18, .pinCount = 28,
-     .programWords = 8192, .configWords = 14, .dataSize = 256, .deviceId = 0x0480},
+     .programWords = 8192, .configWords = 14, .dataSize = 256, .deviceId = 0x0480, .pic18 = kPic18FXX2},
     {.name = "PIC18F248", .deviceClass = C::Pic18FXX2, .family = F::Pic18, .pinCount = 28,
-     .programWords = 8192, .configWords = 14, .dataSize = 256, .deviceId = 0x0800},
+     .programWords = 8192, .configWords = 14, .dataSize = 256, .deviceId = 0x0800, .pic18 = kPic18FXX2},
     {.name = "PIC18F252", .deviceClass = C::Pic18FXX2, .family = F::Pic18, .pinCount = 28,
-     .programWords = 16384, .configWords = 14, .dataSize = 256, .deviceId = 0x0400},
+     .programWords = 16384, .configWords = 14, .dataSize = 256, .deviceId = 0x0400, .pic18 = kPic18FXX2},
     {.name = "PIC18F258", .deviceClass = C::Pic18FXX2, .family = F::Pic18, .pinCount = 28,
-     .programWords = 16384, .configWords = 14, .dataSize = 256, .deviceId = 0x0840},
+     .programWords = 16384, .configWords = 14, .dataSize = 256, .deviceId = 0x0840, .pic18 = kPic18FXX2},
     {.name = "PIC18F442", .deviceClass = C::Pic18FXX2, .family = F::Pic18, .pinCount = 40,
-     .programWords = 8192, .configWords = 14, .dataSize = 256, .deviceId = 0x04A0},
+     .programWords = 8192, .configWords = 14, .dataSize = 256, .deviceId = 0x04A0, .pic18 = kPic18FXX2},
     {.name = "PIC18F448", .deviceClass = C::Pic18FXX2, .family = F::Pic18, .pinCount = 40,
-     .programWords = 8192, .configWords = 14, .dataSize = 256, .deviceId = 0x0820},
+     .programWords = 8192, .configWords = 14, .dataSize = 256, .deviceId = 0x0820, .pic18 = kPic18FXX2},
     {.name = "PIC18F452", .deviceClass = C::Pic18FXX2, .family = F::Pic18, .pinCount = 40,
-     .programWords = 16384, .configWords = 14, .dataSize = 256, .deviceId = 0x0420},
+     .programWords = 16384, .configWords = 14, .dataSize = 256, .deviceId = 0x0420, .pic18 = kPic18FXX2},
     {.name = "PIC18F458", .deviceClass = C::Pic18FXX2, .family = F::Pic18, .pinCount = 40,
-     .programWords = 16384, .configWords = 14, .dataSize = 256, .deviceId = 0x0860},
+     .programWords = 16384, .configWords = 14, .dataSize = 256, .deviceId = 0x0860, .pic18 = kPic18FXX2},
     {.name = "PIC18F1220", .deviceClass = C::Pic18F1220, .family = F::Pic18, .pinCount = 18,
-     .programWords = 2048, .configWords = 14, .dataSize = 256, .deviceId = 0x07E0},
+     .programWords = 2048, .configWords = 14, .dataSize = 256, .deviceId = 0x07E0, .pic18 = kPic18F1220},
     {.name = "PIC18F1320", .deviceClass = C::Pic18F1220, .family = F::Pic18, .pinCount = 18,
-     .programWords = 4096, .configWords = 14, .dataSize = 256, .deviceId = 0x07C0},
+     .programWords = 4096, .configWords = 14, .dataSize = 256, .deviceId = 0x07C0, .pic18 = kPic18F1220},
     {.name = "PIC18F2220", .deviceClass = C::Pic18F1220, .family = F::Pic18, .pinCount = 28,
-     .programWords = 2048, .configWords = 14, .dataSize = 256, .deviceId = 0x0580},
+     .programWords = 2048, .configWords = 14, .dataSize = 256, .deviceId = 0x0580, .pic18 = kPic18F1220},
     {.name = "PIC18F2320", .deviceClass = C::Pic18F1220, .family = F::Pic18, .pinCount = 28,
-     .programWords = 4096, .configWords = 14, .dataSize = 256, .deviceId = 0x0500},
+     .programWords = 4096, .configWords = 14, .dataSize = 256, .deviceId = 0x0500, .pic18 = kPic18F1220},
     {.name = "PIC18F2431", .deviceClass = C::Pic18F2431, .family = F::Pic18, .pinCount = 28,
-     .programWords = 8192, .configWords = 14, .dataSize = 256, .deviceId = 0x08C0},
+     .programWords = 8192, .configWords = 14, .dataSize = 256, .deviceId = 0x08C0, .pic18 = kPic18F2431},
     {.name = "PIC18F2550", .deviceClass = C::Pic18F2550, .family = F::Pic18, .pinCount = 28,
-     .programWords = 16384, .configWords = 14, .dataSize = 256, .deviceId = 0x1240},
+     .programWords = 16384, .configWords = 14, .dataSize = 256, .deviceId = 0x1240, .pic18 = kPic18F2550},
     {.name = "PIC18F4220", .deviceClass = C::Pic18F1220, .family = F::Pic18, .pinCount = 40,
-     .programWords = 2048, .configWords = 14, .dataSize = 256, .deviceId = 0x05A0},
+     .programWords = 2048, .configWords = 14, .dataSize = 256, .deviceId = 0x05A0, .pic18 = kPic18F1220},
     {.name = "PIC18F4320", .deviceClass = C::Pic18F1220, .family = F::Pic18, .pinCount = 40,
-     .programWords = 4096, .configWords = 14, .dataSize = 256, .deviceId = 0x0520},
+     .programWords = 4096, .configWords = 14, .dataSize = 256, .deviceId = 0x0520, .pic18 = kPic18F1220},
     {.name = "PIC18F4550", .deviceClass = C::Pic18F2550, .family = F::Pic18, .pinCount = 40,
-     .programWords = 16384, .configWords = 14, .dataSize = 256, .deviceId = 0x1200},
+     .programWords = 16384, .configWords = 14, .dataSize = 256, .deviceId = 0x1200, .pic18 = kPic18F2550},
     {.name = "dsPIC30F2010", .deviceClass = C::DsPic30F4012, .family = F::DsPic30, .pinCount = 28,
      .programWords = 4096, .configWords = 7, .dataSize = 1024, .deviceId = 0x0040, .revisionBits = 0},
     {.name = "dsPIC30F2011", .deviceClass = C::DsPic30F, .family = F::DsPic30, .pinCount = 18,
@@ -295,6 +363,32 @@ MemoryLayout CatalogueLayout(const DeviceEntry& entry) {
       break;
   }
   return layout;
+}
+
+const CycleTimes* TimesOf(const DeviceEntry& entry) {
+  switch (entry.family) {
+    case Family::Pic16: return &entry.midRange.times;
+    case Family::Pic18: return &entry.pic18.times;
+    case Family::DsPic30: return nullptr;
+  }
+  return nullptr;
+}
+
+std::uint32_t ErasedConfig(const DeviceEntry& entry, std::uint32_t index) {
+  const MemoryLayout layout = CatalogueLayout(entry);
+  const std::uint32_t blank = BlankValue(layout.configWordBits);
+  if (entry.family == Family::DsPic30) return index < kDsPic30ErasedConfig.size() ? kDsPic30ErasedConfig[index] : blank;
+  const std::uint32_t address = layout.configBase + index;
+  for (const gputils::ConfigWord& word : gputils::FindChipConfig(entry.name)) {
+    if (word.address != address) continue;
+    if (entry.family == Family::Pic18) return word.erased & blank;
+    // The configuration word as the chip holds it: its unimplemented bits read fixed.
+    const ConfigWordBits& bits = entry.midRange.configWord;
+    return ((word.erased & bits.held) | bits.readAsOne) & blank;
+  }
+  // Only a PIC18F configuration byte can be missing from gputils' list: the chip has no such
+  // register there, and it reads 0.
+  return entry.family == Family::Pic18 ? 0 : blank;
 }
 
 }  // namespace vorel

@@ -89,17 +89,38 @@ struct ConfigWordBits {
   std::uint16_t readAsOne = 0;
 };
 
+// One programming cycle: the wait the host gives it, in the programmer's units of 100 µs, and the
+// shortest time the chip's programming documents allow (where sources differ, the longest of
+// them), with the documents named. A wait below its minimum programs cells that may lose their
+// data later; the simulated chips refuse such a cycle.
+struct CycleTime {
+  std::uint16_t wait = 0;  // 0: the host times no such cycle (none, or the chip reports its end)
+  std::uint16_t minimum = 0;
+  std::string_view source;
+};
+
+// The cycles of a class. Waits above 255 go out as a command's wait byte followed by Wait commands.
+struct CycleTimes {
+  CycleTime program{};   // a program-memory word, word pair, row or chunk
+  CycleTime config{};    // a user ID or configuration word; a PIC18F configuration byte
+  CycleTime data{};      // a data EEPROM byte
+  CycleTime erase{};     // bulk or chip erase
+  CycleTime rowErase{};  // the row erase before a configuration row (CPic16F818)
+};
+
 // Programming parameters of a 12-bit or 14-bit device; zero where a class has no use for them.
 struct MidRangeParameters {
-  std::uint8_t programWait = 0;  // programmer time units
-  std::uint8_t eraseWait = 0;
   const IcspCommandTable* commands = nullptr;
-  // The class's own wait: chipEraseWait (CPic16F7x), dataWriteWait (CPic16F62xA), rowEraseWait (CPic16F818).
-  std::uint8_t classWait = 0;
+  CycleTimes times{};
   std::uint8_t rowWords = 0;  // row-programming classes
   std::uint16_t oscCalAddress = 0;        // calibration classes
   std::uint16_t backupOscCalAddress = 0;  // CPic12F508
   ConfigWordBits configWord;
+};
+
+// Programming parameters of a PIC18F device.
+struct Pic18Parameters {
+  CycleTimes times{};
 };
 
 struct DeviceEntry {
@@ -113,10 +134,11 @@ struct DeviceEntry {
   // The chip's ID with its revision bits clear: the word at 0x2006 (14-bit), DEVID2:DEVID1
   // (PIC18F), DEVID (dsPIC30F); 0 where the chip has none (12-bit chips, PIC16F84).
   std::uint16_t deviceId;
-  MidRangeParameters midRange{};  // 12-bit and 14-bit classes; the others carry their own
+  MidRangeParameters midRange{};  // 12-bit and 14-bit classes
+  Pic18Parameters pic18{};        // PIC18F classes
   // The low bits of the ID word that are the silicon revision: 5 (bits 4:0) on most chips,
-  // 4 on the PIC16F87xA, PIC16F818/819 and PIC16F91x; 0 on the dsPIC30F, whose revision is
-  // a word of its own (DEVREV, 0xFF0002).
+  // 4 on the PIC16F87xA and PIC16F91x; 0 on the dsPIC30F, whose revision is a word of its own
+  // (DEVREV, 0xFF0002).
   std::uint8_t revisionBits = 5;
 };
 
@@ -135,6 +157,21 @@ int FindDevice(std::string_view name);
 bool IsOfferedInMenu(int index);
 // The complete layout of a catalogue device: geometry, word widths and list formats.
 MemoryLayout CatalogueLayout(const DeviceEntry& entry);
+
+// The cycles the host times for the device; null for the dsPIC30F, whose writes the programmer
+// times itself (its write command waits for the chip).
+const CycleTimes* TimesOf(const DeviceEntry& entry);
+
+// What configuration memory element `index` holds on an erased chip, in the element's width:
+// gputils' erased values for the PIC12F/PIC16F/PIC18F chips (a PIC18F byte gputils does not
+// list reads 0), the values the Erase command writes for the dsPIC30F. The user IDs read erased;
+// the device ID and calibration words are the chip's own and read as erased here.
+std::uint32_t ErasedConfig(const DeviceEntry& entry, std::uint32_t index);
+
+// The values the Erase command writes into the dsPIC30F configuration registers after the bulk
+// erase (FOSC, FWDT, FBORPOR, FBS, FSS, FGS, FICD).
+inline constexpr std::array<std::uint16_t, 7> kDsPic30ErasedConfig{0xC100, 0x803F, 0x87B3, 0x310F,
+                                                                   0x330F, 0x0007, 0xC003};
 
 // The bits of the device's ID word that are the silicon revision; 0 for a chip without an ID.
 constexpr std::uint16_t RevisionMask(const DeviceEntry& entry) {

@@ -147,6 +147,15 @@ void CTargetDevice::JoinWorker() {
   if (worker.joinable()) worker.join();
 }
 
+bool CTargetDevice::WaitUnits(std::uint32_t units) {
+  for (; units > 0;) {
+    const auto chunk = static_cast<std::uint8_t>(units < 255 ? units : 255);
+    if (!port->Wait(chunk)) return false;
+    units -= chunk;
+  }
+  return true;
+}
+
 void CTargetDevice::BeginProgress(const std::string& text) {
   if (!progress) return;
   progress->Open();

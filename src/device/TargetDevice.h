@@ -144,6 +144,9 @@ class CTargetDevice {
     return options && options->skipBlank && (!cycleErasesFirst || erasedFirst);
   }
   bool ErasedFirst() const { return erasedFirst; }
+  // Waits `units` of the programmer's 100 µs after the command just sent: one Wait command holds
+  // at most 255 units, a longer time takes several.
+  bool WaitUnits(std::uint32_t units);
 
   CProgrammerPort* port;
   ProgrammerOptions* options;

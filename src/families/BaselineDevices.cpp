@@ -30,7 +30,7 @@ bool CPic16F54::EraseAll() { return EraseProgram(); }
 bool CPic16F54::EraseProgram() {
   // From 0xFFF: one increment to address 0, then 0x200 more.
   return EnterProgramMode() && IncrementAddress(0) && IncrementAddress(0x200) &&
-         port->SendIcspCommand(cmdBulkEraseProgram, 1, eraseWait) && ExitProgramMode();
+         SendWaited(cmdBulkEraseProgram, eraseWait) && ExitProgramMode();
 }
 
 bool CPic16F54::PrepareProgramWrite() {
@@ -98,7 +98,7 @@ bool CPic12F508::ReadBackupOscCal(std::uint16_t& value) {
 bool CPic12F508::EraseProgram() {
   // The bulk erase at 0xFFF spares the backup copy, from which OSCCAL is restored.
   std::uint16_t oscCal = 0;
-  if (!(ReadBackupOscCal(oscCal) && EnterProgramMode() && port->SendIcspCommand(cmdBulkEraseProgram, 1, eraseWait) &&
+  if (!(ReadBackupOscCal(oscCal) && EnterProgramMode() && SendWaited(cmdBulkEraseProgram, eraseWait) &&
         ExitProgramMode()))
     return false;
   if (!options->keepCalibration) return true;

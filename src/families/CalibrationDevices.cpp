@@ -22,7 +22,7 @@ bool CPic12F629::ProgramWordVerified(bool programMemory, std::uint16_t value) {
   for (std::uint32_t attempt = 0; attempt < programRetries; ++attempt) {
     std::uint16_t word = 0;
     if (!(port->LoadDataWord(programMemory ? cmdLoadProgram : cmdLoadData, value) &&
-          port->SendTimedCommands(cmdBeginProgram, cmdEndProgram, programWait) &&
+          port->SendTimedCommands(cmdBeginProgram, cmdEndProgram, programMemory ? programWait : dataWait) &&
           port->ReadDataWords(programMemory ? cmdReadProgram : cmdReadData, &word, 0)))
       return false;
     if ((word & mask) == (value & mask)) return IncrementAddress(0);
@@ -61,7 +61,7 @@ bool CPic12F629::RestoreCalibration(const std::uint16_t* oscCal, const std::uint
 
 bool CPic12F629::EraseProgram() {
   const auto bulkErase = [this] {
-    return EnterProgramMode() && LoadConfiguration(0) && port->SendIcspCommand(cmdBulkEraseProgram, 1, eraseWait);
+    return EnterProgramMode() && LoadConfiguration(0) && SendWaited(cmdBulkEraseProgram, eraseWait);
   };
   if (!options->keepCalibration) return bulkErase() && ExitProgramMode();
   std::uint16_t oscCal = 0;
@@ -74,12 +74,12 @@ bool CPic12F629::EraseProgram() {
 }
 
 bool CPic12F629::EraseData() {
-  return EnterProgramMode() && port->SendIcspCommand(cmdBulkEraseData, 1, eraseWait) && ExitProgramMode();
+  return EnterProgramMode() && SendWaited(cmdBulkEraseData, eraseWait) && ExitProgramMode();
 }
 
 bool CPic12F629::PrepareProgramWrite() { return SetBlockParams(true, cmdBeginProgram, cmdEndProgram, programWait); }
 
-bool CPic12F629::PrepareDataWrite() { return SetBlockParams(false, cmdBeginProgram, cmdEndProgram, programWait); }
+bool CPic12F629::PrepareDataWrite() { return SetBlockParams(false, cmdBeginProgram, cmdEndProgram, dataWait); }
 
 void CPic12F629::DoWriteProgram() {
   BeginProgress("プログラムメモリー書き込み中...");

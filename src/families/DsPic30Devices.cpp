@@ -22,10 +22,6 @@ constexpr DsPicConfigTable kMasksGroupB{0xC30F, 0x803F, 0x87B3, 0x310F, 0x330F, 
 constexpr DsPicConfigTable kForcedGroupA{0x0000, 0x0000, 0x0700, 0x310F, 0x330F, 0x0000, 0x0000};
 constexpr DsPicConfigTable kForced3010{0x0000, 0x0000, 0x0000, 0x310F, 0x330F, 0x0000, 0x0000};
 constexpr DsPicConfigTable kForcedGroupB{0x0000, 0x0000, 0x0000, 0x310F, 0x330F, 0x0004, 0x0000};
-// Written by the Erase command after the bulk erase.
-constexpr DsPicConfigTable kErasedValues{0xC100, 0x803F, 0x87B3, 0x310F, 0x330F, 0x0007, 0xC003};
-
-constexpr int kFgs = 5;
 constexpr std::uint32_t kInstructionBlank = 0xFFFFFF;  // an erased 24-bit program word
 
 int Percent(std::uint32_t done, std::uint32_t total) { return static_cast<int>(100 * done / total); }
@@ -42,7 +38,7 @@ CDsPic30F::CDsPic30F(const DeviceEntry& entry, CProgrammerPort* port, Programmer
     : CTargetDevice(port, options, progress),
       configMaskWords(kMasksGroupA),
       configForcedBits(Is3010Group(entry.name) ? kForced3010 : kForcedGroupA),
-      configErasedValues(kErasedValues) {
+      configErasedValues(kDsPic30ErasedConfig) {
   layout = CatalogueLayout(entry);
 }
 
@@ -288,12 +284,9 @@ std::uint16_t CDsPic30F::PlainConfigValue(int i) const {
   return static_cast<std::uint16_t>((configForcedBits[index] | source) & configMaskWords[index]);
 }
 
-std::uint16_t CDsPic30F::ConfigWriteValue(int i) {
-  std::uint16_t value = PlainConfigValue(i);
-  // FGS: bit 2 follows bit 1.
-  if (i == kFgs) value = static_cast<std::uint16_t>(value & 0x0002 ? value | 0x0004 : value & ~0x0004);
-  return value;
-}
+// Every register reads back as written: FGS too, whose bit 2 stays set under code protection
+// (0x5 with GCP programmed).
+std::uint16_t CDsPic30F::ConfigWriteValue(int i) { return PlainConfigValue(i); }
 
 bool CDsPic30F::PrepareDataWrite() { return ExecuteResetVector(); }
 
@@ -318,7 +311,5 @@ CDsPic30F4012::CDsPic30F4012(const DeviceEntry& entry, CProgrammerPort* port, Pr
   configMaskWords = kMasksGroupB;
   configForcedBits = kForcedGroupB;
 }
-
-std::uint16_t CDsPic30F4012::ConfigWriteValue(int i) { return PlainConfigValue(i); }
 
 }  // namespace vorel

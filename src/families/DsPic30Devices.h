@@ -24,6 +24,8 @@ class CDsPic30F : public CTargetDevice {
   // Powers the target down; the layout (data EEPROM base, list formats) comes with the catalogue entry.
   bool Prepare() override;
   void GetLayout(MemoryLayout& destination) const override;
+  // The bits of each configuration register the chip implements.
+  const DsPicConfigTable& ConfigMasks() const { return configMaskWords; }
   void DoReadProgram() override;
   void DoWriteProgram() override;
   void DoCompareProgram() override;
@@ -76,14 +78,11 @@ class CDsPic30F : public CTargetDevice {
   DsPicConfigTable configErasedValues{};
 };
 
-// dsPIC30F2010, 4011, 4012: their own configuration tables; FGS expected as written.
+// dsPIC30F2010, 4011, 4012: their own configuration tables.
 class CDsPic30F4012 : public CDsPic30F {
  public:
   CDsPic30F4012(const DeviceEntry& entry, CProgrammerPort* port, ProgrammerOptions* options,
                 IProgressView* progress);
-
- protected:
-  std::uint16_t ConfigWriteValue(int i) override;
 };
 
 }  // namespace vorel

@@ -14,8 +14,9 @@ CMidRangeDevice::CMidRangeDevice(const DeviceEntry& entry, CProgrammerPort* port
                                  IProgressView* progress)
     : CTargetDevice(port, options, progress),
       IcspCommandTable(*entry.midRange.commands),
-      programWait(entry.midRange.programWait),
-      eraseWait(entry.midRange.eraseWait),
+      programWait(static_cast<std::uint8_t>(entry.midRange.times.program.wait)),
+      dataWait(static_cast<std::uint8_t>(entry.midRange.times.data.wait)),
+      eraseWait(entry.midRange.times.erase.wait),
       configWordBits(entry.midRange.configWord) {
   layout = CatalogueLayout(entry);
 }
@@ -66,6 +67,11 @@ bool CMidRangeDevice::ConfigWordsDiffer(std::uint16_t a, std::uint16_t b) const 
 }
 
 bool CMidRangeDevice::LoadConfiguration(std::uint16_t value) { return port->LoadDataWord(cmdLoadConfig, value); }
+
+bool CMidRangeDevice::SendWaited(std::uint8_t code, std::uint16_t units) {
+  const auto first = static_cast<std::uint8_t>(units < 255 ? units : 255);
+  return port->SendIcspCommand(code, 1, first) && WaitUnits(units - first);
+}
 
 void CMidRangeDevice::Finish(bool ok) {
   ExitProgramMode();  // the target is powered down on every path; the outcome is already known
@@ -318,15 +324,15 @@ bool CPic16F84A::EraseProgram() {
   // protection; a power cycle then restarts at address 0 for the bulk erase.
   return EnterProgramMode() && LoadConfiguration(0x3FFF) && IncrementAddress(7) &&
          port->SendIcspCommand(0x01, 1, 0) && port->SendIcspCommand(0x07, 1, 0) &&
-         port->SendIcspCommand(cmdBeginEraseProgram, 1, eraseWait) && port->SendIcspCommand(0x01, 1, 0) &&
+         SendWaited(cmdBeginEraseProgram, eraseWait) && port->SendIcspCommand(0x01, 1, 0) &&
          port->SendIcspCommand(0x07, 1, 0) && port->PowerOffVddFirst() && port->PowerOnVddFirst() &&
          port->LoadDataWord(cmdLoadProgram, 0xFFFF) && port->SendIcspCommand(cmdBulkEraseProgram, 1, 0) &&
-         port->SendIcspCommand(cmdBeginEraseProgram, 1, eraseWait) && ExitProgramMode();
+         SendWaited(cmdBeginEraseProgram, eraseWait) && ExitProgramMode();
 }
 
 bool CPic16F84A::EraseData() {
   return EnterProgramMode() && port->LoadDataWord(cmdLoadData, 0xFFFF) &&
-         port->SendIcspCommand(cmdBulkEraseData, 1, 0) && port->SendIcspCommand(cmdBeginEraseProgram, 1, eraseWait) &&
+         port->SendIcspCommand(cmdBulkEraseData, 1, 0) && SendWaited(cmdBeginEraseProgram, eraseWait) &&
          ExitProgramMode();
 }
 
@@ -354,7 +360,7 @@ bool CPic16F84A::ProgramConfigWords(const std::uint16_t* words, std::uint8_t cou
   return port->ProgramWords(words, count);
 }
 
-bool CPic16F84A::PrepareDataWrite() { return SetBlockParams(false, cmdBeginProgram, kNoEndCommand, programWait); }
+bool CPic16F84A::PrepareDataWrite() { return SetBlockParams(false, cmdBeginProgram, kNoEndCommand, dataWait); }
 
 bool CPic16F84A::PrepareDataRead() { return true; }
 
@@ -379,7 +385,7 @@ bool CPic16F84::ProgramWordVerified(bool programMemory, std::uint16_t value) {
   for (std::uint32_t attempt = 0; attempt < programRetries; ++attempt) {
     std::uint16_t word = 0;
     if (!(port->LoadDataWord(programMemory ? cmdLoadProgram : cmdLoadData, value) &&
-          port->SendIcspCommand(cmdBeginEraseProgram, 1, programWait) &&
+          port->SendIcspCommand(cmdBeginEraseProgram, 1, programMemory ? programWait : dataWait) &&
           port->ReadDataWords(programMemory ? cmdReadProgram : cmdReadData, &word, 0)))
       return false;
     if ((word & mask) == (value & mask)) return IncrementAddress(0);
@@ -392,8 +398,7 @@ bool CPic16F84::ProgramWordVerified(bool programMemory, std::uint16_t value) {
 void CPic16F716::DoErase() { Finish(EraseProgram()); }
 
 bool CPic16F716::EraseProgram() {
-  return EnterProgramMode() && LoadConfiguration(0x3FFF) && port->SendIcspCommand(cmdChipErase, 1, eraseWait) &&
-         ExitProgramMode();
+  return EnterProgramMode() && LoadConfiguration(0x3FFF) && SendWaited(cmdChipErase, eraseWait) && ExitProgramMode();
 }
 
 bool CPic16F716::PrepareProgramWrite() { return SetBlockParams(true, cmdBeginProgram, cmdEndProgram, programWait); }
@@ -406,7 +411,7 @@ bool CPic16F716::PrepareConfigWrite() {
 
 CPic16F7x::CPic16F7x(const DeviceEntry& entry, CProgrammerPort* port, ProgrammerOptions* options,
                      IProgressView* progress)
-    : CPic16F84A(entry, port, options, progress), chipEraseWait(entry.midRange.classWait) {}
+    : CPic16F84A(entry, port, options, progress), chipEraseWait(entry.midRange.times.erase.wait) {}
 
 bool CPic16F7x::ProgramWordPair(std::uint16_t first, std::uint16_t second) {
   return port->LoadDataWord(cmdLoadProgram, first) && IncrementAddress(0) &&
@@ -458,30 +463,22 @@ void CPic16F7x::DoWriteConfig() {
 bool CPic16F7x::EraseAll() { return EraseProgram(); }
 
 bool CPic16F7x::EraseProgram() {
-  // The chip erase outlasts one wait byte: nine more waits follow it.
-  if (!(EnterProgramMode() && LoadConfiguration(0) && port->SendIcspCommand(cmdChipErase, 1, chipEraseWait)))
-    return false;
-  for (int i = 0; i < 9; ++i)
-    if (!port->Wait(chipEraseWait)) return false;
-  return ExitProgramMode();
+  // The chip erase outlasts one wait byte: Wait commands follow it.
+  return EnterProgramMode() && LoadConfiguration(0) && SendWaited(cmdChipErase, chipEraseWait) && ExitProgramMode();
 }
 
 // ---- CPic16F62xA ----
-
-CPic16F62xA::CPic16F62xA(const DeviceEntry& entry, CProgrammerPort* port, ProgrammerOptions* options,
-                         IProgressView* progress)
-    : CPic16F84A(entry, port, options, progress), dataWriteWait(entry.midRange.classWait) {}
 
 // Their configuration word can select the internal oscillator with MCLR off.
 bool CPic16F62xA::EnterProgramMode() { return EnterProgramModeVppFirst(); }
 
 bool CPic16F62xA::EraseProgram() {
   return EnterProgramMode() && LoadConfiguration(0x3FFF) && port->LoadDataWord(cmdLoadProgram, 0xFFFF) &&
-         port->SendIcspCommand(cmdBulkEraseProgram, 1, eraseWait) && ExitProgramMode();
+         SendWaited(cmdBulkEraseProgram, eraseWait) && ExitProgramMode();
 }
 
 bool CPic16F62xA::EraseData() {
-  return EnterProgramMode() && port->SendIcspCommand(cmdBulkEraseData, 1, eraseWait) && ExitProgramMode();
+  return EnterProgramMode() && SendWaited(cmdBulkEraseData, eraseWait) && ExitProgramMode();
 }
 
 bool CPic16F62xA::PrepareProgramWrite() {
@@ -493,7 +490,7 @@ bool CPic16F62xA::PrepareConfigWrite() {
 }
 
 bool CPic16F62xA::PrepareDataWrite() {
-  return SetBlockParams(false, cmdBeginEraseProgram, kNoEndCommand, dataWriteWait);
+  return SetBlockParams(false, cmdBeginEraseProgram, kNoEndCommand, dataWait);
 }
 
 }  // namespace vorel

@@ -40,13 +40,20 @@ class CMidRangeDevice : public CTargetDevice, protected IcspCommandTable {
   // Whether two configuration words differ in a bit the chip holds.
   bool ConfigWordsDiffer(std::uint16_t a, std::uint16_t b) const;
 
+  // Sends one command and gives its cycle `units` of the programmer's time: the command's own wait
+  // byte, then Wait commands for what does not fit in it.
+  bool SendWaited(std::uint8_t code, std::uint16_t units);
+
   // Element access on the 16-bit word buffers of the image.
   static std::uint16_t WordAt(const std::uint8_t* buffer, std::uint32_t index);
   static void StoreWord(std::uint8_t* buffer, std::uint32_t index, std::uint16_t value);
 
+  // Cycle waits in the programmer's units (the catalogue's cycle times). Program and data waits
+  // travel as one byte of the block engine or a timed command; an erase wait may be longer.
   std::uint8_t programWait;
+  std::uint8_t dataWait;
   std::uint32_t programRetries = 10;
-  std::uint8_t eraseWait;
+  std::uint16_t eraseWait;
   ConfigWordBits configWordBits;
 };
 
@@ -147,14 +154,13 @@ class CPic16F7x : public CPic16F84A {
   bool EraseProgram() override;
   virtual bool ProgramWordPair(std::uint16_t first, std::uint16_t second);  // slot 36
 
-  std::uint8_t chipEraseWait;
+  std::uint16_t chipEraseWait;
 };
 
 // PIC16F627A/628A/648A: internally timed erase/program cycles, a data write wait of its own.
 class CPic16F62xA : public CPic16F84A {
  public:
-  CPic16F62xA(const DeviceEntry& entry, CProgrammerPort* port, ProgrammerOptions* options,
-              IProgressView* progress);
+  using CPic16F84A::CPic16F84A;
 
  protected:
   bool EnterProgramMode() override;
@@ -163,8 +169,6 @@ class CPic16F62xA : public CPic16F84A {
   bool PrepareProgramWrite() override;
   bool PrepareConfigWrite() override;
   bool PrepareDataWrite() override;
-
-  std::uint8_t dataWriteWait;
 };
 
 }  // namespace vorel

@@ -71,7 +71,11 @@ int Percent(std::uint32_t done, std::uint32_t total) { return static_cast<int>(1
 
 CPic18Device::CPic18Device(const DeviceEntry& entry, CProgrammerPort* port, ProgrammerOptions* options,
                            IProgressView* progress)
-    : CTargetDevice(port, options, progress) {
+    : CTargetDevice(port, options, progress),
+      eraseWait(entry.pic18.times.erase.wait),
+      programWait(static_cast<std::uint8_t>(entry.pic18.times.program.wait)),
+      configWait(static_cast<std::uint8_t>(entry.pic18.times.config.wait)),
+      dataWriteWait(static_cast<std::uint8_t>(entry.pic18.times.data.wait)) {
   layout = CatalogueLayout(entry);
 }
 
@@ -296,6 +300,8 @@ bool CPic18Device::WritePanelChunk(std::uint32_t address, const std::uint16_t* w
 
 bool CPic18Device::ProgramCycle() { return port->Pic18ProgramCommand(cmdCoreInstruction, kNop, programWait); }
 
+bool CPic18Device::ConfigCycle() { return port->Pic18ProgramCommand(cmdCoreInstruction, kNop, configWait); }
+
 bool CPic18Device::WriteConfigPair(std::uint32_t address, std::uint8_t low, std::uint8_t high) {
   const std::uint16_t select[] = {kBsfEepgd, kBsfCfgs, kGoto100000a, kGoto100000b};
   return port->Pic18SendPayloads(cmdCoreInstruction, select, 4) && WriteConfigBytes(address, low, high);
@@ -307,8 +313,8 @@ bool CPic18Device::WriteConfigBytes(std::uint32_t address, std::uint8_t low, std
   const std::uint16_t evenOperand[] = {low};
   const std::uint8_t oddCommands[] = {cmdCoreInstruction, cmdTableWriteStartProgram};
   const std::uint16_t oddOperands[] = {kIncfTblptrl, static_cast<std::uint16_t>(high << 8)};
-  return SetTablePointer(address) && port->Pic18SendCommands(evenCommand, evenOperand, 1) && ProgramCycle() &&
-         port->Pic18SendCommands(oddCommands, oddOperands, 2) && ProgramCycle();
+  return SetTablePointer(address) && port->Pic18SendCommands(evenCommand, evenOperand, 1) && ConfigCycle() &&
+         port->Pic18SendCommands(oddCommands, oddOperands, 2) && ConfigCycle();
 }
 
 bool CPic18Device::WriteDataByte(std::uint16_t address, std::uint8_t value) {
@@ -334,8 +340,7 @@ bool CPic18Device::EraseThroughControlRegister() {
   // Chip erase code 0x80 into the erase control register, then two NOPs.
   const std::uint8_t commands[] = {cmdTableWrite, cmdCoreInstruction, cmdCoreInstruction};
   const std::uint16_t operands[] = {0x0080, kNop, kNop};
-  return SetTablePointer(kChipEraseRegister) && port->Pic18SendCommands(commands, operands, 3) &&
-         port->Wait(eraseWait);
+  return SetTablePointer(kChipEraseRegister) && port->Pic18SendCommands(commands, operands, 3) && WaitUnits(eraseWait);
 }
 
 bool CPic18Device::EnterProgramMode() {
@@ -472,8 +477,7 @@ bool CPic18F2550::BulkErase() {
   const std::uint8_t low[] = {cmdTableWrite, cmdCoreInstruction, cmdCoreInstruction};
   const std::uint16_t lowOperands[] = {0x8F8F, kNop, kNop};
   return SetTablePointer(kEraseControlHigh) && port->Pic18SendCommands(high, highOperand, 1) &&
-         SetTablePointer(kChipEraseRegister) && port->Pic18SendCommands(low, lowOperands, 3) &&
-         port->Wait(eraseWait);
+         SetTablePointer(kChipEraseRegister) && port->Pic18SendCommands(low, lowOperands, 3) && WaitUnits(eraseWait);
 }
 
 }  // namespace vorel

@@ -36,6 +36,8 @@ class CPic18Device : public CTargetDevice, protected Pic18CommandTable {
 
   bool Prepare() override;
   void GetLayout(MemoryLayout& destination) const override;
+  // The bits of each configuration byte the chip implements.
+  const Pic18ConfigMasks& ConfigMasks() const { return configMask; }
   void DoReadProgram() override;
   void DoWriteProgram() override;
   void DoCompareProgram() override;
@@ -70,8 +72,10 @@ class CPic18Device : public CTargetDevice, protected Pic18CommandTable {
 
   // The erase sequence of the chip-erase register at 0x3C0004.
   bool EraseThroughControlRegister();
-  // The programming cycle that follows a table write with start programming.
+  // The programming cycle that follows a table write with start programming: of program memory
+  // (ProgramCycle) or of a configuration byte (ConfigCycle), which takes longer.
   bool ProgramCycle();
+  bool ConfigCycle();
   // A configuration pair once configuration space is selected: the even byte and
   // the odd byte, each written with its own programming cycle.
   bool WriteConfigBytes(std::uint32_t address, std::uint8_t low, std::uint8_t high);
@@ -91,8 +95,11 @@ class CPic18Device : public CTargetDevice, protected Pic18CommandTable {
   static constexpr std::uint32_t kConfig3H = 5;
   static constexpr std::uint8_t kMclre = 0x80;  // CONFIG3H bit 7, where the chip has it
 
-  std::uint8_t eraseWait = 60;
-  std::uint8_t programWait = 10;
+  // Cycle waits in the programmer's units (the catalogue's cycle times).
+  std::uint16_t eraseWait;
+  std::uint8_t programWait;
+  std::uint8_t configWait;
+  std::uint8_t dataWriteWait;  // the timed data EEPROM write of the PIC18F1220 group
   Pic18ConfigMasks configMask{};
 };
 
@@ -127,8 +134,6 @@ class CPic18F1220 : public CPic18Device {
   virtual void UseMasks2320();
   virtual void UseMasks2220();
   virtual void UseMasks1220();
-
-  std::uint8_t dataWriteWait = 50;
 };
 
 // PIC18F2550, 4550: 32-byte rows, their own configuration and erase sequences.

@@ -55,18 +55,18 @@ void CPic16F87xA::DoWriteConfig() {
 }
 
 bool CPic16F87xA::EraseAll() {
-  return EnterProgramMode() && port->SendIcspCommand(cmdChipErase, 1, eraseWait) && ExitProgramMode();
+  return EnterProgramMode() && SendWaited(cmdChipErase, eraseWait) && ExitProgramMode();
 }
 
 bool CPic16F87xA::EraseProgram() {
   return EnterProgramMode() && LoadConfiguration(0) && IncrementAddress(7) &&
          port->SendIcspCommand(cmdBulkEraseProgram, 1, 0) &&
-         port->SendIcspCommand(cmdBeginEraseProgram, 1, eraseWait) && ExitProgramMode();
+         SendWaited(cmdBeginEraseProgram, eraseWait) && ExitProgramMode();
 }
 
 bool CPic16F87xA::EraseData() {
   return EnterProgramMode() && port->SendIcspCommand(cmdBulkEraseData, 1, 0) &&
-         port->SendIcspCommand(cmdBeginEraseProgram, 1, eraseWait) && ExitProgramMode();
+         SendWaited(cmdBeginEraseProgram, eraseWait) && ExitProgramMode();
 }
 
 bool CPic16F87xA::PrepareProgramWrite() {
@@ -80,7 +80,7 @@ bool CPic16F87xA::ProgramBlock(const std::uint16_t* words, std::uint8_t count) {
 }
 
 bool CPic16F87xA::PrepareDataWrite() {
-  return SetBlockParams(false, cmdBeginEraseProgram, kNoEndCommand, programWait);
+  return SetBlockParams(false, cmdBeginEraseProgram, kNoEndCommand, dataWait);
 }
 
 bool CPic16F87xA::BeginProgramCycle() { return port->SendIcspCommand(cmdBeginEraseProgram, 1, programWait); }
@@ -113,7 +113,7 @@ bool CPic16F87xA::ProgramAndCheckConfigWords(const std::uint16_t* words, int cou
 bool CPic16F87xA::TimedProgramCycle() { return port->SendTimedCommands(cmdBeginProgram, cmdEndProgram, programWait); }
 
 bool CPic16F87xA::PrepareTimedWrite(bool programMemory) {
-  return SetBlockParams(programMemory, cmdBeginProgram, cmdEndProgram, programWait);
+  return SetBlockParams(programMemory, cmdBeginProgram, cmdEndProgram, programMemory ? programWait : dataWait);
 }
 
 bool CPic16F87xA::ProgramTimedBlock(const std::uint16_t* words, std::uint8_t count) {
@@ -130,12 +130,12 @@ bool CPic16F91x::EnterProgramMode() { return EnterProgramModeVppFirst(); }
 bool CPic16F91x::EraseAll() { return EraseProgram() && EraseData(); }
 
 bool CPic16F91x::EraseProgram() {
-  return EnterProgramMode() && LoadConfiguration(0x3FFF) && port->SendIcspCommand(cmdBulkEraseProgram, 1, eraseWait) &&
+  return EnterProgramMode() && LoadConfiguration(0x3FFF) && SendWaited(cmdBulkEraseProgram, eraseWait) &&
          port->ExitEnhancedIcsp();
 }
 
 bool CPic16F91x::EraseData() {
-  return EnterProgramMode() && port->SendIcspCommand(cmdBulkEraseData, 1, eraseWait) && port->ExitEnhancedIcsp();
+  return EnterProgramMode() && SendWaited(cmdBulkEraseData, eraseWait) && port->ExitEnhancedIcsp();
 }
 
 bool CPic16F91x::PrepareProgramWrite() { return PrepareTimedWrite(true); }
@@ -150,7 +150,8 @@ bool CPic16F91x::PrepareDataWrite() { return PrepareTimedWrite(false); }
 
 CPic16F818::CPic16F818(const DeviceEntry& entry, CProgrammerPort* port, ProgrammerOptions* options,
                        IProgressView* progress)
-    : CPic16F87xA(entry, port, options, progress), rowEraseWait(entry.midRange.classWait) {}
+    : CPic16F87xA(entry, port, options, progress),
+      rowEraseWait(static_cast<std::uint8_t>(entry.midRange.times.rowErase.wait)) {}
 
 // Their configuration word can select the internal oscillator with MCLR off.
 bool CPic16F818::EnterProgramMode() { return EnterProgramModeVppFirst(); }

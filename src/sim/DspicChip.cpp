@@ -36,7 +36,7 @@ std::size_t DspicChip::Size(Area area) const {
 std::uint32_t DspicChip::Peek(Area area, std::size_t index) const {
   switch (area) {
     case Area::Program: return index < program.size() ? program[index] : 0;
-    case Area::Config: return index < config.size() ? ConfigRead(index) : 0;
+    case Area::Config: return index < config.size() ? config[index] : 0;
     case Area::Data: return index < data.size() ? data[index] : 0;
   }
   return 0;
@@ -72,7 +72,7 @@ std::optional<std::uint32_t> DspicChip::PeekAddress(std::uint32_t address) const
     return static_cast<std::uint32_t>(data[i] | data[i + 1] << 8);
   }
   if (address >= kConfigBase && address < kConfigBase + 2 * config.size())
-    return ConfigRead((address - kConfigBase) / 2);
+    return config[(address - kConfigBase) / 2];
   if (address == kDeviceIdAddress) return row.deviceId;
   if (address == kDeviceIdAddress + 2) return devRev;
   return std::nullopt;
@@ -124,12 +124,6 @@ bool DspicChip::SetStuckBits(std::uint32_t programAddress, std::uint32_t mask) {
   stuck[programAddress] |= mask & kInstructionMask;
   program[programAddress] |= stuck[programAddress];
   return true;
-}
-
-std::uint16_t DspicChip::ConfigRead(std::size_t index) const {
-  std::uint16_t value = config[index];
-  if (index == 5 && row.fgsBit2FollowsBit1) value = static_cast<std::uint16_t>((value & ~0x4) | (value & 0x2) << 1);
-  return value;
 }
 
 // --- power ----------------------------------------------------------------------

@@ -99,7 +99,6 @@ class DspicChip : public Chip {
   std::uint32_t Pointer(int reg) const { return static_cast<std::uint32_t>(tblpag) << 16 | w[reg]; }
   void Advance(int reg);
   void ClearLatches();
-  std::uint16_t ConfigRead(std::size_t index) const;
   bool IsCodeProtectRegister(std::size_t index) const { return index >= 3 && index <= 5; }
   bool WriteProtected() const { return (config[5] & 0x0001) == 0; }  // GWRP
   bool ReadProtected() const { return (config[5] & 0x0002) == 0; }   // GCP

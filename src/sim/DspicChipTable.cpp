@@ -13,19 +13,20 @@ constexpr std::array<std::uint16_t, kDspicConfigRegisters> kGeneralBits = {
 constexpr std::array<std::uint16_t, kDspicConfigRegisters> kMotorBits = {
     0xC30F, 0x803F, 0x87B3, 0x310F, 0x330F, 0x0007, 0xC003};
 
-// name, pins, program words, data EEPROM bytes, device ID, configuration bits, FGS bit 2 follows bit 1
+// name, pins, program words, data EEPROM bytes, device ID, configuration bits. FGS reads back as
+// written on every chip: 0x5 after a code-protected write (DS70102, Appendix A).
 constexpr DspicChipRow kRows[] = {
-    {"dsPIC30F2010", 28, 4096, 1024, 0x0040, kMotorBits, false},
-    {"dsPIC30F2011", 18, 4096, 0, 0x0240, kGeneralBits, true},
-    {"dsPIC30F2012", 28, 4096, 0, 0x0241, kGeneralBits, true},
-    {"dsPIC30F3010", 28, 8192, 1024, 0x01C0, kGeneralBits, true},
-    {"dsPIC30F3011", 40, 8192, 1024, 0x01C1, kGeneralBits, true},
-    {"dsPIC30F3012", 18, 8192, 1024, 0x00C1, kGeneralBits, true},
-    {"dsPIC30F3013", 28, 8192, 1024, 0x00C3, kGeneralBits, true},
-    {"dsPIC30F3014", 40, 8192, 1024, 0x0160, kGeneralBits, true},
-    {"dsPIC30F4011", 40, 16384, 1024, 0x0101, kMotorBits, false},
-    {"dsPIC30F4012", 28, 16384, 1024, 0x0100, kMotorBits, false},
-    {"dsPIC30F4013", 40, 16384, 1024, 0x0141, kGeneralBits, true},
+    {"dsPIC30F2010", 28, 4096, 1024, 0x0040, kMotorBits},
+    {"dsPIC30F2011", 18, 4096, 0, 0x0240, kGeneralBits},
+    {"dsPIC30F2012", 28, 4096, 0, 0x0241, kGeneralBits},
+    {"dsPIC30F3010", 28, 8192, 1024, 0x01C0, kGeneralBits},
+    {"dsPIC30F3011", 40, 8192, 1024, 0x01C1, kGeneralBits},
+    {"dsPIC30F3012", 18, 8192, 1024, 0x00C1, kGeneralBits},
+    {"dsPIC30F3013", 28, 8192, 1024, 0x00C3, kGeneralBits},
+    {"dsPIC30F3014", 40, 8192, 1024, 0x0160, kGeneralBits},
+    {"dsPIC30F4011", 40, 16384, 1024, 0x0101, kMotorBits},
+    {"dsPIC30F4012", 28, 16384, 1024, 0x0100, kMotorBits},
+    {"dsPIC30F4013", 40, 16384, 1024, 0x0141, kGeneralBits},
 };
 
 }  // namespace

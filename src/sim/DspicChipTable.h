@@ -18,7 +18,6 @@ struct DspicChipRow {
   std::uint16_t dataSize;  // data EEPROM bytes, ending at 0x7FFFFF
   std::uint16_t deviceId;  // DEVID at 0xFF0000 (the revision is DEVREV, 0xFF0002)
   std::array<std::uint16_t, kDspicConfigRegisters> configBits;  // implemented (and reserved) bits; the rest read 0
-  bool fgsBit2FollowsBit1;  // FGS bit 2 reads as bit 1 (one code-protect cell behind both)
 };
 
 // Option byte the programmer must drive for this chip's programming voltage:

@@ -1,5 +1,6 @@
 #include "sim/IcspChip.h"
 
+#include <gputils/ConfigDefaults.h>
 #include <nlohmann/json.hpp>
 
 namespace zentrix {
@@ -59,13 +60,21 @@ void IcspChip::Initialise() {
   // for part of the ID sees another chip.
   if (config.size() > 6)
     config[6] = row.deviceId != 0 ? static_cast<std::uint16_t>(row.deviceId | 1u << (row.revisionBits - 1) | 1u) : 0;
-  config[ConfigWordIndex()] = AsHeld(static_cast<std::uint16_t>((Erased() & ~cal.bandgapMask) | cal.bandgapBits));
+  config[ConfigWordIndex()] =
+      AsHeld(static_cast<std::uint16_t>((ErasedConfigWord() & ~cal.bandgapMask) | cal.bandgapBits));
   for (std::size_t i = 8; i < config.size(); ++i) config[i] = cal.calibrationWords[i - 8];
   data.assign(row.dataSize, 0xFF);
   userIds.fill(Erased());
   if (cal.oscCalAddress != 0) program[cal.oscCalAddress] = cal.oscCalWord;
   if (cal.backupOscCalAddress != 0) backupOscCal = cal.oscCalWord;
   address = ResetAddress();
+}
+
+std::uint16_t IcspChip::ErasedConfigWord() const {
+  const std::uint32_t at = LoadConfigAddress() + ConfigWordIndex();
+  for (const gputils::ConfigWord& word : gputils::FindChipConfig(row.name))
+    if (word.address == at) return AsHeld(static_cast<std::uint16_t>(word.erased & WordMask()));
+  return AsHeld(Erased());
 }
 
 std::string_view IcspChip::Name() const { return row.name; }
@@ -203,24 +212,55 @@ void IcspChip::EnterProgramMode(bool vppFirst) {
   ClearLatches();
   pendingErase = PendingErase::None;
   protectSetupSeen = protectClearArmed = false;
+  cycle = {};
 }
 
 void IcspChip::ExitProgramMode() {
   programMode = false;
   ClearLatches();
   pendingErase = PendingErase::None;
+  cycle = {};  // a cycle still running when the supply drops is lost
+}
+
+void IcspChip::Elapse(std::uint64_t nanoseconds) {
+  now += nanoseconds;
+  if (cycle.effect && now >= cycle.endsAt) {
+    const std::function<void()> effect = std::move(cycle.effect);
+    cycle = {};
+    effect();
+  }
+}
+
+void IcspChip::StartCycle(std::uint32_t microseconds, std::function<void()> effect) {
+  if (microseconds == 0) return effect();  // a cycle the chip's document gives no time for
+  cycle = {std::move(effect), now + std::uint64_t{microseconds} * 1000};
+}
+
+void IcspChip::CutShortRunningCycle() { cycle = {}; }
+
+std::uint32_t IcspChip::ProgramCycleMicroseconds(IcspOp op) const {
+  switch (op) {
+    case IcspOp::BeginEraseProgram: return row.times->eraseProgram;
+    case IcspOp::BeginProgramExternal: return row.times->programExternal;
+    default: return row.times->program;
+  }
 }
 
 void IcspChip::IcspCommand(std::uint8_t code) {
-  if (Reachable()) Execute((*row.commands)[code & 0x3F], 0);
+  if (!Reachable()) return;
+  CutShortRunningCycle();
+  Execute((*row.commands)[code & 0x3F], 0);
 }
 
 void IcspChip::IcspLoad(std::uint8_t code, std::uint16_t word) {
-  if (Reachable()) Execute((*row.commands)[code & 0x3F], word);
+  if (!Reachable()) return;
+  CutShortRunningCycle();
+  Execute((*row.commands)[code & 0x3F], word);
 }
 
 std::uint16_t IcspChip::IcspRead(std::uint8_t code) {
   if (!Reachable()) return 0;
+  CutShortRunningCycle();
   const IcspOp op = (*row.commands)[code & 0x3F];
   Execute(op, 0);
   if (op == IcspOp::ReadProgram) return ReadCell(address);
@@ -259,25 +299,28 @@ void IcspChip::Execute(IcspOp op, std::uint16_t word) {
       break;
     case IcspOp::BeginEraseProgram:
     case IcspOp::BeginProgram:
+    case IcspOp::BeginProgramExternal:
     case IcspOp::BeginRowErase:
       Begin(op, protectArmed);
       break;
     case IcspOp::BulkEraseProgram:
       if (row.erasesAtBegin) pendingErase = PendingErase::Program;
-      else BulkEraseProgram();
+      else StartCycle(row.times->bulkErase, [this] { BulkEraseProgram(); });
       break;
     case IcspOp::BulkEraseData:
       if (row.erasesAtBegin) pendingErase = PendingErase::Data;
-      else EraseDataMemory();
+      else StartCycle(row.times->bulkErase, [this] { EraseDataMemory(); });
       break;
     case IcspOp::ChipErase:
-      EraseProgramMemory();
-      EraseConfigWord();
-      EraseUserIds();
-      EraseDataMemory();
+      StartCycle(row.times->chipErase, [this] {
+        EraseProgramMemory();
+        EraseConfigWord();
+        EraseUserIds();
+        EraseDataMemory();
+      });
       break;
     case IcspOp::RowErase:
-      EraseRow(row.eraseRowWords);
+      StartCycle(row.times->rowErase, [this, at = address] { EraseRow(at, row.eraseRowWords); });
       break;
     case IcspOp::ProtectSetup1:
       protectSetupSeen = true;
@@ -290,22 +333,35 @@ void IcspChip::Execute(IcspOp op, std::uint16_t word) {
 
 void IcspChip::Begin(IcspOp op, bool protectArmed) {
   if (pendingErase != PendingErase::None) {
-    if (pendingErase == PendingErase::Program) BulkEraseProgram();
-    else EraseDataMemory();
+    const bool programMemory = pendingErase == PendingErase::Program;
     pendingErase = PendingErase::None;
+    StartCycle(row.times->bulkErase, [this, programMemory] { programMemory ? BulkEraseProgram() : EraseDataMemory(); });
   } else if (protectArmed && Locate(address).kind == CellKind::Config && Locate(address).index == 7) {
     // Clears code protection the only way it can be cleared: with program memory, the
     // configuration word and the user IDs; data memory only when something was protected.
-    const bool wasProtected = CodeProtected() || DataProtected();
-    EraseProgramMemory();
-    EraseConfigWord();
-    EraseUserIds();
-    if (wasProtected) EraseDataMemory();
+    StartCycle(row.times->bulkErase, [this] {
+      const bool wasProtected = CodeProtected() || DataProtected();
+      EraseProgramMemory();
+      EraseConfigWord();
+      EraseUserIds();
+      if (wasProtected) EraseDataMemory();
+    });
   } else if (loadTarget == LoadTarget::Data) {
-    if (!data.empty() && !DataProtected()) data[DataIndex()] = op == IcspOp::BeginRowErase ? 0xFF : dataLatch;
+    const bool writable = !data.empty() && !DataProtected();
+    const std::size_t index = writable ? DataIndex() : 0;
+    const std::uint8_t value = op == IcspOp::BeginRowErase ? 0xFF : dataLatch;
+    StartCycle(row.times->data, [this, writable, index, value] {
+      if (writable) data[index] = value;
+    });
   } else if (loadTarget == LoadTarget::Program) {
-    if (op == IcspOp::BeginRowErase) EraseRow(row.eraseRowWords);
-    else CommitProgramLatches(op == IcspOp::BeginEraseProgram);
+    if (op == IcspOp::BeginRowErase) {
+      StartCycle(row.times->rowErase, [this, at = address] { EraseRow(at, row.eraseRowWords); });
+    } else {
+      StartCycle(ProgramCycleMicroseconds(op), [this, at = address, words = LatchWords(), held = latches,
+                                                loaded = loadedLatches, eraseFirst = op == IcspOp::BeginEraseProgram] {
+        CommitProgramLatches(at, words, held, loaded, eraseFirst);
+      });
+    }
   }
   ClearLatches();
 }
@@ -314,17 +370,17 @@ std::size_t IcspChip::LatchWords() const {
   return Locate(address).kind == CellKind::Program ? row.latchWords : row.configLatchWords;
 }
 
-void IcspChip::CommitProgramLatches(bool eraseFirst) {
-  const std::uint32_t words = static_cast<std::uint32_t>(LatchWords());
-  const std::uint32_t base = address - address % words;
+void IcspChip::CommitProgramLatches(std::uint32_t at, std::size_t words, const std::array<std::uint16_t, 8>& held,
+                                    std::uint8_t loaded, bool eraseFirst) {
+  const std::uint32_t base = at - at % static_cast<std::uint32_t>(words);
   for (std::uint32_t i = 0; i < words; ++i) {
-    if (loadedLatches & (1u << i)) WriteCell(base + i, latches[i], eraseFirst);
+    if (loaded & (1u << i)) WriteCell(base + i, held[i], eraseFirst);
   }
 }
 
-void IcspChip::EraseRow(std::size_t rowWords) {
+void IcspChip::EraseRow(std::uint32_t at, std::size_t rowWords) {
   if (rowWords == 0) return;
-  const Cell cell = Locate(address);
+  const Cell cell = Locate(at);
   if (cell.kind == CellKind::Program) {
     const std::size_t base = cell.index - cell.index % rowWords;
     if (ProgramCellProtected(base)) return;
@@ -345,7 +401,7 @@ std::size_t IcspChip::DataIndex() const { return address % data.size(); }
 
 void IcspChip::EraseProgramMemory() { program.assign(program.size(), Erased()); }
 
-void IcspChip::EraseConfigWord() { config[ConfigWordIndex()] = AsHeld(Erased()); }
+void IcspChip::EraseConfigWord() { config[ConfigWordIndex()] = ErasedConfigWord(); }
 
 void IcspChip::EraseProtectingConfiguration() {
   if (row.configWord->protectedEraseTakesData && (CodeProtected() || DataProtected())) EraseDataMemory();

@@ -7,12 +7,16 @@
 // the latched word into the cell; an erase/program cycle erases the cell
 // first; a cycle writes the latches loaded since the last cycle into the row
 // of the current address; data EEPROM bytes are erased by their own write.
+// Every programming and erase cycle needs its time (IcspCycleTimes): it takes
+// effect once that time has passed on the lines, and a command or a power-down
+// that comes earlier cuts it short, leaving its cells as they were.
 // The configuration word keeps only the bits it implements (ConfigWordRules); set to the
 // internal oscillator with MCLR off, the chip runs its own code after a Vdd-first power-up
 // and ignores the programmer until the next, Vpp-first, one.
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "sim/Chip.h"
@@ -39,6 +43,7 @@ class IcspChip : public Chip {
 
   void EnterProgramMode(bool vppFirst) override;
   void ExitProgramMode() override;
+  void Elapse(std::uint64_t nanoseconds) override;
   void IcspCommand(std::uint8_t code) override;
   void IcspLoad(std::uint8_t code, std::uint16_t data) override;
   std::uint16_t IcspRead(std::uint8_t code) override;
@@ -49,6 +54,8 @@ class IcspChip : public Chip {
   // Whether the programmer reaches the chip: false after a Vdd-first power-up of a chip whose
   // configuration runs its own code (internal oscillator, MCLR off).
   bool Reachable() const { return programMode && reachable; }
+  // Whether a programming or erase cycle is still running.
+  bool CycleRunning() const { return static_cast<bool>(cycle.effect); }
 
  protected:
   // Where a device address lands.
@@ -83,6 +90,8 @@ class IcspChip : public Chip {
   void WriteCell(std::uint32_t cellAddress, std::uint16_t value, bool eraseFirst);
   std::uint16_t ReadCell(std::uint32_t cellAddress) const;
   std::uint16_t Erased() const { return WordMask(); }
+  // The configuration word of an erased chip: gputils' erased value, as the chip holds it.
+  std::uint16_t ErasedConfigWord() const;
   // Factory-fresh contents; called by the derived constructors (it needs their address map).
   void Initialise();
 
@@ -99,12 +108,23 @@ class IcspChip : public Chip {
   enum class LoadTarget { None, Program, Data };
   enum class PendingErase { None, Program, Data };
 
+  // A cycle that takes effect once `microseconds` have passed, unless cut short before.
+  struct Cycle {
+    std::function<void()> effect;
+    std::uint64_t endsAt = 0;
+  };
+
   void Execute(IcspOp op, std::uint16_t data);
   void Begin(IcspOp op, bool protectClearArmed);
+  void StartCycle(std::uint32_t microseconds, std::function<void()> effect);
+  // Before the next command: a cycle whose time has not passed ends here, without effect.
+  void CutShortRunningCycle();
+  std::uint32_t ProgramCycleMicroseconds(IcspOp op) const;
   // Write latches at the current address: a row in program memory, usually one word elsewhere.
   std::size_t LatchWords() const;
-  void CommitProgramLatches(bool eraseFirst);
-  void EraseRow(std::size_t rowWords);
+  void CommitProgramLatches(std::uint32_t at, std::size_t words, const std::array<std::uint16_t, 8>& held,
+                            std::uint8_t loaded, bool eraseFirst);
+  void EraseRow(std::uint32_t at, std::size_t rowWords);
   void ClearLatches();
   std::size_t DataIndex() const;
 
@@ -117,6 +137,8 @@ class IcspChip : public Chip {
   PendingErase pendingErase = PendingErase::None;
   bool protectSetupSeen = false;   // 0x01 was the last command
   bool protectClearArmed = false;  // 0x01, 0x07 seen
+  std::uint64_t now = 0;           // time passed on the lines, nanoseconds
+  Cycle cycle;
 };
 
 class MidrangeChip : public IcspChip {

@@ -22,10 +22,11 @@ enum class IcspOp : std::uint8_t {
   ReadProgram,        // shifts out the word at the address
   ReadData,           // shifts out the data byte at the address
   Increment,          // address + 1
-  BeginEraseProgram,  // erases the latched words' cells, then programs them
-  BeginProgram,       // programs only: the latched words are ANDed into the cells
-  BeginRowErase,      // erases the erase row at the address (PIC16F818/819)
-  EndProgram,         // ends an externally timed cycle
+  BeginEraseProgram,     // erases the latched words' cells, then programs them
+  BeginProgram,          // programs only, internally timed: the latched words are ANDed into the cells
+  BeginProgramExternal,  // the same, externally timed: the programmer ends it with EndProgram
+  BeginRowErase,         // erases the erase row at the address (PIC16F818/819)
+  EndProgram,            // ends an externally timed cycle
   BulkEraseProgram,   // program memory; from configuration space also config word and user IDs
   BulkEraseData,      // data EEPROM
   ChipErase,          // program memory, configuration word, user IDs, data EEPROM
@@ -55,6 +56,20 @@ struct FactoryCalibration {
   std::uint16_t bandgapMask = 0;          // band-gap bits of the configuration word
   std::uint16_t bandgapBits = 0;          // their factory value
   std::array<std::uint16_t, 2> calibrationWords{};  // read-only words from 0x2008, if configWords > 8
+};
+
+// The shortest time each cycle needs, in microseconds, from the chip's programming document
+// (where open tools' tables give a longer one, that). A cycle counts from its begin (or erase)
+// command; if the next command or a power-down comes earlier, the cycle is cut short and its
+// cells keep what they held. 0: the chip has no such cycle.
+struct IcspCycleTimes {
+  std::uint32_t eraseProgram = 0;     // BeginEraseProgram, program memory and configuration words
+  std::uint32_t program = 0;          // BeginProgram
+  std::uint32_t programExternal = 0;  // BeginProgramExternal, until its EndProgram
+  std::uint32_t data = 0;             // a data EEPROM byte, whichever begin command writes it
+  std::uint32_t bulkErase = 0;        // a bulk erase, also one armed to run at the next begin
+  std::uint32_t chipErase = 0;
+  std::uint32_t rowErase = 0;
 };
 
 // How much of program memory the code-protect bits protect.
@@ -90,6 +105,7 @@ struct IcspChipRow {
   std::uint16_t deviceId;  // read-only word at 0x2006 (14-bit chips), revision bits clear; 0: no ID
   IcspCore core;
   const OpcodeMap* commands;
+  const IcspCycleTimes* times;
   std::uint8_t latchWords;     // words one programming cycle writes in program memory (write latches)
   std::uint8_t configLatchWords;  // the same in configuration space (1: the last word loaded, at the address)
   std::uint8_t eraseRowWords;  // words one row erase clears (0: no row erase)

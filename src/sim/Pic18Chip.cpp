@@ -1,6 +1,7 @@
 #include "sim/Pic18Chip.h"
 
 #include <algorithm>
+#include <gputils/ConfigDefaults.h>
 #include <nlohmann/json.hpp>
 
 namespace zentrix {
@@ -30,7 +31,11 @@ Pic18Chip::Pic18Chip(const Pic18ChipRow& row)
       // A revision with its highest and lowest bit set (see IcspChip).
       idWord(static_cast<std::uint16_t>(row.deviceId | 0x11)),
       program(row.programWords, 0xFFFF), stuck(row.programWords, 0), data(256, 0xFF) {
-  for (std::size_t i = 0; i < config.size(); ++i) config[i] = row.configBits[i];
+  for (const gputils::ConfigWord& word : gputils::FindChipConfig(row.name)) {
+    if (word.address >= kConfigBase && word.address < kConfigBase + erasedConfig.size())
+      erasedConfig[word.address - kConfigBase] = static_cast<std::uint8_t>(word.erased);
+  }
+  config = erasedConfig;
   idLocations.fill(0xFF);
   const std::size_t panels =
       row.writeScheme == Pic18WriteScheme::Panels ? std::max<std::size_t>(1, ProgramBytes() / kPanelBytes) : 1;
@@ -66,7 +71,7 @@ void Pic18Chip::Poke(Area area, std::size_t index, std::uint32_t value) {
       if (index < program.size()) program[index] = static_cast<std::uint16_t>(value | stuck[index]);
       break;
     case Area::Config:
-      if (index < config.size()) config[index] = static_cast<std::uint8_t>(value & row.configBits[index]);
+      if (index < config.size()) config[index] = HeldConfig(index, static_cast<std::uint8_t>(value));
       break;
     case Area::Data:
       if (index < data.size()) data[index] = static_cast<std::uint8_t>(value);
@@ -203,7 +208,7 @@ void Pic18Chip::FinishBusy() {
       if (chipErase || (inBoot && bootErase) || blockSelected) program[word] = static_cast<std::uint16_t>(0xFFFF);
     }
     if (dataErase) data.assign(data.size(), 0xFF);
-    if (configErase) config = row.configBits;
+    if (configErase) config = erasedConfig;
     if (idErase) idLocations.fill(0xFF);
   }
   busy = BusyKind::None;
@@ -242,8 +247,9 @@ void Pic18Chip::Pic18Command(std::uint8_t command, std::uint16_t operand) {
 
 void Pic18Chip::Pic18ProgramCommand(std::uint8_t command, std::uint16_t operand, std::uint8_t units) {
   Settle();
+  const std::uint32_t needed = armed == Armed::Config ? row.times->config : row.times->program;
   if (Reachable() && busy != BusyKind::Erase && armed != Armed::None &&
-      static_cast<std::uint64_t>(units) * 100'000 >= kProgramNanoseconds) {
+      static_cast<std::uint64_t>(units) * 100 >= needed) {
     CommitProgramming();
   }
   armed = Armed::None;
@@ -423,7 +429,7 @@ void Pic18Chip::CommitProgramming() {
   if (armed == Armed::Config) {
     if (!ConfigWriteProtected()) {
       const std::size_t index = armedAddress - kConfigBase;
-      config[index] = static_cast<std::uint8_t>(armedValue & row.configBits[index]);
+      config[index] = HeldConfig(index, armedValue);
     }
     return;
   }
@@ -454,7 +460,7 @@ void Pic18Chip::ProgramBuffer(const Buffer& buffer) {
 
 void Pic18Chip::StartErase() {
   busy = BusyKind::Erase;
-  busyUntil = now + kEraseNanoseconds;
+  busyUntil = now + std::uint64_t{row.times->erase} * 1000;
   pendingEraseCode = eraseCode;
   pendingEraseBlocks = row.eraseScheme == Pic18EraseScheme::Mask3C0005_04 ? eraseBlocks : 0;
 }
@@ -464,7 +470,7 @@ void Pic18Chip::StartErase() {
 void Pic18Chip::StartDataWrite() {
   if (busy != BusyKind::None || DataWriteProtected()) return;
   busy = BusyKind::DataWrite;
-  busyUntil = now + kDataWriteNanoseconds;
+  busyUntil = now + std::uint64_t{row.times->dataWrite} * 1000;
   writeAddress = eeadr;
   writeValue = eedata;
 }
@@ -515,6 +521,11 @@ std::uint8_t Pic18Chip::ProgramByte(std::uint32_t address) const {
 std::uint8_t Pic18Chip::ReadByteAt(std::uint32_t address) const {
   if (address < ProgramBytes() && ReadProtected(address)) return 0;
   return static_cast<std::uint8_t>(PeekAddress(address).value_or(0));
+}
+
+std::uint8_t Pic18Chip::HeldConfig(std::size_t index, std::uint8_t value) const {
+  const std::uint8_t implemented = row.configBits[index];
+  return static_cast<std::uint8_t>((value & implemented) | (erasedConfig[index] & ~implemented));
 }
 
 bool Pic18Chip::ConfigBitClear(std::size_t index, std::uint8_t bit) const {

@@ -11,11 +11,13 @@
 // configuration bytes.
 //
 // Flash rules: erased is all ones; programming ANDs the buffer into the cells.
-// Configuration bytes and EEPROM bytes are erased by their own write.
-// A start-programming table write only arms the cycle; the following command
-// with its fourth clock held long enough (firmware 0x22) programs. A bulk
-// erase starts at the second NOP after the erase code and completes once the
-// erase time has passed on the lines; until then the chip ignores commands.
+// Configuration bytes and EEPROM bytes are erased by their own write; an erased
+// configuration byte holds gputils' erased value, not all ones. A
+// start-programming table write only arms the cycle; the following command with
+// its fourth clock held long enough (firmware 0x22; the row's cycle times)
+// programs. A bulk erase starts at the second NOP after the erase code and
+// completes once the erase time has passed on the lines; until then the chip
+// ignores commands, and a power-down before then leaves everything as it was.
 
 #include <array>
 #include <cstdint>
@@ -28,10 +30,6 @@ namespace zentrix {
 
 class Pic18Chip : public Chip {
  public:
-  // Times of the self-timed cycles.
-  static constexpr std::uint64_t kProgramNanoseconds = 1'000'000;    // hold after a start-programming write
-  static constexpr std::uint64_t kEraseNanoseconds = 5'000'000;      // bulk erase
-  static constexpr std::uint64_t kDataWriteNanoseconds = 4'000'000;  // one data EEPROM byte
   static constexpr std::uint32_t kIdBase = 0x200000, kConfigBase = 0x300000, kDeviceIdAddress = 0x3FFFFE;
 
   explicit Pic18Chip(const Pic18ChipRow& row);
@@ -115,12 +113,15 @@ class Pic18Chip : public Chip {
   bool DataWriteProtected() const { return ConfigBitClear(11, 0x80); }  // WRTD
   bool ConfigWriteProtected() const { return ConfigBitClear(11, 0x20); }  // WRTC
   bool MclrOff() const { return ConfigBitClear(5, 0x80); }
+  // A configuration byte as the chip holds it: the implemented bits as written, the others erased.
+  std::uint8_t HeldConfig(std::size_t index, std::uint8_t value) const;
 
   const Pic18ChipRow& row;
   std::uint16_t idWord;  // DEVID2:DEVID1, the revision in the low bits
   std::vector<std::uint16_t> program;
   std::vector<std::uint16_t> stuck;
   std::array<std::uint8_t, kPic18ConfigBytes> config{};
+  std::array<std::uint8_t, kPic18ConfigBytes> erasedConfig{};  // gputils' erased values; 0 where it lists none
   std::array<std::uint8_t, 8> idLocations{};
   std::vector<std::uint8_t> data;
 

@@ -34,29 +34,55 @@ constexpr std::array<std::uint8_t, kPic18ConfigBytes> k2550Bits = {
 constexpr std::array<std::uint8_t, kPic18ConfigBytes> k4550Bits = {
     0x3F, 0xCF, 0x3F, 0x1F, 0x00, 0x87, 0xE5, 0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40};
 
+// P9 1 ms for a program write in every document here; open tools' tables give 5 ms for a
+// configuration byte and 5 ms for a data EEPROM byte, and 15 ms for the bulk erase that the
+// documents give as P11: 10 ms (DS39576, DS39592), 5 ms (DS30500, DS39622).
+constexpr Pic18CycleTimes kDs39576Times{.program = 1000, .config = 5000, .erase = 15000, .dataWrite = 5000};
+constexpr Pic18CycleTimes kDs39592Times{.program = 1000, .config = 5000, .erase = 15000, .dataWrite = 5000};
+constexpr Pic18CycleTimes kDs30500Times{.program = 1000, .config = 5000, .erase = 15000, .dataWrite = 5000};
+constexpr Pic18CycleTimes kDs39622Times{.program = 1000, .config = 5000, .erase = 15000, .dataWrite = 5000};
+
 // name, pins, program words, device ID, write scheme, erase scheme, command 1110,
 // configuration bits, boot block bytes, block bytes, alternate data write,
 // config write needs the PC outside protected code, internal oscillator mask and value
-// in CONFIG1H (FOSC3:0 100x on the PIC18F1220/2220/2320/2431 groups, 10xx on the PIC18F2550/4550)
+// in CONFIG1H (FOSC3:0 100x on the PIC18F1220/2220/2320/2431 groups, 10xx on the PIC18F2550/4550),
+// cycle times
 constexpr Pic18ChipRow kRows[] = {
-    {"PIC18F242", 28, 8192, 0x0480, Panels, Code3C0004, WritePostDecrement, k242Bits, 0x200, 0x2000, false, true, 0, 0},
-    {"PIC18F248", 28, 8192, 0x0800, Panels, Code3C0004, WritePostDecrement, k248Bits, 0x200, 0x2000, false, true, 0, 0},
-    {"PIC18F252", 28, 16384, 0x0400, Panels, Code3C0004, WritePostDecrement, k252Bits, 0x200, 0x2000, false, true, 0, 0},
-    {"PIC18F258", 28, 16384, 0x0840, Panels, Code3C0004, WritePostDecrement, k258Bits, 0x200, 0x2000, false, true, 0, 0},
-    {"PIC18F442", 40, 8192, 0x04A0, Panels, Code3C0004, WritePostDecrement, k242Bits, 0x200, 0x2000, false, true, 0, 0},
-    {"PIC18F448", 40, 8192, 0x0820, Panels, Code3C0004, WritePostDecrement, k248Bits, 0x200, 0x2000, false, true, 0, 0},
-    {"PIC18F452", 40, 16384, 0x0420, Panels, Code3C0004, WritePostDecrement, k252Bits, 0x200, 0x2000, false, true, 0, 0},
-    {"PIC18F458", 40, 16384, 0x0860, Panels, Code3C0004, WritePostDecrement, k258Bits, 0x200, 0x2000, false, true, 0, 0},
-    {"PIC18F1220", 18, 2048, 0x07E0, Single, Code3C0004, WritePostIncrementStart, k1220Bits, 0x200, 0x0800, false, true, 0x0E, 0x08},
-    {"PIC18F1320", 18, 4096, 0x07C0, Single, Code3C0004, WritePostIncrementStart, k1220Bits, 0x200, 0x1000, false, true, 0x0E, 0x08},
-    {"PIC18F2220", 28, 2048, 0x0580, Single, Code3C0004, WritePostIncrementStart, k2220Bits, 0x200, 0x0800, false, true, 0x0E, 0x08},
-    {"PIC18F2320", 28, 4096, 0x0500, Single, Code3C0004, WritePostIncrementStart, k2320Bits, 0x200, 0x0800, false, true, 0x0E, 0x08},
-    {"PIC18F2431", 28, 8192, 0x08C0, Panels, Code3C0004, WritePostDecrement, k2431Bits, 0x200, 0x1000, false, true, 0x0E, 0x08},
-    {"PIC18F2550", 28, 16384, 0x1240, Rows, Mask3C0005_04, WritePostIncrementStart, k2550Bits, 0x800, 0x2000, true, false, 0x0C, 0x08},
-    {"PIC18F4220", 40, 2048, 0x05A0, Single, Code3C0004, WritePostIncrementStart, k2220Bits, 0x200, 0x0800, false, true, 0x0E, 0x08},
-    {"PIC18F4320", 40, 4096, 0x0520, Single, Code3C0004, WritePostIncrementStart, k2320Bits, 0x200, 0x0800, false, true, 0x0E, 0x08},
+    {"PIC18F242", 28, 8192, 0x0480, Panels, Code3C0004, WritePostDecrement, k242Bits,
+     0x200, 0x2000, false, true, 0, 0, &kDs39576Times},
+    {"PIC18F248", 28, 8192, 0x0800, Panels, Code3C0004, WritePostDecrement, k248Bits,
+     0x200, 0x2000, false, true, 0, 0, &kDs39576Times},
+    {"PIC18F252", 28, 16384, 0x0400, Panels, Code3C0004, WritePostDecrement, k252Bits,
+     0x200, 0x2000, false, true, 0, 0, &kDs39576Times},
+    {"PIC18F258", 28, 16384, 0x0840, Panels, Code3C0004, WritePostDecrement, k258Bits,
+     0x200, 0x2000, false, true, 0, 0, &kDs39576Times},
+    {"PIC18F442", 40, 8192, 0x04A0, Panels, Code3C0004, WritePostDecrement, k242Bits,
+     0x200, 0x2000, false, true, 0, 0, &kDs39576Times},
+    {"PIC18F448", 40, 8192, 0x0820, Panels, Code3C0004, WritePostDecrement, k248Bits,
+     0x200, 0x2000, false, true, 0, 0, &kDs39576Times},
+    {"PIC18F452", 40, 16384, 0x0420, Panels, Code3C0004, WritePostDecrement, k252Bits,
+     0x200, 0x2000, false, true, 0, 0, &kDs39576Times},
+    {"PIC18F458", 40, 16384, 0x0860, Panels, Code3C0004, WritePostDecrement, k258Bits,
+     0x200, 0x2000, false, true, 0, 0, &kDs39576Times},
+    {"PIC18F1220", 18, 2048, 0x07E0, Single, Code3C0004, WritePostIncrementStart, k1220Bits,
+     0x200, 0x0800, false, true, 0x0E, 0x08, &kDs39592Times},
+    {"PIC18F1320", 18, 4096, 0x07C0, Single, Code3C0004, WritePostIncrementStart, k1220Bits,
+     0x200, 0x1000, false, true, 0x0E, 0x08, &kDs39592Times},
+    {"PIC18F2220", 28, 2048, 0x0580, Single, Code3C0004, WritePostIncrementStart, k2220Bits,
+     0x200, 0x0800, false, true, 0x0E, 0x08, &kDs39592Times},
+    {"PIC18F2320", 28, 4096, 0x0500, Single, Code3C0004, WritePostIncrementStart, k2320Bits,
+     0x200, 0x0800, false, true, 0x0E, 0x08, &kDs39592Times},
+    {"PIC18F2431", 28, 8192, 0x08C0, Panels, Code3C0004, WritePostDecrement, k2431Bits,
+     0x200, 0x1000, false, true, 0x0E, 0x08, &kDs30500Times},
+    {"PIC18F2550", 28, 16384, 0x1240, Rows, Mask3C0005_04, WritePostIncrementStart, k2550Bits,
+     0x800, 0x2000, true, false, 0x0C, 0x08, &kDs39622Times},
+    {"PIC18F4220", 40, 2048, 0x05A0, Single, Code3C0004, WritePostIncrementStart, k2220Bits,
+     0x200, 0x0800, false, true, 0x0E, 0x08, &kDs39592Times},
+    {"PIC18F4320", 40, 4096, 0x0520, Single, Code3C0004, WritePostIncrementStart, k2320Bits,
+     0x200, 0x0800, false, true, 0x0E, 0x08, &kDs39592Times},
     // DEVID2 0x12, DEVID1 0x00 on the silicon.
-    {"PIC18F4550", 40, 16384, 0x1200, Rows, Mask3C0005_04, WritePostIncrementStart, k4550Bits, 0x800, 0x2000, true, false, 0x0C, 0x08},
+    {"PIC18F4550", 40, 16384, 0x1200, Rows, Mask3C0005_04, WritePostIncrementStart, k4550Bits,
+     0x800, 0x2000, true, false, 0x0C, 0x08, &kDs39622Times},
 };
 
 }  // namespace

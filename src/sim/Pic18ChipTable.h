@@ -28,6 +28,15 @@ enum class Pic18Command1110 : std::uint8_t {
   WritePostIncrementStart,  // table write, post-increment by 2, start programming
 };
 
+// The shortest time each cycle needs, in microseconds, from the chip's programming document
+// (where open tools' tables give a longer one, that).
+struct Pic18CycleTimes {
+  std::uint32_t program;    // the held fourth clock after a start-programming write to program memory
+  std::uint32_t config;     // the same for a configuration byte
+  std::uint32_t erase;      // a bulk erase
+  std::uint32_t dataWrite;  // a data EEPROM byte
+};
+
 inline constexpr std::size_t kPic18ConfigBytes = 14;
 inline constexpr std::uint16_t kPic18RevisionMask = 0x001F;  // DEVID1 bits 4:0 on every chip here
 
@@ -39,7 +48,8 @@ struct Pic18ChipRow {
   Pic18WriteScheme writeScheme;
   Pic18EraseScheme eraseScheme;
   Pic18Command1110 command1110;
-  std::array<std::uint8_t, kPic18ConfigBytes> configBits;  // implemented bits of 0x300000-0x30000D; the rest read 0
+  // Implemented bits of 0x300000-0x30000D; the others keep their erased value (gputils').
+  std::array<std::uint8_t, kPic18ConfigBytes> configBits;
   std::uint16_t bootBytes;   // boot block from 0 (CPB, WRTB)
   std::uint16_t blockBytes;  // code blocks 0..3 (CPn, WRTn), the boot block carved out of block 0
   bool alternateDataWrite;   // the data EEPROM write starts by the alternate sequence (firmware 0x28)
@@ -49,6 +59,7 @@ struct Pic18ChipRow {
   // code: only a Vpp-first entry reaches it. oscMask 0: no internal oscillator.
   std::uint8_t oscMask;
   std::uint8_t oscInternal;
+  const Pic18CycleTimes* times;
 };
 
 std::span<const Pic18ChipRow> Pic18ChipRows();

@@ -117,6 +117,12 @@ QVariant CHexListModel::data(const QModelIndex& index, int role) const {
     case Qt::TextAlignmentRole:
       return index.column() == 0 ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
                                  : QVariant(Qt::AlignCenter);
+    case Qt::ToolTipRole: {
+      const int element = ElementIndex(index);
+      if (!toolTips || element < 0) return {};
+      const QString tip = toolTips(element, ParseCell(rows[index.row()].value(index.column())));
+      return tip.isEmpty() ? QVariant() : QVariant(tip);
+    }
     default:
       return {};
   }

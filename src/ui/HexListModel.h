@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "device/MemoryImage.h"
@@ -41,6 +42,8 @@ class CHexListModel : public QAbstractTableModel {
   static QString FormatHex(std::uint32_t value, int digits);
   // The cell's text as a hexadecimal number; empty or invalid text reads as 0.
   static std::uint32_t ParseCell(const QString& text);
+  // The tooltip of an element cell from the element's index and the value the cell shows; none by default.
+  void SetToolTips(std::function<QString(int element, std::uint32_t value)> source) { toolTips = std::move(source); }
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -55,6 +58,7 @@ class CHexListModel : public QAbstractTableModel {
   std::uint32_t valueMask = 0;
   int elementCount = 0;
   std::vector<QStringList> rows;  // column texts of each row, the address first
+  std::function<QString(int, std::uint32_t)> toolTips;
 };
 
 }  // namespace vorel

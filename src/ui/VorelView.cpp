@@ -16,6 +16,7 @@
 #include "operations/DeviceSetup.h"
 #include "operations/HexLoading.h"
 #include "ui/ChecksumLabel.h"
+#include "ui/ConfigSettingsDlg.h"
 #include "ui/DeviceIdentifier.h"
 #include "ui/DialogUnits.h"
 #include "ui/FileCommands.h"
@@ -54,6 +55,7 @@ CVorelView::CVorelView(QMenu* deviceMenu, QComboBox* deviceSelector, QWidget* ma
     dialog.SetContent(content.pictureId, content.deviceName, content.instruction);
     return dialog.exec() == QDialog::Accepted;
   };
+  configSettingsPrompt = [](CConfigSettingsDlg& dialog) { return dialog.exec() == QDialog::Accepted; };
   windowSwitch.Add(mainWindow);
   waiter.Guard(mainWindow);
   BuildForm();
@@ -96,6 +98,17 @@ void CVorelView::BuildForm() {
     units.Place(list, listRects[area][0], listRects[area][1], listRects[area][2], listRects[area][3]);
     lists[area] = list;
   }
+
+  CHexListCtrl& configList = List(MemoryArea::Config);
+  configList.Model().SetToolTips([this](int element, std::uint32_t value) {
+    return layout ? ConfigElementToolTip(*layout, element, value) : QString();
+  });
+  configList.setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(&configList, &QWidget::customContextMenuRequested, this, [this, &configList](const QPoint& at) {
+    QMenu menu;
+    menu.addAction(QString::fromUtf8("コンフィギュレーション設定..."), this, &CVorelView::OnConfigSettings);
+    menu.exec(configList.viewport()->mapToGlobal(at));
+  });
 
   checksum = new CChecksumLabel(List(MemoryArea::Program), List(MemoryArea::Config), this);
   units.Place(checksum, 15, 124, 315, 10);
@@ -165,6 +178,7 @@ void CVorelView::BuildDeviceMenu() {
   QList<QAction*> items = deviceMenu->actions();
   if (!items.isEmpty()) deviceMenu->removeAction(items.front());
   deviceMenu->insertMenu(deviceMenu->actions().value(0), selectMenu);
+  deviceMenu->addAction(QString::fromUtf8("コンフィギュレーション設定..."), this, &CVorelView::OnConfigSettings);
 }
 
 void CVorelView::OnDeviceCommand(int commandId) {
@@ -304,6 +318,24 @@ void CVorelView::OnErase() {
   const RunningCommand running(runningCommands, [this] { CommandEnded(); });
   if (!ConfirmPlacement()) return;
   ShowReport(CMemoryOperation(*device, options).Erase());
+}
+
+void CVorelView::SetConfigSettingsPrompt(std::function<bool(CConfigSettingsDlg&)> prompt) {
+  configSettingsPrompt = std::move(prompt);
+}
+
+void CVorelView::OnConfigSettings() {
+  if (!layout || !image || OperationRunning()) return;
+  const ChipSettings* chip = FindChipSettings(layout->name);
+  if (!chip) return;
+  // The list is the editing surface: the dialog starts from what it shows, edits included.
+  MemoryImage working(layout);
+  working.CopyFrom(*image);
+  PullAreas({.config = true}, working);
+  CConfigSettingsDlg dialog(*chip, working, this);
+  if (!configSettingsPrompt(dialog)) return;
+  image->CopyConfigFrom(working);
+  List(MemoryArea::Config).SetData(image->Config(), static_cast<int>(layout->configWords));
 }
 
 void CVorelView::PullLists(MemoryImage& target) { PullAreas({true, true, true}, target); }

@@ -25,6 +25,7 @@
 namespace vorel {
 
 class CChecksumLabel;
+class CConfigSettingsDlg;
 class CDevelDlg;
 class CFileCommands;
 class CProgrammerPort;
@@ -64,6 +65,11 @@ class CVorelView : public QWidget, private IWriteQuestions {
   void OnWriteFirm();
   // "デバイス自動認識": selects the device whose ID the chip in the socket reports.
   void OnIdentify();
+  // "コンフィギュレーション設定": the settings of the configuration list by name; OK puts the
+  // chosen words into the image and the configuration list (the checksum follows the list).
+  void OnConfigSettings();
+  // The settings dialog; by default modal. True for OK.
+  void SetConfigSettingsPrompt(std::function<bool(CConfigSettingsDlg&)> prompt);
   // Menu command 50000 + index: selects the device and moves the combo box to it.
   void OnDeviceCommand(int commandId);
   // False (nothing changes) when the device class cannot be created.
@@ -142,6 +148,7 @@ class CVorelView : public QWidget, private IWriteQuestions {
   CEventLoopWaiter waiter;
   CMainWindowSwitch windowSwitch;
   std::function<bool(const PlacementContent&)> placementPrompt;
+  std::function<bool(CConfigSettingsDlg&)> configSettingsPrompt;
   ISleeper* sleeper = nullptr;
 
   std::array<CHexListCtrl*, 3> lists{};

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
 #include "cli/CliTestSupport.h"
 #include "cli/VorelCli.h"
 #include "link/TextFormat.h"
@@ -103,6 +107,60 @@ TEST_F(BlankCheckCases, CalibrationAndTheDeviceIdDoNotCountButTheConfigurationWo
   EXPECT_EQ(protectedChip.code, kExitMismatch);
   EXPECT_TRUE(Contains(protectedChip.err, "configuration memory: not blank from 300008H, 1 word not erased"))
       << protectedChip.err;
+}
+
+// An erased chip's configuration is what the documents give it, not all ones: the Erase command
+// leaves it so on every chip of the catalogue, and blank-check takes it for blank.
+TEST_F(BlankCheckCases, EveryChipHoldsItsDocumentedErasedConfigurationAndIsBlankAfterAnErase) {
+  // Erased values as the chips' documents list them, byte for byte (gputils' defaults).
+  const std::map<std::string, std::vector<std::uint32_t>> documented = {
+      {"PIC18F4550", {0x00, 0x05, 0x1F, 0x1F, 0x00, 0x83, 0x85, 0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40}},
+      {"PIC18F2550", {0x00, 0x05, 0x1F, 0x1F, 0x00, 0x83, 0x85, 0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40}},
+      {"PIC18F452", {0x00, 0x27, 0x0F, 0x0F, 0x00, 0x01, 0x85, 0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40}},
+      {"PIC18F242", {0x00, 0x27, 0x0F, 0x0F, 0x00, 0x01, 0x85, 0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40}},
+      {"PIC18F1220", {0x00, 0xCF, 0x0F, 0x1F, 0x00, 0x80, 0x85, 0x00, 0x03, 0xC0, 0x03, 0xE0, 0x03, 0x40}},
+      {"PIC18F2431", {0x00, 0xCF, 0x0F, 0x3F, 0x3C, 0x9D, 0x85, 0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40}},
+  };
+  const std::map<std::string, std::uint32_t> documentedWord = {
+      {"PIC16F877", 0x3FFF}, {"PIC16F877A", 0x3FFF}, {"PIC16F84A", 0x3FFF}, {"PIC16F716", 0x3FFF},
+      {"PIC16F690", 0x3FFF}, {"PIC12F508", 0x0FFF}, {"PIC16F54", 0x0FFF}, {"PIC16F628A", 0x3FFF}};
+  for (const DeviceEntry& entry : kDeviceCatalogue) {
+    const std::string name(entry.name);
+    SCOPED_TRACE(name);
+    auto simulator = Simulator(name);
+    zentrix::Chip& chip = simulator->Target();
+    const MemoryLayout layout = CatalogueLayout(entry);
+    // Something other than erased in the configuration, leaving the code unprotected.
+    const std::uint32_t word = layout.programWordBits == 12 ? 0 : 7;  // the configuration word
+    if (entry.family == Family::Pic16) chip.Poke(Area::Config, word, ErasedConfig(entry, word) & ~1u);
+    if (entry.family == Family::Pic18)
+      for (std::uint32_t i = 0; i < 8; ++i) chip.Poke(Area::Config, i, 0x00);
+    if (entry.family == Family::DsPic30) chip.Poke(Area::Config, 0, 0x0000);
+
+    ASSERT_EQ(Run(name, *simulator, {"erase"}).code, kExitOk);
+    if (entry.family == Family::Pic16) {
+      // The calibration classes put the chip's band-gap bits back.
+      const std::uint32_t calibration = entry.deviceClass == DeviceClass::Pic12F629 ? 0x3000 : 0;
+      EXPECT_EQ(chip.Peek(Area::Config, word) & ~calibration, ErasedConfig(entry, word) & ~calibration);
+      if (documentedWord.contains(name)) {
+        EXPECT_EQ(ErasedConfig(entry, word), documentedWord.at(name));
+      }
+    } else {
+      for (std::uint32_t i = 0; i < layout.configWords; ++i)
+        EXPECT_EQ(chip.Peek(Area::Config, i), ErasedConfig(entry, i)) << "configuration element " << i;
+    }
+    if (documented.contains(name)) {
+      for (std::uint32_t i = 0; i < layout.configWords; ++i)
+        EXPECT_EQ(ErasedConfig(entry, i), documented.at(name)[i]) << "configuration element " << i;
+    }
+
+    const CliOutcome blank = Run(name, *simulator, {"blank-check"});
+    EXPECT_EQ(blank.code, kExitOk) << blank.err;
+    EXPECT_TRUE(Contains(blank.out, "program memory: blank\n")) << blank.out;
+    if (entry.family != Family::DsPic30) {  // the dsPIC30F registers are never erased: not checked
+      EXPECT_TRUE(Contains(blank.out, "configuration memory: blank\n")) << blank.out;
+    }
+  }
 }
 
 TEST_F(BlankCheckCases, AChipThatDoesNotAnswerFailsTheCheck) {

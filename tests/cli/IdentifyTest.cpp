@@ -10,6 +10,7 @@
 #include "sim/ChipState.h"
 #include "support/DeviceRecorders.h"
 #include "support/PseudoTerminal.h"
+#include "support/TempFolder.h"
 
 namespace vorel::test {
 namespace {
@@ -56,6 +57,27 @@ TEST(IdentifyTest, NamesEveryCatalogueChipWithItsRevisionAndReadsOnly) {
     }
     EXPECT_EQ(StateOf(chip), before) << "identify only reads";
   }
+}
+
+// The PIC16F818/819 revision is bits 4:0 of the ID word (their IDs differ in bit 5): a chip of
+// revision 16 or more is still the chip, identified and written.
+TEST(IdentifyTest, APic16F819OfRevision20IsIdentifiedAndWritten) {
+  auto simulator = Simulator("PIC16F819");
+  ASSERT_TRUE(simulator->Target().SetRevision(20));
+  const CliOutcome identified = Identify(*simulator, "");
+  EXPECT_EQ(identified.code, kExitOk) << identified.err;
+  EXPECT_EQ(identified.out, "PIC16F819 (revision 20)\n");
+
+  TempFolder folder;
+  const MemoryLayout layout = LayoutOf("PIC16F819");
+  MemoryImage image(&layout);
+  image.SetProgramAt(0, 0x2805);
+  const std::string hex = WriteProgramHex(folder.Path() / "p.hex", image);
+  InstantSleeper sleeper;
+  const CliOutcome written = RunVorelCli({"--sim", "--device", "PIC16F819", "write", hex, "--erase", "--verify"},
+                                         {.simulator = simulator.get(), .sleeper = &sleeper});
+  EXPECT_EQ(written.code, kExitOk) << written.err;
+  EXPECT_EQ(simulator->Target().Peek(Area::Program, 0), 0x2805u);
 }
 
 TEST(IdentifyTest, AnUnknownIdOrNothingSeatedExitsOneWithTheIdRead) {

@@ -230,10 +230,12 @@ TEST_P(GpasmConfigTest, ConfigurationWithUnimplementedBitsWritesVerifiesAndCompa
   std::vector<Config> configs;
   if (Pic18()) {
     const zentrix::Pic18ChipRow& row = *zentrix::FindPic18ChipRow(device);
+    const DeviceEntry& entry = *FindDeviceEntry(FindDevice(device));
     Config config;
     for (std::uint32_t i = 0; i < 14; ++i) {
       config.lines += FormatText("        __config 0x%06X, 0xFF\n", 0x300000 + i);
-      config.held.push_back(row.configBits[i]);
+      // The bits the chip implements; the others keep their erased value.
+      config.held.push_back(row.configBits[i] | (ErasedConfig(entry, i) & ~row.configBits[i]));
     }
     configs.push_back(config);
   } else {

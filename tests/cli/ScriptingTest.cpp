@@ -250,21 +250,21 @@ TEST_F(ScriptingTest, ProgressLinesInALogAndNoneWithQuiet) {
   EXPECT_TRUE(Contains(gang.err, "B: プログラムメモリー書き込み中... 0%\n")) << gang.err;
 }
 
-TEST(CliDefaultsTest, TheConfigFileAndItsMistakes) {
+TEST(CliDefaultsTest, TheDefaultsFileAndItsMistakes) {
   const struct {
     std::string text;
     std::string port, device, error;
   } cases[] = {
       {"# the line's programmer\nport = COM3\n\n  device=PIC16F628A  \n", "COM3", "PIC16F628A", ""},
       {"port = /dev/serial/by-id/usb-x\nport = COM4\n", "COM4", "", ""},  // the last one counts
-      {"prot = COM3\n", "", "", "f.conf:1: unknown setting 'prot' (port = COMn|PATH, device = NAME)"},
+      {"prot = COM3\n", "", "", "f.conf:1: unknown key 'prot' (port = COMn|PATH, device = NAME)"},
       {"\ndevice =\n", "", "", "f.conf:2: device needs a value (device = ...)"},
-      {"port COM3\n", "", "", "f.conf:1: unknown setting 'port COM3' (port = COMn|PATH, device = NAME)"},
+      {"port COM3\n", "", "", "f.conf:1: unknown key 'port COM3' (port = COMn|PATH, device = NAME)"},
   };
   for (const auto& c : cases) {
     CliDefaults defaults;
     std::string error;
-    EXPECT_EQ(ParseCliConfig(c.text, "f.conf", defaults, error), c.error.empty()) << c.text;
+    EXPECT_EQ(ParseDefaultsFile(c.text, "f.conf", defaults, error), c.error.empty()) << c.text;
     EXPECT_EQ(error, c.error);
     if (!c.error.empty()) continue;
     EXPECT_EQ(defaults.port, c.port);

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 #include <string>
 
 #include "device/TargetDevice.h"
+
+#include <gputils/ConfigDefaults.h>
 
 namespace vorel {
 namespace {
@@ -43,8 +46,8 @@ TEST(DeviceCatalogueTest, RowsKeepTheInvariantsTheAlgorithmsRelyOn) {
     if (entry.family != Family::Pic16) continue;
     const MidRangeParameters& p = entry.midRange;
     ASSERT_NE(p.commands, nullptr);
-    EXPECT_GT(p.programWait, 0);
-    EXPECT_GT(p.eraseWait, 0);
+    EXPECT_GT(p.times.program.wait, 0);
+    EXPECT_GT(p.times.erase.wait, 0);
     switch (entry.deviceClass) {
       case DeviceClass::Pic16F87xA:
       case DeviceClass::Pic16F91x:
@@ -66,36 +69,40 @@ TEST(DeviceCatalogueTest, RowsKeepTheInvariantsTheAlgorithmsRelyOn) {
   }
 }
 
-// One device of each row of the parameter table, against the values of that table.
+// One device of each row of the parameter table, against the values of that table; the waits
+// are those that meet the chips' documented minimum times.
 TEST(DeviceCatalogueTest, ProgrammingParametersByClass) {
   struct Row {
     const char* device;
     DeviceClass deviceClass;
-    int programWait, eraseWait, classWait, rowWords;
+    int programWait, dataWait, eraseWait, rowEraseWait, rowWords;
     std::uint8_t endProgram, chipErase, beginProgram;
   };
   const Row rows[] = {
-      {"PIC16F84A", DeviceClass::Pic16F84A, 100, 100, 0, 0, 0x17, 0x1F, 0x18},
-      {"PIC16F877", DeviceClass::Pic16F84A, 20, 100, 0, 0, 0x17, 0x1F, 0x18},
-      {"PIC16F84", DeviceClass::Pic16F84, 100, 100, 0, 0, 0x17, 0x1F, 0x18},
-      {"PIC16F716", DeviceClass::Pic16F716, 20, 60, 0, 0, 0x0E, 0x09, 0x18},
-      {"PIC16F76", DeviceClass::Pic16F7x, 10, 100, 30, 0, 0x0E, 0x09, 0x18},
-      {"PIC16F648A", DeviceClass::Pic16F62xA, 25, 60, 60, 0, 0x17, 0x1F, 0x08},
-      {"PIC16F874A", DeviceClass::Pic16F87xA, 80, 80, 0, 8, 0x17, 0x1F, 0x18},
-      {"PIC12F683", DeviceClass::Pic16F91x, 30, 60, 0, 4, 0x0A, 0x1F, 0x18},
-      {"PIC16F946", DeviceClass::Pic16F91x, 30, 60, 0, 8, 0x0A, 0x1F, 0x18},
-      {"PIC16F819", DeviceClass::Pic16F818, 10, 80, 10, 4, 0x17, 0x1F, 0x18},
-      {"PIC16F676", DeviceClass::Pic12F629, 20, 80, 0, 0, 0x0A, 0x1F, 0x18},
-      {"PIC16F54", DeviceClass::Pic16F54, 20, 100, 0, 0, 0x0E, 0x1F, 0x18},
-      {"PIC12F509", DeviceClass::Pic12F508, 20, 100, 0, 0, 0x0E, 0x1F, 0x18},
+      {"PIC16F84A", DeviceClass::Pic16F84A, 100, 100, 100, 0, 0, 0x17, 0x1F, 0x18},
+      {"PIC16F877", DeviceClass::Pic16F84A, 40, 40, 100, 0, 0, 0x17, 0x1F, 0x18},
+      {"PIC16F84", DeviceClass::Pic16F84, 200, 200, 200, 0, 0, 0x17, 0x1F, 0x18},
+      {"PIC16F716", DeviceClass::Pic16F716, 20, 0, 60, 0, 0, 0x0E, 0x09, 0x18},
+      {"PIC16F76", DeviceClass::Pic16F7x, 10, 0, 300, 0, 0, 0x0E, 0x09, 0x18},
+      {"PIC16F648A", DeviceClass::Pic16F62xA, 40, 60, 60, 0, 0, 0x17, 0x1F, 0x08},
+      {"PIC16F874A", DeviceClass::Pic16F87xA, 100, 100, 100, 0, 8, 0x17, 0x1F, 0x18},
+      {"PIC12F683", DeviceClass::Pic16F91x, 30, 60, 60, 0, 4, 0x0A, 0x1F, 0x18},
+      {"PIC16F946", DeviceClass::Pic16F91x, 30, 60, 60, 0, 8, 0x0A, 0x1F, 0x18},
+      {"PIC16F819", DeviceClass::Pic16F818, 10, 10, 80, 10, 4, 0x17, 0x1F, 0x18},
+      {"PIC16F676", DeviceClass::Pic12F629, 20, 60, 80, 0, 0, 0x0A, 0x1F, 0x18},
+      {"PIC16F54", DeviceClass::Pic16F54, 20, 0, 100, 0, 0, 0x0E, 0x1F, 0x18},
+      {"PIC12F509", DeviceClass::Pic12F508, 20, 0, 100, 0, 0, 0x0E, 0x1F, 0x18},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.device);
     const DeviceEntry& entry = *FindDeviceEntry(FindDevice(row.device));
+    const CycleTimes& times = entry.midRange.times;
     EXPECT_EQ(entry.deviceClass, row.deviceClass);
-    EXPECT_EQ(entry.midRange.programWait, row.programWait);
-    EXPECT_EQ(entry.midRange.eraseWait, row.eraseWait);
-    EXPECT_EQ(entry.midRange.classWait, row.classWait);
+    EXPECT_EQ(times.program.wait, row.programWait);
+    EXPECT_EQ(times.config.wait, row.programWait);  // configuration words are programmed as program words
+    EXPECT_EQ(times.data.wait, row.dataWait);
+    EXPECT_EQ(times.erase.wait, row.eraseWait);
+    EXPECT_EQ(times.rowErase.wait, row.rowEraseWait);
     EXPECT_EQ(entry.midRange.rowWords, row.rowWords);
     EXPECT_EQ(entry.midRange.commands->cmdEndProgram, row.endProgram);
     EXPECT_EQ(entry.midRange.commands->cmdChipErase, row.chipErase);
@@ -110,6 +117,76 @@ TEST(DeviceCatalogueTest, ProgrammingParametersByClass) {
   for (std::size_t i = 0; i < sizeof expected; ++i) EXPECT_EQ(defaults[i], expected[i]) << i;
   EXPECT_EQ(FindDeviceEntry(FindDevice("PIC12F508"))->midRange.backupOscCalAddress, 0x204);
   EXPECT_EQ(FindDeviceEntry(FindDevice("PIC12F509"))->midRange.backupOscCalAddress, 0x404);
+}
+
+// Every cycle the host times, class by class: the wait it sends, the documented minimum and the
+// document. A wait below its minimum programs cells that may lose their data later.
+TEST(DeviceCatalogueTest, EveryCycleWaitMeetsItsDocumentedMinimum) {
+  struct Cycle {
+    const char* name;
+    CycleTime CycleTimes::*time;
+    bool oneByte;  // sent as one wait byte (block engine, timed commands, held PIC18F clock)
+  };
+  const Cycle cycles[] = {{"program", &CycleTimes::program, true}, {"config", &CycleTimes::config, true},
+                          {"data", &CycleTimes::data, true},       {"erase", &CycleTimes::erase, false},
+                          {"row erase", &CycleTimes::rowErase, true}};
+  std::set<std::string> printed;
+  int timed = 0;
+  for (const DeviceEntry& entry : kDeviceCatalogue) {
+    const CycleTimes* times = TimesOf(entry);
+    if (times == nullptr) {
+      EXPECT_EQ(entry.family, Family::DsPic30);  // the programmer times its writes
+      continue;
+    }
+    for (const Cycle& cycle : cycles) {
+      const CycleTime& time = times->*cycle.time;
+      if (time.wait == 0) continue;
+      ++timed;
+      const std::string row = std::to_string(static_cast<int>(entry.deviceClass)) + " " + cycle.name + " " +
+                              std::to_string(time.wait) + " " + std::string(time.source);
+      SCOPED_TRACE(std::string(entry.name) + " " + cycle.name + ": wait " + std::to_string(time.wait) + ", minimum " +
+                   std::to_string(time.minimum) + " (" + std::string(time.source) + ")");
+      if (printed.insert(row).second) {
+        std::printf("%-11s %-9s wait %3u  minimum %3u  %s\n", std::string(entry.name).c_str(), cycle.name, time.wait,
+                    time.minimum, std::string(time.source).c_str());
+      }
+      EXPECT_GT(time.minimum, 0);
+      EXPECT_GE(time.wait, time.minimum);
+      EXPECT_FALSE(time.source.empty());
+      if (cycle.oneByte) {
+        EXPECT_LE(time.wait, 255);
+      }
+    }
+    // Every class programs and erases; the chips with data EEPROM write it.
+    EXPECT_GT(times->program.wait, 0) << entry.name;
+    EXPECT_GT(times->config.wait, 0) << entry.name;
+    EXPECT_GT(times->erase.wait, 0) << entry.name;
+    const bool polledData = entry.family == Family::Pic18 && entry.deviceClass != DeviceClass::Pic18F1220;
+    if (entry.dataSize > 0 && !polledData) {
+      EXPECT_GT(times->data.wait, 0) << entry.name;
+    }
+  }
+  EXPECT_GT(timed, 0);
+}
+
+// The erased configuration comes from gputils for every chip it knows: a chip missing from the
+// generated table would silently be taken as erased to all ones.
+TEST(DeviceCatalogueTest, GputilsDescribesTheConfigurationOfEveryPic12Pic16AndPic18Chip) {
+  for (const DeviceEntry& entry : kDeviceCatalogue) {
+    SCOPED_TRACE(std::string(entry.name));
+    const std::span<const gputils::ConfigWord> words = gputils::FindChipConfig(entry.name);
+    if (entry.family == Family::DsPic30) {
+      EXPECT_TRUE(words.empty());
+      for (std::uint32_t i = 0; i < entry.configWords; ++i) EXPECT_EQ(ErasedConfig(entry, i), kDsPic30ErasedConfig[i]);
+      continue;
+    }
+    const MemoryLayout layout = CatalogueLayout(entry);
+    ASSERT_FALSE(words.empty());
+    for (const gputils::ConfigWord& word : words) {
+      ASSERT_GE(word.address, layout.configBase);
+      ASSERT_LT(word.address, layout.configBase + entry.configWords);
+    }
+  }
 }
 
 TEST(DeviceCatalogueTest, LayoutsByWordWidth) {

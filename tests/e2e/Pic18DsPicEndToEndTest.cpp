@@ -64,10 +64,13 @@ MemoryImage VariedImage(const MemoryLayout& layout) {
   return image;
 }
 
-// The configuration value a chip holds once `source` has been written. The varied
-// image already has every bit set that the host forces to one.
+// The configuration value a chip holds once `source` has been written: the implemented bits,
+// and on a PIC18F the others at their erased value. The varied image already has every bit set
+// that the host forces to one.
 std::uint32_t Written(const MemoryLayout& layout, std::uint32_t i, std::uint32_t source) {
-  return source & ConfigBits(layout, i);
+  const std::uint32_t bits = ConfigBits(layout, i);
+  if (layout.family != Family::Pic18) return source & bits;
+  return (source & bits) | (ErasedConfig(*FindDeviceEntry(FindDevice(layout.name)), i) & ~bits);
 }
 
 class Pic18DsPicEndToEndTest : public testing::TestWithParam<std::string> {};
@@ -177,8 +180,8 @@ TEST_P(Pic18DsPicEndToEndTest, EraseWriteCompareReadRoundTripUnderTheMasks) {
 INSTANTIATE_TEST_SUITE_P(EveryPic18AndDsPicDevice, Pic18DsPicEndToEndTest, testing::ValuesIn(Pic18AndDsPicDevices()),
                          [](const testing::TestParamInfo<std::string>& info) { return info.param; });
 
-// FGS: the general-purpose parts read bit 2 as bit 1, which the compare expects;
-// the motor-control parts have bit 2 forced. FOSC keeps the bits each group implements.
+// FGS reads back as written, 0x5 under code protection as DS70102 gives it; the motor-control
+// parts have bit 2 forced. FOSC keeps the bits each group implements.
 TEST(DsPicConfigurationTest, FgsAndFoscCasesOfBothGroups) {
   struct Case {
     const char* device;
@@ -187,7 +190,8 @@ TEST(DsPicConfigurationTest, FgsAndFoscCasesOfBothGroups) {
     std::uint16_t held;  // what the chip reads back
   };
   const Case cases[] = {
-      {"dsPIC30F3013", 5, 0x0002, 0x0006}, {"dsPIC30F3013", 5, 0x0005, 0x0001}, {"dsPIC30F4012", 5, 0x0000, 0x0004},
+      {"dsPIC30F3013", 5, 0x0002, 0x0002}, {"dsPIC30F3013", 5, 0x0005, 0x0005}, {"dsPIC30F4012", 5, 0x0000, 0x0004},
+      {"dsPIC30F4011", 5, 0x0005, 0x0005},
       {"dsPIC30F3013", 0, 0xFFFF, 0xC71F}, {"dsPIC30F4012", 0, 0xFFFF, 0xC30F},
   };
   for (const Case& c : cases) {

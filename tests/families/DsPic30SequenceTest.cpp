@@ -99,7 +99,7 @@ TEST(DsPic30SequenceTest, EraseIsBulkEraseThenErasedConfigurationInASecondPowerC
   }
 }
 
-// The compare expects FGS bit 2 as bit 1 on group A, but the write sends the plain value.
+// The write sends each register's forced and masked value.
 TEST(DsPic30SequenceTest, ConfigurationWritesSendForcedAndMaskedValues) {
   struct Case {
     const char* device;

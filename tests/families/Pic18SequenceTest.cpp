@@ -204,9 +204,9 @@ TEST(Pic18SequenceTest, ConfigurationPairsAreMaskedAndProgrammedByteByByte) {
         test::Pic18Payloads(expected, kCore, {0x8EA6, 0x8CA6});
       test::TablePointer(expected, 0x300000 + i);
       test::Pic18Commands(expected, {{kWriteStart, written[i]}});
-      test::Pic18Wait(expected, 0x22, 10);
+      test::Pic18Wait(expected, 0x22, 50);  // a configuration byte's longer cycle
       test::Pic18Commands(expected, {{kCore, 0x2AF6}, {kWriteStart, static_cast<std::uint16_t>(written[i + 1] << 8)}});
-      test::Pic18Wait(expected, 0x22, 10);
+      test::Pic18Wait(expected, 0x22, 50);
     }
     expected.PowerOffVddFirst();
     ScriptedRun run(expected, c.device);
@@ -293,7 +293,7 @@ TEST(Pic18SequenceTest, Pic18F2431EraseRunsTwoPassesEachAfterAPoweredDownSecond)
   const auto erase = [&] {
     test::TablePointer(expected, 0x3C0004);
     test::Pic18Commands(expected, {{kWrite, 0x0080}, {kCore, 0x0000}, {kCore, 0x0000}});
-    expected.Wait(60);
+    expected.Wait(150);
   };
   expected.EnterVppFirst();
   expected.PowerOffVddFirst();

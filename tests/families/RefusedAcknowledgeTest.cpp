@@ -99,9 +99,9 @@ std::vector<Operation> Operations() {
       test::Pic18Payloads(s, kCore, {0x8EA6, 0x8CA6});
       test::TablePointer(s, 0x300000 + i);
       test::Pic18Commands(s, {{0xF, masks[i]}});
-      test::Pic18Wait(s, 0x22, 10);
+      test::Pic18Wait(s, 0x22, 50);
       test::Pic18Commands(s, {{kCore, 0x2AF6}, {0xF, static_cast<std::uint16_t>(masks[i + 1] << 8)}});
-      test::Pic18Wait(s, 0x22, 10);
+      test::Pic18Wait(s, 0x22, 50);
     }
     operations.push_back({"configuration write", "PIC18F2550", s, source, writeConfig});
   }
@@ -135,7 +135,7 @@ std::vector<Operation> Operations() {
       pass == 0 ? s.PowerOnVppFirst() : s.PowerOnVddFirst();
       test::TablePointer(s, 0x3C0004);
       test::Pic18Commands(s, {{0xC, 0x0080}, {kCore, 0x0000}, {kCore, 0x0000}});
-      s.Wait(60);
+      s.Wait(150);
     }
     operations.push_back({"two-pass erase", "PIC18F2431", s, std::make_shared<Source>("PIC18F2431"), erase});
   }

@@ -108,7 +108,7 @@ TEST(SequenceTest, ConfigurationWritesPassOverTheUnwrittenWordsWithIncrements) {
     SCOPED_TRACE("block engine: single increments over 0x2004-0x2006");
     const std::vector<std::uint8_t> config = ConfigImage(Entry("PIC16F877"), 0x1230);
     CommandScript expected;
-    expected.EnterVddFirst().LoadWord(0x00, 0x0000).BlockParams(0x02, 0x18, 20, 0xFF, 0x04, 10, true);
+    expected.EnterVddFirst().LoadWord(0x00, 0x0000).BlockParams(0x02, 0x18, 40, 0xFF, 0x04, 10, true);
     for (std::uint16_t i = 0; i < 4; ++i) expected.ProgramWords({static_cast<std::uint16_t>(0x1230 + i)});
     // Bit 10 of the configuration word is not implemented and reads 1: it is programmed so.
     expected.Icsp(0x06).Icsp(0x06).Icsp(0x06).ProgramWords({0x1637}).PowerOffVddFirst();
@@ -123,11 +123,11 @@ TEST(SequenceTest, ConfigurationWritesPassOverTheUnwrittenWordsWithIncrements) {
     expected.EnterVddFirst().LoadWord(0x00, 0x0000);
     for (std::uint16_t i = 0; i < 4; ++i) {
       if (i > 0) expected.Icsp(0x06);
-      expected.LoadWord(0x02, 0x0AB0 + i).IcspWait(0x08, 80);
+      expected.LoadWord(0x02, 0x0AB0 + i).IcspWait(0x08, 100);
     }
     expected.LoadWord(0x00, 0x0000).ReadWords(0x04, {0x0AB0, 0x0AB1, 0x0AB2, 0x0AB3});
     // Bits 12 and 5-4 read 1.
-    expected.IcspRepeat(0x06, 3).LoadWord(0x02, 0x1AB7).IcspWait(0x08, 80).ReadWords(0x04, {0x1AB7});
+    expected.IcspRepeat(0x06, 3).LoadWord(0x02, 0x1AB7).IcspWait(0x08, 100).ReadWords(0x04, {0x1AB7});
     expected.PowerOffVddFirst();
     ExpectSequence(expected, [&](CProgrammerPort* port) {
       return CreateDevice(FindDevice("PIC16F876A"), port, &options, nullptr)->WriteConfig(config.data());
@@ -232,7 +232,7 @@ TEST(SequenceTest, AnItemTheBlockEngineCannotVerifyFailsTheWrite) {
   MemoryImage image(&layout);
   image.SetDataAt(0, 0x5A);
   CommandScript expected;
-  expected.EnterVppFirst().BlockParams(0x03, 0x18, 20, 0x0A, 0x05, 10, false);
+  expected.EnterVppFirst().BlockParams(0x03, 0x18, 60, 0x0A, 0x05, 10, false);
   expected.Command(0x18).Host({16}).Programmer({0xA5}).Host({0x5A, 0x00}).Programmer({0x00});
   expected.PowerOffVddFirst();
   ExpectSequence(
@@ -259,9 +259,8 @@ TEST(SequenceTest, EraseSequencesByClass) {
   }
   {
     CommandScript s;
-    s.EnterVddFirst().LoadWord(0x00, 0x0000).IcspWait(0x09, 30);
-    for (int i = 0; i < 9; ++i) s.Wait(30);
-    s.PowerOffVddFirst();
+    // 30 ms: the command's wait byte, then one Wait for the rest.
+    s.EnterVddFirst().LoadWord(0x00, 0x0000).IcspWait(0x09, 255).Wait(45).PowerOffVddFirst();
     cases.push_back({"PIC16F77", 1, s});
   }
   {
@@ -272,7 +271,7 @@ TEST(SequenceTest, EraseSequencesByClass) {
   }
   {
     CommandScript s;
-    s.EnterVddFirst().IcspWait(0x1F, 80).PowerOffVddFirst();
+    s.EnterVddFirst().IcspWait(0x1F, 100).PowerOffVddFirst();
     cases.push_back({"PIC16F877A", 1, s});
   }
   {
@@ -332,11 +331,11 @@ TEST(SequenceTest, BlockWritesStartWithTheClassesParameters) {
   };
   const Case cases[] = {
       {"PIC16F84A", true, false, false, 0x18, 100, 0xFF}, {"PIC16F84A", false, false, false, 0x18, 100, 0xFF},
-      {"PIC16F874", true, false, false, 0x18, 20, 0xFF},  {"PIC16F716", true, false, false, 0x18, 20, 0x0E},
-      {"PIC16F627A", true, true, false, 0x08, 25, 0xFF},  {"PIC16F627A", false, true, false, 0x08, 60, 0xFF},
-      {"PIC16F54", true, false, true, 0x08, 20, 0x0E},    {"PIC16F873A", false, false, false, 0x08, 80, 0xFF},
-      {"PIC16F917", false, true, false, 0x18, 30, 0x0A},  {"PIC16F818", false, true, false, 0x18, 10, 0x17},
-      {"PIC12F675", false, true, false, 0x18, 20, 0x0A},
+      {"PIC16F874", true, false, false, 0x18, 40, 0xFF},  {"PIC16F716", true, false, false, 0x18, 20, 0x0E},
+      {"PIC16F627A", true, true, false, 0x08, 40, 0xFF},  {"PIC16F627A", false, true, false, 0x08, 60, 0xFF},
+      {"PIC16F54", true, false, true, 0x08, 20, 0x0E},    {"PIC16F873A", false, false, false, 0x08, 100, 0xFF},
+      {"PIC16F917", false, true, false, 0x18, 60, 0x0A},  {"PIC16F818", false, true, false, 0x18, 10, 0x17},
+      {"PIC12F675", false, true, false, 0x18, 60, 0x0A},
   };
   ProgrammerOptions options;
   options.skipBlank = 0;
@@ -519,7 +518,7 @@ TEST(SequenceTest, RowWriteProgramsOnlyTheNonBlankRowAndVerifiesAll) {
     std::uint8_t programWait;
     bool vppFirst;
   };
-  const Case cases[] = {{"PIC16F873A", 8, false, 80, false}, {"PIC12F683", 4, true, 30, true}};
+  const Case cases[] = {{"PIC16F873A", 8, false, 100, false}, {"PIC12F683", 4, true, 30, true}};
   for (const std::uint8_t skipBlank : {0, 1}) {
     ProgrammerOptions options;
     options.skipBlank = skipBlank;

@@ -55,8 +55,8 @@ std::uint32_t IdWord(const Chip& chip) {
 // and PIC16F91x; the dsPIC30F keeps its revision in a word of its own.
 std::uint32_t RevisionMask(const std::string& name) {
   if (name.starts_with("dsPIC30F")) return 0;
-  const bool fourBits = (name.starts_with("PIC16F87") && name.ends_with("A")) || name.starts_with("PIC16F81") ||
-                        name.starts_with("PIC16F91") || name == "PIC16F946";
+  const bool fourBits =
+      (name.starts_with("PIC16F87") && name.ends_with("A")) || name.starts_with("PIC16F91") || name == "PIC16F946";
   return fourBits ? 0x0F : 0x1F;
 }
 

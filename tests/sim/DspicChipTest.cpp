@@ -158,7 +158,7 @@ TEST(DspicTest, EraseWriteAndReadEveryAreaAsTheHostDoes) {
   host.ExecuteAfterReset({0x200007});
   const std::array<std::uint16_t, 7> values = {0xC703, 0x803F, 0x8733, 0x310F, 0x330F, 0x0002, 0xC003};
   for (std::uint16_t value : values) host.WriteConfig(value);
-  EXPECT_EQ(host.ReadConfig(), (std::vector<std::uint16_t>{0xC703, 0x803F, 0x8733, 0x310F, 0x330F, 0x0006, 0xC003}));
+  EXPECT_EQ(host.ReadConfig(), (std::vector<std::uint16_t>{0xC703, 0x803F, 0x8733, 0x310F, 0x330F, 0x0002, 0xC003}));
 }
 
 TEST(DspicTest, NvmconSelectsWhatAWriteStartDoes) {
@@ -198,14 +198,15 @@ TEST(DspicTest, NvmconSelectsWhatAWriteStartDoes) {
   EXPECT_EQ(chip.Nvmcon(), 0x407Fu);
 }
 
-TEST(DspicTest, FgsBit2FollowsBit1OnTheGeneralPurposeChipsOnly) {
+// Every FGS bit holds its own value: code protection (GCP at 0) reads 0x5, as DS70102 gives it.
+TEST(DspicTest, FgsReadsBackAsWrittenOnEveryChip) {
   struct Case {
     const char* chip;
     std::uint16_t written, read;
   };
-  const Case cases[] = {{"dsPIC30F4013", 0x0002, 0x0006}, {"dsPIC30F4013", 0x0005, 0x0001},
+  const Case cases[] = {{"dsPIC30F4013", 0x0002, 0x0002}, {"dsPIC30F4013", 0x0005, 0x0005},
                         {"dsPIC30F2011", 0x0007, 0x0007}, {"dsPIC30F4012", 0x0004, 0x0004},
-                        {"dsPIC30F2010", 0x0003, 0x0003}};
+                        {"dsPIC30F4011", 0x0005, 0x0005}, {"dsPIC30F2010", 0x0003, 0x0003}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.chip) + " " + std::to_string(c.written));
     DspicHost host(c.chip);
@@ -270,7 +271,7 @@ TEST(DspicTest, StateHoldsTheReadableConfiguration) {
   state["config"][5] = 0x0002;
   std::string error;
   ASSERT_TRUE(LoadState(host.Chip(), state, error)) << error;
-  EXPECT_EQ(host.Chip().Peek(Area::Config, 5), 0x0006u);
+  EXPECT_EQ(host.Chip().Peek(Area::Config, 5), 0x0002u);
 }
 
 }  // namespace

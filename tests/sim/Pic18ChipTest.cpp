@@ -63,8 +63,8 @@ class Pic18Host {
     return out;
   }
 
-  // Chip erase through 0x3C0004, two NOPs, then the erase wait.
-  void BulkErase(std::uint8_t wait = 60) {
+  // Chip erase through 0x3C0004, two NOPs, then the erase wait (15 ms).
+  void BulkErase(std::uint8_t wait = 150) {
     SetTablePointer(0x3C0004);
     Commands({{0xC, 0x0080}, {0x0, 0x0000}, {0x0, 0x0000}});
     if (wait) Wait(wait);
@@ -84,9 +84,9 @@ class Pic18Host {
     else Payloads(0x0, {kBsfEepgd, kBsfCfgs});
     SetTablePointer(address);
     Commands({{0xF, low}});
-    Hold(10);
+    Hold(50);  // a configuration byte takes 5 ms
     Commands({{0x0, kIncfTblptrl}, {0xF, static_cast<std::uint16_t>(high << 8)}});
-    Hold(10);
+    Hold(50);
   }
 
   std::unique_ptr<Programmer> programmer;
@@ -190,14 +190,14 @@ TEST(Pic18Test, Pic18F2550ErasesThroughBothEraseRegisters) {
   host.PowerUp();
   host.SetTablePointer(0x3C0004);  // the single code of the older chips erases nothing here
   host.Commands({{0xC, 0x0080}, {0x0, 0x0000}, {0x0, 0x0000}});
-  host.Wait(60);
+  host.Wait(150);
   EXPECT_EQ(host.Chip().Peek(Area::Program, 0x3000), 0u);
 
   host.SetTablePointer(0x3C0005);
   host.Commands({{0xC, 0x3F3F}});
   host.SetTablePointer(0x3C0004);
   host.Commands({{0xC, 0x8F8F}, {0x0, 0x0000}, {0x0, 0x0000}});
-  host.Wait(60);
+  host.Wait(150);
   EXPECT_EQ(host.Chip().Peek(Area::Program, 0x3000), 0xFFFFu);
   EXPECT_EQ(host.Chip().Peek(Area::Data, 0), 0xFFu);
 }
@@ -217,7 +217,7 @@ TEST(Pic18Test, Pic18F2431WithMclrOffIsReachedOnlyByAVppFirstEntry) {
   host.PowerUp(/*vppFirst=*/true);
   host.BulkErase();
   EXPECT_EQ(host.Chip().Peek(Area::Program, 0), 0xFFFFu);
-  EXPECT_EQ(host.Chip().Peek(Area::Config, 5), 0x80u);
+  EXPECT_EQ(host.Chip().Peek(Area::Config, 5), 0x9Du);  // erased: gputils' value, MCLRE and the fixed bits
   host.PowerDown();
   host.PowerUp();
   EXPECT_TRUE(host.Chip().Reachable());

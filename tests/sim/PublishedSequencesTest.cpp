@@ -119,6 +119,8 @@ TEST(PublishedSequences, Pic16F84AEraseWriteReadBack) {
   for (const char* name : {"PIC16F84A", "PIC16F877"}) {
     SCOPED_TRACE(name);
     Host host(name);
+    // Programming only: 8 ms on the PIC16F84A, 4 ms on the PIC16F87x.
+    const std::uint8_t wait = std::string_view(name) == "PIC16F84A" ? 80 : 40;
     const std::size_t words = host.Target().Size(Area::Program), bytes = host.Target().Size(Area::Data);
     // Anything written before makes a write without erase fail its verify.
     host.Enter();
@@ -151,12 +153,12 @@ TEST(PublishedSequences, Pic16F84AEraseWriteReadBack) {
 
     const Words program = Pattern(words);
     host.Enter();
-    host.Params(0x02, 0x18, 0xFF, 0x04, 20, true);
+    host.Params(0x02, 0x18, 0xFF, 0x04, wait, true);
     EXPECT_TRUE(host.ProgramWords(program));
     host.Exit();
     host.Enter();
     host.Load(0x00, 0);
-    host.Params(0x02, 0x18, 0xFF, 0x04, 20, true);
+    host.Params(0x02, 0x18, 0xFF, 0x04, wait, true);
     const Words config = {0x0001, 0x0002, 0x0003, 0x0004, 0, 0, 0, 0x3FF1};
     for (std::size_t i = 0; i < 8; ++i) {
       if (i <= 3 || i == 7) EXPECT_TRUE(host.ProgramWords({config[i]}));
@@ -166,7 +168,7 @@ TEST(PublishedSequences, Pic16F84AEraseWriteReadBack) {
     Words data(bytes);
     for (std::size_t i = 0; i < bytes; ++i) data[i] = static_cast<std::uint16_t>(i ^ 0x5A);
     host.Enter();
-    host.Params(0x03, 0x18, 0xFF, 0x05, 20, false);
+    host.Params(0x03, 0x18, 0xFF, 0x05, wait, false);
     EXPECT_TRUE(host.ProgramWords(data));
     host.Exit();
 
@@ -188,11 +190,11 @@ TEST(PublishedSequences, Pic16F84AEraseWriteReadBack) {
 TEST(PublishedSequences, Pic16F84DataEraseByteByByte) {
   Host host("PIC16F84");
   host.Enter();
-  host.Params(0x03, 0x18, 0xFF, 0x05, 100, false);
+  host.Params(0x03, 0x18, 0xFF, 0x05, 200, false);  // EEPROM cells: 20 ms a cycle
   ASSERT_TRUE(host.ProgramWords(Words(64, 0x00)));
   host.Exit();
   host.Enter();
-  for (int i = 0; i < 64; ++i) ASSERT_TRUE(host.ProgramVerified(0x03, 0x08, 0x17, 0x05, 100, 0xFF, 0xFF));
+  for (int i = 0; i < 64; ++i) ASSERT_TRUE(host.ProgramVerified(0x03, 0x08, 0x17, 0x05, 200, 0xFF, 0xFF));
   host.Exit();
   for (std::size_t i = 0; i < 64; ++i) EXPECT_EQ(host.Target().Peek(Area::Data, i), 0xFFu);
 }
@@ -265,7 +267,7 @@ TEST(PublishedSequences, Pic16F62xA) {
   host.Exit();
   const Words program = Pattern(4096);
   host.Enter();
-  host.Params(0x02, 0x08, 0xFF, 0x04, 25, true);
+  host.Params(0x02, 0x08, 0xFF, 0x04, 40, true);
   EXPECT_TRUE(host.ProgramWords(program));
   host.Exit();
   host.Enter();
@@ -320,7 +322,7 @@ TEST(PublishedSequences, Pic12F629KeepsItsCalibrationThroughEraseAndWrite) {
   for (std::uint16_t w : program) ASSERT_TRUE(host.ProgramVerified(0x02, 0x18, 0x0A, 0x04, 20, w, 0x3FFF));
   host.Exit();
   host.Enter(true);
-  for (int i = 0; i < 128; ++i) ASSERT_TRUE(host.ProgramVerified(0x03, 0x18, 0x0A, 0x05, 20, 0x77, 0xFF));
+  for (int i = 0; i < 128; ++i) ASSERT_TRUE(host.ProgramVerified(0x03, 0x18, 0x0A, 0x05, 60, 0x77, 0xFF));
   host.Exit();
   host.Enter(true);
   EXPECT_EQ(host.Read(0x04, 1024), program);
@@ -355,13 +357,13 @@ TEST(PublishedSequences, Pic16F87xARows) {
   host.Target().Poke(Area::Program, 1, 0);
   host.Target().Poke(Area::Data, 1, 0);
   host.Enter();
-  host.Icsp(0x1F, 80);
+  host.Icsp(0x1F, 100);
   host.Exit();
   EXPECT_EQ(host.Target().Peek(Area::Data, 1), 0xFFu);
   const Words program = SparseProgram(8192);
   host.Enter();
-  host.Params(0x02, 0x08, 0xFF, 0x04, 80, true);
-  WriteRows(host, program, 8, false, 0, 80);
+  host.Params(0x02, 0x08, 0xFF, 0x04, 100, true);
+  WriteRows(host, program, 8, false, 0, 100);
   host.Exit();
   host.Enter();
   EXPECT_EQ(host.Read(0x04, 8192), program);
@@ -376,18 +378,18 @@ TEST(PublishedSequences, Pic16F87xARows) {
     host.Increment(1);
   }
   host.Load(0x02, 0x000D);
-  host.Icsp(0x08, 80);
+  host.Icsp(0x08, 100);
   host.Load(0x00, 0);
   EXPECT_EQ(host.Read(0x04, 4), (Words{0x3FFF, 0x3FFF, 0x3FFF, 0x0D}));
   host.Load(0x00, 0);
   for (std::uint16_t id : {0x000A, 0x000B, 0x000C, 0x000D}) {
     host.Load(0x02, id);
-    host.Icsp(0x08, 80);
+    host.Icsp(0x08, 100);
     host.Increment(1);
   }
   host.Increment(3);
   host.Load(0x02, 0x3F39);
-  host.Icsp(0x08, 80);
+  host.Icsp(0x08, 100);
   EXPECT_EQ(host.Read(0x04, 1), Words{0x3F39});
   host.Load(0x00, 0);
   EXPECT_EQ(host.Read(0x04, 4), (Words{0x0A, 0x0B, 0x0C, 0x0D}));
@@ -398,13 +400,13 @@ TEST(PublishedSequences, Pic16F87xARows) {
   host.Load(0x00, 0);
   host.Increment(7);
   host.Icsp(0x09);
-  host.Icsp(0x08, 80);
+  host.Icsp(0x08, 100);
   host.Exit();
   EXPECT_EQ(host.Target().Peek(Area::Program, 0), 0x3FFFu);
   EXPECT_EQ(host.Target().Peek(Area::Config, 7), 0x3FFFu);
   host.Enter();
   host.Icsp(0x0B);
-  host.Icsp(0x08, 80);
+  host.Icsp(0x08, 100);
   host.Exit();
 }
 
@@ -437,7 +439,7 @@ TEST(PublishedSequences, Pic16F91xRowsAndData) {
     Words data(bytes);
     for (std::size_t i = 0; i < bytes; ++i) data[i] = static_cast<std::uint16_t>(255 - i % 256);
     host.Enter(true);
-    host.Params(0x03, 0x18, 0x0A, 0x05, 30, false);
+    host.Params(0x03, 0x18, 0x0A, 0x05, 60, false);  // data EEPROM: 6 ms
     EXPECT_TRUE(host.ProgramWords(data));
     host.Exit();
     host.Enter(true);

@@ -26,11 +26,17 @@ inline std::unique_ptr<Programmer> MakeProgrammer(std::string_view chip, Firmwar
   return std::make_unique<Programmer>(CreateChip(chip), std::move(options));
 }
 
-// Drives a chip's ICSP pins directly, in programming mode.
+// Drives a chip's ICSP pins directly, in programming mode. Every command is followed by time
+// enough for any programming or erase cycle to complete.
 class IcspDriver {
  public:
+  static constexpr std::uint64_t kSettleNanoseconds = 100'000'000;
+
   explicit IcspDriver(std::string_view name) : chip(CreateChip(name)) { chip->EnterProgramMode(false); }
-  void Command(std::uint8_t code) { chip->IcspCommand(code); }
+  void Command(std::uint8_t code) {
+    chip->IcspCommand(code);
+    chip->Elapse(kSettleNanoseconds);
+  }
   void Load(std::uint8_t code, std::uint16_t word) { chip->IcspLoad(code, word); }
   std::uint16_t Read(std::uint8_t code) { return chip->IcspRead(code); }
   void Increment(int count = 1) {

@@ -47,11 +47,12 @@ TEST_F(ViewTest, StartsWithABlankPic16F84A) {
   // The device list takes the place of "選択(&S)" at the top of "デバイス(&D)".
   const QList<QAction*> deviceItems = bench.Frame().DeviceMenu()->actions();
   // "デバイス自動認識" follows it.
-  ASSERT_EQ(deviceItems.size(), 9);
+  ASSERT_EQ(deviceItems.size(), 10);
   EXPECT_EQ(deviceItems[0], View().SelectMenu()->menuAction());
   EXPECT_EQ(deviceItems[1], bench.Frame().Command(kCmdIdentify));
   EXPECT_TRUE(deviceItems[2]->isSeparator());
   EXPECT_EQ(deviceItems[3], bench.Frame().Command(kCmdRead));
+  EXPECT_EQ(deviceItems.back()->text(), QString::fromUtf8("コンフィギュレーション設定..."));
   EXPECT_EQ(CheckedDevices(View()), QStringList{QStringLiteral("PIC16F84A")});
   EXPECT_EQ(bench.Frame().DeviceSelector()->currentText(), QStringLiteral("PIC16F84A"));
   EXPECT_EQ(View().List(MemoryArea::Program).Model().ElementCount(), 1024);
