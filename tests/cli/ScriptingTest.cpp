@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
@@ -49,6 +50,20 @@ TEST(OutputChannelTest, KeepsTheFirstFailureAndTellsTheHookOnce) {
   EXPECT_EQ(channel.Failure(), ENOSPC);
   EXPECT_EQ(heard, std::vector<int>{ENOSPC});
   EXPECT_EQ(OutputFailureText(channel), "cannot write standard output: No space left on device");
+
+  // A terminal whose other side is gone: EIO, as a pulled USB console gives.
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  ::close(master);
+  COutputChannel terminal(slave, "standard error");
+  std::ostream toTerminal(&terminal);
+  toTerminal << "lost\n" << std::flush;
+  ::close(slave);
+  EXPECT_EQ(OutputFailureText(terminal), "cannot write standard error: Input/output error");
 
   // A reader that went away is the interrupt's business: recorded, heard, but not reported here.
   int pipeEnds[2];
