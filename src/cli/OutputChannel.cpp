@@ -7,7 +7,8 @@
 
 namespace vorel {
 
-COutputChannel::COutputChannel(int fd, std::string name) : fd(fd), name(std::move(name)) {
+COutputChannel::COutputChannel(int fd, std::string name)
+    : fd(fd), name(std::move(name)), lineBuffered(::isatty(fd) == 1) {
   setp(buffer, buffer + sizeof buffer);
 }
 
@@ -18,6 +19,7 @@ COutputChannel::int_type COutputChannel::overflow(int_type c) {
   if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
   *pptr() = traits_type::to_char_type(c);
   pbump(1);
+  if (lineBuffered && traits_type::to_char_type(c) == '\n' && !Flush()) return traits_type::eof();
   return c;
 }
 
@@ -26,6 +28,8 @@ std::streamsize COutputChannel::xsputn(const char* text, std::streamsize count) 
   if (size <= static_cast<std::size_t>(epptr() - pptr())) {
     std::memcpy(pptr(), text, size);
     pbump(static_cast<int>(count));
+    // On a terminal each line shows when it is complete, in order with the other stream's.
+    if (lineBuffered && std::memchr(text, '\n', size) && !Flush()) return 0;
     return count;
   }
   // Larger than what is left: what is buffered first, then the text straight through.

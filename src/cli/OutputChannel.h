@@ -40,6 +40,7 @@ class COutputChannel : public std::streambuf {
 
   int fd;
   std::string name;
+  bool lineBuffered;  // a terminal: written at each line end
   char buffer[4096];
   std::atomic<int> failure{0};
   std::function<void(int)> failureHook;

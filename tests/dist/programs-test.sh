@@ -4,6 +4,7 @@
 # a display.
 #   programs-test.sh VERSION VOREL_CLI ZENTRIX_SIM [VOREL]
 set -u
+[[ -w /dev/full ]] || { echo "SKIP: no /dev/full"; exit 77; }
 version=$1
 cli=$2
 sim=$3
