@@ -6,7 +6,8 @@
 
 namespace vorel {
 
-inline constexpr const char* kVersionText = "1.04";
+// The project's version, as --version prints it (CMake's project version).
+inline constexpr const char* kVersionText = VOREL_VERSION;
 
 class CAboutBoxDlg : public QDialog {
   Q_OBJECT

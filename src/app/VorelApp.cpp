@@ -18,6 +18,8 @@ bool ParseLaunchOptions(const QStringList& arguments, LaunchOptions& options, st
     const QString argument = arguments[i];
     if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
       options.help = true;
+    } else if (argument == QLatin1String("--version")) {
+      options.version = true;
     } else if (argument == QLatin1String("--sim")) {
       options.sim = true;
     } else if (argument.startsWith(QLatin1String("--sim="))) {
@@ -57,6 +59,7 @@ bool ParseLaunchOptions(const QStringList& arguments, LaunchOptions& options, st
 
 std::string UsageText() {
   return Tr(R"(使用法: vorel [--sim[=STATE.json]] [--device NAME]
+       vorel --help | --version
   オプションがなければ、Vorel は Zentrix プログラマーのシリアルポートを尋ねます (COM1 から
   COM99。COMn は ~/.config/Vorel/ports のリンク COMn、なければ /dev/ttyS<n-1>)。
   --sim             デモモード: ポートのダイアログは出ません。シミュレートしたプログラマーが
@@ -64,6 +67,7 @@ std::string UsageText() {
   --sim=STATE.json  同じく、シミュレートしたチップを STATE.json があればそこから読み込み、
                     終了時にそこへ保存します (zentrix-sim --state の形式)。
   --device NAME     起動時に選ぶデバイス (既定 PIC16F84A。状態ファイルがあればそのデバイス)。
+  --version         Vorel のバージョンを表示します。
   メインウィンドウで Ctrl+Shift+D を押すと開発者コンソールが開きます。
   言語: ロケールが ja*、C、POSIX なら日本語、それ以外は英語。VOREL_LANG=ja|en か、
   メニューの 表示 > 言語 で選べます。

@@ -23,6 +23,7 @@ class CMainFrame;
 
 struct LaunchOptions {
   bool help = false;
+  bool version = false;  // --version
   bool sim = false;
   std::string stateFile;  // --sim=FILE
   std::string device;     // --device NAME

@@ -16,7 +16,7 @@ bool CheckProgram(CTargetDevice& device, const DeviceEntry& entry, std::vector<N
   if (!device.ReadProgram(read.Program())) return false;
   const std::uint32_t blank = BlankValue(layout.programWordBits);
   const std::uint32_t oscCal = entry.midRange.oscCalAddress;
-  NotBlank area{Tr("プログラムメモリー")};
+  NotBlank area{Tr("プログラムメモリー"), MemoryArea::Program};
   for (std::uint32_t i = 0; i < layout.programWords; ++i) {
     if (oscCal != 0 && i == oscCal) continue;
     if ((read.ProgramAt(i) & blank) == blank) continue;
@@ -37,7 +37,7 @@ bool CheckConfig(CTargetDevice& device, const DeviceEntry& entry, std::vector<No
   MemoryImage expected(&layout);
   for (std::uint32_t i = 0; i < layout.configWords; ++i) expected.SetConfigAt(i, ErasedConfig(entry, i));
   std::vector<bool> taken(layout.configWords, false);
-  NotBlank area{Tr("コンフィグレーションメモリー")};
+  NotBlank area{Tr("コンフィグレーションメモリー"), MemoryArea::Config};
   for (;;) {
     CompareResult result;
     if (!device.CompareConfig(expected.Config(), &result) || !result.done) return false;
@@ -59,7 +59,7 @@ bool CheckData(CTargetDevice& device, std::vector<NotBlank>& found) {
   MemoryImage read(&layout);
   if (!device.ReadData(read.Data())) return false;
   const std::uint32_t blank = BlankValue(layout.dataWordBits);
-  NotBlank area{Tr("データメモリー")};
+  NotBlank area{Tr("データメモリー"), MemoryArea::Data};
   area.bytes = true;
   for (std::uint32_t i = 0; i < layout.dataSize; ++i) {
     if (read.DataAt(i) == blank) continue;

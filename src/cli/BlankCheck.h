@@ -15,6 +15,7 @@ namespace vorel {
 // An area that is not blank.
 struct NotBlank {
   std::string area;          // its name in the chosen language
+  MemoryArea kind = MemoryArea::Program;
   std::uint32_t firstAddress = 0;  // as the compares report addresses
   std::uint32_t count = 0;   // words (bytes in data memory) that are not erased
   bool bytes = false;

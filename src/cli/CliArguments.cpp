@@ -63,6 +63,8 @@ constexpr std::array kOptions{
     OptionRow{"--config", Value::Required, kWrite},
     OptionRow{"--list", Value::None, kConfig},
     OptionRow{"--show-config", Value::None, kRead | kVerify},
+    OptionRow{"--version", Value::None, kAnyCommand},
+    OptionRow{"--json", Value::None, kAnyCommand},
 };
 
 struct CommandRow {
@@ -193,6 +195,8 @@ bool Store(CliArguments& parsed, std::string_view name, const std::string& value
     parsed.simState = value;
   }
   if (name == "--help" || name == "-h") parsed.help = true;
+  if (name == "--version") parsed.version = true;
+  if (name == "--json") parsed.json = true;
   if (name == "--port") parsed.ports.push_back(value);
   if (name == "--device") parsed.device = value;
   if (name == "--log") parsed.logFile = value;
@@ -298,6 +302,18 @@ bool CheckPorts(const CliArguments& parsed, std::string& error) {
   return true;
 }
 
+// The defaults go where the command line names no port or device and the command uses one;
+// identify takes a device only for the simulated chip, --sim excludes a port.
+void ApplyDefaults(const CliDefaults& defaults, bool needsDevice, CliArguments& parsed) {
+  const bool usesDevice = needsDevice || parsed.sim;
+  if (parsed.device.empty() && usesDevice && !defaults.device.empty()) {
+    parsed.device = defaults.device;
+    parsed.deviceFrom = defaults.deviceFrom;
+  }
+  const bool usesPort = parsed.command != CliCommand::Devices && parsed.command != CliCommand::Ports;
+  if (parsed.ports.empty() && !parsed.sim && usesPort && !defaults.port.empty()) parsed.ports.push_back(defaults.port);
+}
+
 bool CheckSerial(const CliArguments& parsed, std::string& error) {
   const SerialArguments& serial = parsed.serial;
   if (!serial.on) {
@@ -331,6 +347,11 @@ const char* CommandName(CliCommand command) {
 }
 
 bool ParseCliArguments(const std::vector<std::string>& args, CliArguments& parsed, std::string& error) {
+  return ParseCliArguments(args, CliDefaults{}, parsed, error);
+}
+
+bool ParseCliArguments(const std::vector<std::string>& args, const CliDefaults& defaults, CliArguments& parsed,
+                       std::string& error) {
   parsed = {};
   std::vector<std::string> positional;
   std::vector<const OptionRow*> seen;
@@ -374,7 +395,7 @@ bool ParseCliArguments(const std::vector<std::string>& args, CliArguments& parse
     if (!Store(parsed, name, value, error)) return false;
     seen.push_back(row);
   }
-  if (parsed.help) return true;
+  if (parsed.help || parsed.version) return true;
 
   if (positional.empty()) {
     error = Tr("コマンドがありません");
@@ -417,6 +438,7 @@ bool ParseCliArguments(const std::vector<std::string>& args, CliArguments& parse
 
   const bool needsDevice = parsed.command != CliCommand::Devices && parsed.command != CliCommand::Version &&
                            parsed.command != CliCommand::Identify;
+  ApplyDefaults(defaults, needsDevice, parsed);
   if (parsed.command == CliCommand::Identify && !parsed.device.empty() && !parsed.sim) {
     error = Tr(
         "identify はデバイスを自分で見つけます。--device は --sim でシミュレートするチップを指定するときだけ使います");
@@ -431,6 +453,12 @@ bool ParseCliArguments(const std::vector<std::string>& args, CliArguments& parse
     return false;
   }
   if (!CheckPorts(parsed, error) || !CheckSerial(parsed, error)) return false;
+  if (parsed.json && parsed.command == CliCommand::Read &&
+      (parsed.programOut.empty() || parsed.programOut == "-") &&
+      (!parsed.areasGiven || parsed.areas.ProgramFile() || (parsed.areas.data && parsed.dataOut.empty()))) {
+    error = Tr("read --json には -o FILE が必要です: 標準出力には JSON の文書が出ます");
+    return false;
+  }
   if (parsed.command == CliCommand::BlankCheck && !parsed.areasGiven) parsed.areas = {true, true, true};
   if (parsed.command == CliCommand::Read || takesProgramFile) {
     if (!CheckAreasAndFiles(parsed, error)) return false;
@@ -445,6 +473,7 @@ bool ParseCliArguments(const std::vector<std::string>& args, CliArguments& parse
 std::string CliUsage() {
   return Tr(R"(使用法: vorel-cli [--port COMn|PATH]... [--sim[=STATE.json]] --device NAME COMMAND [ARGS]
         vorel-cli [--port COMn|PATH | --sim[=STATE.json] [--device NAME]] identify
+        vorel-cli --help | --version
 
 Vorel のウィンドウと同じように Zentrix プログラマーを操作します。スクリプトや生産ライン用です。
 
@@ -546,9 +575,21 @@ Vorel のウィンドウと同じように Zentrix プログラマーを操作�
                                (read: チップの設定。HEX ファイルを標準出力に出すときは
                                標準エラー出力へ。verify: ファイルの設定)
   --log FILE                   シリアルの通信を16進で FILE に書きます
-  --quiet                      進行バーを表示しません (表示は標準エラー出力が端末の
-                               ときだけです)
+  --quiet                      進行を表示しません: 進行バー (標準エラー出力が端末のとき)
+                               も進行の行 (標準エラー出力がファイル、パイプ、TERM=dumb の
+                               とき: 段階ごとに1行、そのあとは1秒に多くて1行) も出しません
+  --json                       標準出力に JSON の文書を1つ出します (形は vorel-cli(1) の
+                               JSON OUTPUT)。テキストと進行はすべて標準エラー出力へ
+  --version                    vorel-cli のバージョンを表示します ('version' コマンドは
+                               プログラマーのファームウェアのバージョンを尋ねます)
   --help                       この説明
+
+既定値:
+  --port (と --sim) がなければ、ポートは $VOREL_PORT、なければ既定値ファイルの
+  'port = COMn|PATH' の行、なければ COM5 です。--device がなければ、デバイスは
+  $VOREL_DEVICE、なければその 'device = NAME' の行です。既定値ファイルは
+  $XDG_CONFIG_HOME/Vorel/vorel-cli.conf (~/.config/Vorel/vorel-cli.conf) で、
+  'キー = 値' の行と '#' のコメントからなります。
 
 言語: 日本語はロケール ja*、C、POSIX のとき、それ以外は英語です。
   VOREL_LANG=ja または VOREL_LANG=en で選べます。
@@ -559,12 +600,15 @@ Vorel のウィンドウと同じように Zentrix プログラマーを操作�
      ports link の拒否)。identify: デバイスの一覧にあるチップが応答しなかった (読んだ
      ID を表示します)。または予期しないエラー (メッセージは
      "vorel-cli: 予期しないエラー:" のあとにあります)
-  2  使い方: コマンドラインの誤り、知らないデバイス、知らない --config の設定や値
+  2  使い方: コマンドラインの誤り、知らないデバイス、知らない --config の設定や値、
+     既定値ファイルのわからない行
   3  コンペアの不一致 (verify、write --verify)、または blank-check がイレース後の値で
      ない値を見つけた。領域、アドレス、値を表示します
   4  ファイルを読めない、または書けない (HEX ファイル、状態ファイル、ログファイル、
      ポートのリンク)、プログラムやデータのファイルにデータレコードも終了レコードもない、
-     または2つのファイルがデータ EEPROM の同じバイトに異なる値を与えている
+     または2つのファイルがデータ EEPROM の同じバイトに異なる値を与えている。または
+     ほかは成功した実行が標準出力か標準エラー出力に書けなかった (ディスクが一杯、
+     入出力エラー)
   5  プログラマーが応答しない (ポートを開けない、または何も応答しない)
   130  SIGINT、SIGTERM、SIGHUP による中断: 実行中のコマンドを終え、ターゲットの電源を
        切り、ポートを閉じ、ログを書いて終わります。2度目のシグナルではすぐ終わります

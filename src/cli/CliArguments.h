@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/CliDefaults.h"
 #include "operations/MemoryArea.h"
 
 namespace vorel {
@@ -32,6 +33,8 @@ struct SerialArguments {
 struct CliArguments {
   CliCommand command = CliCommand::None;
   bool help = false;
+  bool version = false;  // --version: this program's version (the 'version' command is the firmware's)
+  bool json = false;     // --json: one JSON document on stdout, every text on stderr
 
   // Where the programmers are: ports (none = COM5) or the in-process simulator. With
   // several ports the command runs on each of them at once (with --sim: one simulated
@@ -40,6 +43,7 @@ struct CliArguments {
   bool sim = false;
   std::string simState;  // --sim=STATE.json; empty = a fresh chip that is not kept
   std::string device;    // as typed; matched against the catalogue later
+  std::string deviceFrom;  // where a device the command line did not name came from (CliDefaults)
 
   std::string logFile;
   std::string resultsLog;  // --log-results: the production log, one CSV line per chip
@@ -77,6 +81,9 @@ struct CliArguments {
 
 // False with a one-line reason when the command line is not usable.
 bool ParseCliArguments(const std::vector<std::string>& args, CliArguments& parsed, std::string& error);
+// The same, with `defaults` for the port and the device where the command line names none.
+bool ParseCliArguments(const std::vector<std::string>& args, const CliDefaults& defaults, CliArguments& parsed,
+                       std::string& error);
 
 // The --help text, exit codes included.
 std::string CliUsage();

@@ -2,7 +2,6 @@
 
 #include <sstream>
 
-#include "cli/BlankCheck.h"
 #include "cli/IdentifyCommand.h"
 #include "device/Checksum.h"
 #include "link/PortNames.h"
@@ -28,6 +27,7 @@ CliRun::CliRun(const CliJob& job, const PortPlan& plan, std::ostream& out, std::
 
 void CliRun::Error(const std::string& text) {
   if (firstError.empty() && !text.starts_with(Tr("警告: "))) firstError = OneLine(text);
+  facts.messages.push_back(text);
   PrintPrefixed(err, text);
 }
 
@@ -188,6 +188,7 @@ int CliRun::Version() {
     return kExitFailed;
   }
   note = FirmwareVersionText(version);
+  facts.firmware = note;
   out << note << "\n";
   return kExitOk;
 }
@@ -197,7 +198,7 @@ int CliRun::Identify() {
   std::ostringstream named;
   ISleeper& sleeper = env.sleeper ? *env.sleeper : simulatedPauses ? static_cast<ISleeper&>(*simulatedPauses) : ownSleeper;
   const int code = RunIdentify(*port, sleeper, named, [this](const std::string& text) { Error(text); },
-                               env.interrupt ? &env.interrupt->StopFlag() : nullptr);
+                               env.interrupt ? &env.interrupt->StopFlag() : nullptr, &facts.identity);
   note = named.str().substr(0, named.str().find('\n'));
   out << named.str();
   return code;
@@ -210,6 +211,7 @@ int CliRun::BlankCheck() {
     Error(error);
     return kExitFailed;
   }
+  facts.notBlank = found;
   for (const NotBlank& area : found) Error(NotBlankText(area));
   if (!found.empty()) return kExitMismatch;
   const AreaSet& areas = args.areas;

@@ -10,17 +10,28 @@
 #include <ostream>
 #include <string>
 
+#include "cli/BlankCheck.h"
 #include "cli/CliJob.h"
 #include "cli/CliSeams.h"
 #include "cli/RunInterrupt.h"
 #include "device/MemoryImage.h"
 #include "device/TargetDevice.h"
+#include "families/DeviceIdentify.h"
 #include "link/ProgrammerPort.h"
 #include "operations/MemoryOperation.h"
 #include "sim/InProcessSerialDevice.h"
 #include "sim/Programmer.h"
 
 namespace vorel {
+
+// What a run found out, beyond its exit code, for --json.
+struct RunFacts {
+  std::optional<OperationResult> operation;    // read, erase, write, verify
+  std::optional<DeviceIdentity> identity;      // identify, once the ID was read
+  std::optional<std::vector<NotBlank>> notBlank;  // blank-check, once the areas were read
+  std::string firmware;                        // version
+  std::vector<std::string> messages;           // the errors and warnings said, in order
+};
 
 class CliRun {
  public:
@@ -36,6 +47,7 @@ class CliRun {
   const std::optional<SiliconId>& ChipId() const { return siliconId; }
   const std::optional<std::uint64_t>& Serial() const { return serial; }
   const std::string& Note() const { return note; }
+  const RunFacts& Facts() const { return facts; }
 
  private:
   class CSerialStamp;
@@ -96,6 +108,7 @@ class CliRun {
   std::optional<SiliconId> siliconId;
   std::optional<std::uint64_t> serial;
   std::string note;
+  RunFacts facts;
 };
 
 }  // namespace vorel

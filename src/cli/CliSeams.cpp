@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 #include "hexfile/FileAccess.h"
 #include "hexfile/HexFileReader.h"
@@ -96,6 +98,11 @@ std::string FormatColumns(const std::vector<std::vector<std::string>>& rows, con
   return text;
 }
 
+bool CanRedrawLines(int fd) {
+  const char* term = std::getenv("TERM");
+  return ::isatty(fd) == 1 && term && *term && std::strcmp(term, "dumb") != 0;
+}
+
 void CTerminalProgress::SetRange(int max) { maximum = std::max(max, 1); }
 
 bool CTerminalProgress::Open() {
@@ -133,6 +140,45 @@ void CTerminalProgress::Draw() {
   if (line == lastDrawn) return;
   lastDrawn = line;
   out << "\r\x1b[K" << line << std::flush;
+}
+
+CLineProgress::CLineProgress(std::function<void(const std::string&)> emit, Clock now)
+    : emit(std::move(emit)), now(std::move(now)) {}
+
+void CLineProgress::SetRange(int max) { maximum = std::max(max, 1); }
+
+bool CLineProgress::Open() {
+  shown = true;
+  position = 0;
+  text.clear();
+  lastLine.clear();
+  return true;
+}
+
+void CLineProgress::SetPos(int pos) {
+  position = std::clamp(pos, 0, maximum);
+  Emit(false);
+}
+
+void CLineProgress::SetText(const std::string& newText) {
+  const bool changed = newText != text;
+  text = newText;
+  Emit(changed);
+}
+
+void CLineProgress::Close() { shown = false; }
+
+std::string CLineProgress::Line() const { return text + " " + std::to_string(100 * position / maximum) + "%"; }
+
+void CLineProgress::Emit(bool stepBegins) {
+  // BeginProgress sets the bar before the text: wait for the text.
+  if (!shown || text.empty()) return;
+  const std::string line = Line();
+  const auto time = now();
+  if (line == lastLine || (!stepBegins && time - lastTime < kInterval)) return;
+  lastLine = line;
+  lastTime = time;
+  emit(line);
 }
 
 MessageResult CStreamMessageSink::ShowMessage(const std::string& text, const std::string&, MessageIcon,

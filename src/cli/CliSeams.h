@@ -45,6 +45,10 @@ std::string EscapeControls(std::string_view text);
 // control escaped as EscapeControls does.
 std::string OneLine(std::string_view text);
 
+// Whether `fd` is a terminal that takes the cursor codes of a line redrawn in place ("\r\x1b[K"):
+// a terminal whose TERM is set and not "dumb". Elsewhere progress goes as whole lines.
+bool CanRedrawLines(int fd);
+
 // One line: the operation text, a bar and the percentage, redrawn in place. Called on
 // the worker while the calling thread waits, so nothing else writes to the stream then.
 class CTerminalProgress : public IProgressView {
@@ -68,6 +72,38 @@ class CTerminalProgress : public IProgressView {
   std::string text;
   bool shown = false;
   std::string lastDrawn;
+};
+
+// Progress for a log, where a redrawn bar would be noise: stderr is no terminal, or a dumb
+// one. Whole lines, "プログラムメモリー書き込み中... 40%": one when a step begins, then at most one
+// an interval while it runs.
+class CLineProgress : public IProgressView {
+ public:
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+  static constexpr std::chrono::milliseconds kInterval{1000};
+
+  // `emit` gets each line without its line end.
+  explicit CLineProgress(std::function<void(const std::string&)> emit, Clock now = &std::chrono::steady_clock::now);
+
+  void SetRange(int maximum) override;
+  bool Open() override;
+  void SetPos(int position) override;
+  void SetText(const std::string& text) override;
+  void Close() override;
+  void Pump() override {}
+
+ private:
+  std::string Line() const;
+  void Emit(bool stepBegins);
+
+  std::function<void(const std::string&)> emit;
+  Clock now;
+  int maximum = 100;
+  int position = 0;
+  std::string text;
+  bool shown = false;
+  std::string lastLine;
+  std::chrono::steady_clock::time_point lastTime{};
 };
 
 // The link's error boxes ("Cannot open /dev/ttyS4.") as lines on the error stream.

@@ -7,6 +7,7 @@ namespace vorel {
 
 int CliRun::Erase() {
   const OperationResult result = CMemoryOperation(*device, options).Erase();
+  facts.operation = result;
   PrintReport(result);
   if (!result.Ok()) ExplainEraseFailure();
   return ExitCode(result);

@@ -1,6 +1,7 @@
 #include "cli/Gang.h"
 
 #include <algorithm>
+#include <memory>
 #include <sstream>
 #include <system_error>
 #include <thread>
@@ -85,14 +86,19 @@ int WorstExitCode(const std::vector<int>& codes) {
 }
 
 int RunGang(const std::vector<std::string>& ports, const PortRunner& runner, std::ostream& out, std::ostream& err,
-            bool showProgress) {
+            bool showProgress, bool progressLines) {
   CProgressBoard board(err, ports, showProgress);
   std::vector<PortOutcome> outcomes(ports.size());
+  // Lines go out at once, through the board's lock like everything else on the stream.
+  std::vector<std::unique_ptr<CLineProgress>> lines;
+  for (std::size_t i = 0; progressLines && i < ports.size(); ++i)
+    lines.push_back(std::make_unique<CLineProgress>(
+        [&board, &err, port = ports[i]](const std::string& line) { board.Print(err, port + ": " + line + "\n"); }));
   const auto runPort = [&](std::size_t i) {
     // Everything a port writes stays its own until it ends; then it goes out whole.
     std::ostringstream portOut;
     std::ostringstream portErr;
-    PortIo io{portOut, portErr, showProgress ? &board.Slot(i) : nullptr};
+    PortIo io{portOut, portErr, showProgress ? &board.Slot(i) : progressLines ? lines[i].get() : nullptr};
     outcomes[i] = runner(i, io);
     board.SetFinal(i, PortResultText(outcomes[i].code));
     if (!portErr.str().empty()) board.Print(err, WithPortName(portErr.str(), ports[i]));

@@ -34,9 +34,10 @@ using PortRunner = std::function<PortOutcome(std::size_t index, PortIo& io)>;
 
 // Runs `runner` for every port at once and returns the gang's exit code. `out` gets the
 // port lines and the table, `err` each port's messages with the port's name in front
-// (and the bars, when `showProgress`).
+// (and the bars, when `showProgress`; the progress as lines after the port's name, when
+// `progressLines`).
 int RunGang(const std::vector<std::string>& ports, const PortRunner& runner, std::ostream& out, std::ostream& err,
-            bool showProgress);
+            bool showProgress, bool progressLines = false);
 
 // 0 when every code is 0, else the worst: 2, then 5, 1, 4, 3.
 int WorstExitCode(const std::vector<int>& codes);

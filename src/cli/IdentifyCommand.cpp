@@ -17,13 +17,15 @@ const char* FamilyName(Family family) {
 }
 
 int RunIdentify(CProgrammerPort& port, ISleeper& sleeper, std::ostream& out,
-                const std::function<void(const std::string&)>& error, const std::atomic<bool>* stop) {
+                const std::function<void(const std::string&)>& error, const std::atomic<bool>* stop,
+                std::optional<DeviceIdentity>* found) {
   DeviceIdentity identity;
   if (!IdentifyDevice(port, sleeper, identity, stop)) {
     if (stop && stop->load()) return kExitInterrupted;
     error(DeviceIdUnreadableLine());
     return kExitFailed;
   }
+  if (found) *found = identity;
   const std::string noId = TrFormat("%s にはデバイスIDがないため識別できません", DevicesWithoutId().c_str());
   switch (identity.outcome) {
     case IdentifyOutcome::Identified:

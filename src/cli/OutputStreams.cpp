@@ -11,34 +11,33 @@
 
 namespace vorel {
 
-void COutputFailure::Report(int fd, int error) {
-  if (error == EPIPE) {
-    if (!interrupt || interrupt->Raised()) return;
-    interrupt->Raise(SIGPIPE);
-    // Said where it can still be read: a closed standard output leaves the error output.
-    const std::string notice =
-        std::string("vorel-cli: ") +
-        (fd == STDOUT_FILENO ? Tr("標準出力が閉じられました (EPIPE): 実行中のコマンドのあとで止まります\n")
-                             : Tr("標準エラー出力が閉じられました (EPIPE): 実行中のコマンドのあとで止まります\n"));
-    [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, notice.data(), notice.size());
-    return;
+void COutputFailure::Report(StandardStream stream, int error) {
+  {
+    std::lock_guard lock(mutex);
+    int& kept = errors[stream == StandardStream::Out ? 0 : 1];
+    if (kept != 0) return;
+    kept = error;
   }
-  std::lock_guard lock(mutex);
-  if (otherError != 0) return;
-  otherError = error;
-  otherFd = fd;
+  if (error != EPIPE || !interrupt || interrupt->Raised()) return;
+  interrupt->Raise(SIGPIPE);
+  // Said where it can still be read: a closed standard output leaves the error output.
+  const std::string notice =
+      std::string("vorel-cli: ") +
+      (stream == StandardStream::Out ? Tr("標準出力が閉じられました (EPIPE): 実行中のコマンドのあとで止まります\n")
+                                     : Tr("標準エラー出力が閉じられました (EPIPE): 実行中のコマンドのあとで止まります\n"));
+  [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, notice.data(), notice.size());
 }
 
-int COutputFailure::OtherError() const {
+int COutputFailure::Error(StandardStream stream) const {
   std::lock_guard lock(mutex);
-  return otherError;
+  return errors[stream == StandardStream::Out ? 0 : 1];
 }
 
-std::string COutputFailure::OtherErrorText() const {
-  std::lock_guard lock(mutex);
-  if (otherError == 0) return "";
-  return otherFd == STDOUT_FILENO ? TrFormat("標準出力に書き込めません: %s", ErrorText(otherError).c_str())
-                                  : TrFormat("標準エラー出力に書き込めません: %s", ErrorText(otherError).c_str());
+std::string COutputFailure::FailureText(StandardStream stream) const {
+  const int error = Error(stream);
+  if (error == 0 || error == EPIPE) return "";
+  return stream == StandardStream::Out ? TrFormat("標準出力に書き込めません: %s", ErrorText(error).c_str())
+                                       : TrFormat("標準エラー出力に書き込めません: %s", ErrorText(error).c_str());
 }
 
 CDescriptorBuffer::int_type CDescriptorBuffer::overflow(int_type c) {
@@ -70,7 +69,7 @@ bool CDescriptorBuffer::WriteOut() {
       const int error = n < 0 ? errno : EIO;
       failed = true;
       pending.clear();
-      failure.Report(fd, error);
+      failure.Report(stream, error);
       return false;
     }
     done += static_cast<std::size_t>(n);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 
 #include "cli/CliArguments.h"
 #include "cli/CliSeams.h"
@@ -89,8 +90,66 @@ void PrintLinkHint(const PortSurvey& survey, std::ostream& out) {
       << (unused->byId.empty() ? unused->path : unused->byId.front()) << "\n";
 }
 
-int ListPorts(const CliArguments& args, const PortSurveyRoots& roots, std::ostream& out) {
+// The state as the document names it in every language.
+const char* NodeStateKey(NodeState state) {
+  switch (state) {
+    case NodeState::Ok: return "ok";
+    case NodeState::NotPermitted: return "not permitted";
+    case NodeState::Missing: return "missing";
+    case NodeState::NotADevice: return "not a device";
+  }
+  return "?";
+}
+
+const char* SourceName(ComSource source) {
+  switch (source) {
+    case ComSource::Link: return "link";
+    case ComSource::NotALink: return "not-a-link";
+    case ComSource::Default: return "default";
+  }
+  return "?";
+}
+
+// Every COMn (listed says whether the text shows it without --all), then every serial device.
+nlohmann::ordered_json SurveyJson(const PortSurvey& survey) {
+  nlohmann::ordered_json json;
+  json["portsFolder"] = survey.portsFolder;
+  json["comPorts"] = nlohmann::ordered_json::array();
+  for (const ComPortEntry& port : survey.comPorts) {
+    nlohmann::ordered_json entry;
+    entry["name"] = ComName(port.number);
+    entry["source"] = SourceName(port.source);
+    entry["linkTarget"] = port.source == ComSource::Link ? nlohmann::ordered_json(port.linkTarget) : nullptr;
+    entry["device"] = port.device;
+    entry["state"] = NodeStateKey(port.state);
+    entry["group"] = port.group.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(port.group);
+    entry["listed"] = port.listed;
+    json["comPorts"].push_back(std::move(entry));
+  }
+  json["serialDevices"] = nlohmann::ordered_json::array();
+  for (const SerialDeviceEntry& device : survey.devices) {
+    nlohmann::ordered_json entry;
+    entry["path"] = device.path;
+    entry["state"] = NodeStateKey(device.state);
+    entry["group"] = device.group.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(device.group);
+    entry["uart"] = !device.placeholder;
+    entry["byId"] = device.byId;
+    entry["usbId"] = device.usbId.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(device.usbId);
+    entry["usbName"] = device.usbName.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(device.usbName);
+    nlohmann::ordered_json names = nlohmann::ordered_json::array();
+    for (const int n : device.comPorts) names.push_back(ComName(n));
+    entry["comPorts"] = std::move(names);
+    json["serialDevices"].push_back(std::move(entry));
+  }
+  return json;
+}
+
+int ListPorts(const CliArguments& args, const PortSurveyRoots& roots, std::ostream& out, nlohmann::ordered_json* json) {
   const PortSurvey survey = SurveyPorts(roots);
+  if (json) {
+    json->update(SurveyJson(survey));
+    return kExitOk;
+  }
   std::error_code error;
   out << TrFormat("ポートフォルダー %s", survey.portsFolder.c_str());
   if (!std::filesystem::is_directory(survey.portsFolder, error))
@@ -102,10 +161,26 @@ int ListPorts(const CliArguments& args, const PortSurveyRoots& roots, std::ostre
   return kExitOk;
 }
 
-int LinkPort(const CliArguments& args, const PortSurveyRoots& roots, std::ostream& out, std::ostream& err) {
+const char* LinkResultName(PortLinkResult result) {
+  switch (result) {
+    case PortLinkResult::RefusedLive: return "refused-live";
+    case PortLinkResult::RefusedNotALink: return "refused-not-a-link";
+    case PortLinkResult::RefusedMissingTarget: return "refused-missing-target";
+    case PortLinkResult::Failed: return "failed";
+    case PortLinkResult::AlreadyThere: return "already-there";
+    case PortLinkResult::Created: return "created";
+    case PortLinkResult::ReplacedDangling: return "replaced-dangling";
+    case PortLinkResult::ReplacedLive: return "replaced-live";
+  }
+  return "?";
+}
+
+int LinkPort(const CliArguments& args, const PortSurveyRoots& roots, std::ostream& out, std::ostream& err,
+             nlohmann::ordered_json* json) {
   const std::string name = ComName(args.linkPort);
   std::string target, detail;
   const PortLinkResult result = MakePortLink(roots.portsFolder, args.linkPort, args.linkTarget, args.force, target, detail);
+  if (json) (*json)["link"] = {{"name", name}, {"target", target}, {"result", LinkResultName(result)}};
   switch (result) {
     case PortLinkResult::RefusedLive:
       PrintPrefixed(err, TrFormat("%s は既に %s へのリンクで、リンク先があります。--force でリンクを置き換えます",
@@ -139,9 +214,10 @@ int LinkPort(const CliArguments& args, const PortSurveyRoots& roots, std::ostrea
 
 }  // namespace
 
-int RunPortsCommand(const CliArguments& args, const PortSurveyRoots& roots, std::ostream& out, std::ostream& err) {
-  if (args.linkPort != 0) return LinkPort(args, roots, out, err);
-  return ListPorts(args, roots, out);
+int RunPortsCommand(const CliArguments& args, const PortSurveyRoots& roots, std::ostream& out, std::ostream& err,
+                    nlohmann::ordered_json* json) {
+  if (args.linkPort != 0) return LinkPort(args, roots, out, err, json);
+  return ListPorts(args, roots, out, json);
 }
 
 }  // namespace vorel

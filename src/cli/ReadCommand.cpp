@@ -11,6 +11,7 @@ namespace vorel {
 int CliRun::Read() {
   MemoryImage working(&device->Layout());
   const OperationResult result = CMemoryOperation(*device, options).Read(args.areas, working);
+  facts.operation = result;
   PrintReport(result);
   if (!result.Ok()) return ExitCode(result);
   const AreaSet& areas = args.areas;

@@ -9,6 +9,7 @@
 
 #include <cstring>
 
+#include "cli/CliSeams.h"
 #include "cli/VorelCli.h"
 #include "device/TargetDevice.h"
 #include "messages/Messages.h"
@@ -145,8 +146,9 @@ void CSignalWatcher::Watch() {
     if (fds[1].revents) return;
     signalfd_siginfo info{};
     if (::read(signals, &info, sizeof info) != sizeof info) continue;
-    // A progress bar may be half drawn on a terminal: the notice starts a line of its own.
-    const std::string start = ::isatty(STDERR_FILENO) ? "\r\x1b[K" : "";
+    // A progress bar may be half drawn: the notice starts a line of its own. A terminal that
+    // cannot redraw a line got whole progress lines and gets no cursor codes.
+    const std::string start = CanRedrawLines(STDERR_FILENO) ? "\r\x1b[K" : "";
     if (!interrupt.Raised()) {
       interrupt.Raise(static_cast<int>(info.ssi_signo));
       Say(start + "vorel-cli: " +

@@ -9,6 +9,7 @@ int CliRun::Verify() {
   PrintChecksum();
   if (args.showConfig && args.areas.config) PrintSettings(*image, out);
   const OperationResult result = CMemoryOperation(*device, options).Compare(*image, args.areas);
+  facts.operation = result;
   PrintReport(result);
   return ExitCode(result);
 }

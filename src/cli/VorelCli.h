@@ -17,6 +17,7 @@ namespace vorel {
 
 class ISleeper;
 class CRunInterrupt;
+class COutputFailure;
 
 enum CliExitCode : int {
   kExitOk = 0,
@@ -32,7 +33,16 @@ enum CliExitCode : int {
 struct CliEnvironment {
   std::ostream& out;
   std::ostream& err;
-  bool errIsTerminal = false;  // the progress bar is drawn only on a terminal
+  bool errIsTerminal = false;  // the progress bar is drawn only on a terminal that can redraw a line
+  // Where the error stream is no terminal (a log, a pipe, TERM=dumb): progress as whole lines.
+  bool progressLines = false;
+  // What became of the writes of the descriptors behind `out` and `err` (OutputStreams.h): a
+  // failure other than EPIPE is said on the other stream and ends a run that otherwise
+  // succeeded with 4. Null for streams that cannot fail so (the tests' strings). Not owned.
+  const COutputFailure* outputFailure = nullptr;
+  // Take the port and the device the command line leaves out from $VOREL_PORT,
+  // $VOREL_DEVICE and the defaults file (CliDefaults.h).
+  bool useDefaults = false;
   // Per-byte time-out of a real serial port.
   std::chrono::milliseconds serialTimeout{1000};
   // When set, --sim drives this programmer (and its chip) instead of making one; not owned.

@@ -72,6 +72,7 @@ int CliRun::Write() {
   request.questions = &answers;
   request.stamp = job.serials ? &stamp : nullptr;
   const OperationResult result = CMemoryOperation(*device, options).Write(*image, request);
+  facts.operation = result;
   const DeviceIdVerdict verdict = result.deviceId.verdict;
   if (verdict == DeviceIdVerdict::Matches || verdict == DeviceIdVerdict::OtherChip) siliconId = result.deviceId.silicon;
   PrintReport(result);

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <ostream>
 
+#include "cli/CliSeams.h"
 #include "cli/OutputStreams.h"
 #include "cli/RunInterrupt.h"
 #include "cli/VorelCli.h"
@@ -21,25 +22,22 @@ int main(int argc, char** argv) {
     // Before any other thread: they all inherit the blocked signals.
     vorel::CRunInterrupt interrupt;
     vorel::CSignalWatcher watcher(interrupt);
+    // Every byte of both streams goes through a buffer that notices a failed write.
     vorel::COutputFailure outputFailure(&interrupt);
-    vorel::CDescriptorBuffer outBuffer(STDOUT_FILENO, outputFailure);
-    vorel::CDescriptorBuffer errBuffer(STDERR_FILENO, outputFailure);
+    vorel::CDescriptorBuffer outBuffer(STDOUT_FILENO, vorel::StandardStream::Out, outputFailure);
+    vorel::CDescriptorBuffer errBuffer(STDERR_FILENO, vorel::StandardStream::Err, outputFailure);
     std::ostream out(&outBuffer);
     std::ostream err(&errBuffer);
     const std::vector<std::string> args(argv + 1, argv + argc);
+    const bool drawable = vorel::CanRedrawLines(STDERR_FILENO);
     const vorel::CliEnvironment env{.out = out,
                                     .err = err,
-                                    .errIsTerminal = ::isatty(STDERR_FILENO) == 1,
+                                    .errIsTerminal = drawable,
+                                    .progressLines = !drawable,
+                                    .outputFailure = &outputFailure,
+                                    .useDefaults = true,
                                     .interrupt = &interrupt};
-    int code = vorel::RunCli(args, env);
-    out.flush();
-    err.flush();
-    // Output lost to a full disk or a failing device: the run did not do all it says.
-    if (code == vorel::kExitOk && outputFailure.OtherError() != 0) {
-      std::cerr << "vorel-cli: " << outputFailure.OtherErrorText() << std::endl;
-      code = vorel::kExitFileError;
-    }
-    return code;
+    return vorel::RunCli(args, env);
   } catch (const std::exception& e) {
     std::cerr << "vorel-cli: " << vorel::TrFormat("予期しないエラー: %s", e.what()) << std::endl;
   } catch (...) {

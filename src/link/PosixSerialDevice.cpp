@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -92,6 +93,30 @@ PortOpenProblem InUseProblem(const std::string& path, PortProblem withoutHolder)
   return problem;
 }
 
+// Why open(2) refused `path`, as a sentence; the cases a user meets with a wrong port name
+// get their own words, the rest the system's.
+std::string OpenErrorText(const std::string& path, int error) {
+  switch (error) {
+    case ENOENT: {
+      struct stat link{};
+      char target[PATH_MAX];
+      const ssize_t length = ::readlink(path.c_str(), target, sizeof target - 1);
+      if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) && length > 0)
+        return TrFormat("%s へのシンボリックリンクですが、その先がありません。",
+                        std::string(target, static_cast<std::size_t>(length)).c_str());
+      return Tr("存在しません。");
+    }
+    case ELOOP: return Tr("シンボリックリンクが輪になっています。");
+    case EISDIR: return Tr("フォルダーであり、シリアルポートではありません。");
+    case ENXIO:
+    case ENODEV: return Tr("その先に装置がありません (抜かれたアダプターがこのようなノードを残します)。");
+    case EIO:
+      return Tr("入出力エラーを返します: その先で応えるハードウェアがありません (UART のない ttyS ノードがそうです)。");
+    default: break;
+  }
+  return ErrorText(error) + ".";
+}
+
 }  // namespace
 
 std::string PortHolder(const std::string& path) {
@@ -133,13 +158,16 @@ bool PosixSerialDevice::Open(const std::string& path) {
   // Non-blocking: the time-outs come from poll, and a port without carrier does not hang the open.
   const int opened = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (opened < 0) {
-    if (errno == ENOENT) openProblem.problem = PortProblem::Missing;
-    if (errno == ENXIO || errno == ENODEV || errno == EIO) openProblem.problem = PortProblem::NoDevice;
-    if (errno == EACCES || errno == EPERM) {
+    const int error = errno;
+    openFailure = OpenErrorText(path, error);
+    if (error == ENOENT) openProblem.problem = PortProblem::Missing;
+    if (error == ENXIO || error == ENODEV || error == EIO) openProblem.problem = PortProblem::NoDevice;
+    if (error == EISDIR) openProblem.problem = PortProblem::NotATerminal;
+    if (error == EACCES || error == EPERM) {
       openFailure = PermissionAdvice(path);
       openProblem = {.problem = PortProblem::NotPermitted, .group = PortGroup(path)};
     }
-    if (errno == EBUSY) {
+    if (error == EBUSY) {
       openProblem = InUseProblem(path, PortProblem::LeftExclusive);
       // Another program's exclusive flag. Without a lock holder, a program that was killed left
       // it on a terminal that stayed open (a simulator's pseudo-terminal keeps it until its end).
@@ -154,7 +182,10 @@ bool PosixSerialDevice::Open(const std::string& path) {
   // TIOCEXCL turns away later opens by ordinary users but not by root; the lock turns away
   // every program that locks, root included.
   if (!isatty(opened) || tcgetattr(opened, &found) != 0) {
-    openProblem.problem = errno == EIO ? PortProblem::NoDevice : PortProblem::NotATerminal;
+    const int error = errno;
+    openProblem.problem = error == EIO ? PortProblem::NoDevice : PortProblem::NotATerminal;
+    openFailure = error == ENOTTY ? Tr("端末の装置ではないので、シリアルポートではありえません。")
+                                  : OpenErrorText(path, error);
     ::close(opened);
     return false;
   }

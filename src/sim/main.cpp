@@ -2,7 +2,7 @@
 //
 //   zentrix-sim --device NAME [--link PATH] [--state FILE] [--revision N] [--timing]
 //               [--stats FILE] [--fault KIND=N]... [--version-reply B0,B1,B2,B3]
-//   zentrix-sim --list | --help
+//   zentrix-sim --list | --help | --version
 //
 // Prints "ready PATH" once it serves, serves until SIGINT, SIGTERM or SIGHUP, then
 // removes the link and writes the state and the statistics.
@@ -60,6 +60,7 @@ struct Arguments {
   bool timing = false;
   bool list = false;
   bool help = false;
+  bool showVersion = false;  // --version: this program's, not the firmware's reply
   Faults faults;
   std::array<std::uint8_t, 4> version{0x00, 0x01, 0x05, 0x00};
 };
@@ -67,7 +68,7 @@ struct Arguments {
 void PrintUsage(std::ostream& out) {
   out << vorel::Tr(R"(使用法: zentrix-sim --device NAME [--link PATH] [--state FILE] [--revision N] [--timing]
                     [--stats FILE] [--fault KIND=N]... [--version-reply B0,B1,B2,B3]
-        zentrix-sim --list | --help
+        zentrix-sim --list | --help | --version
 --link PATH: 作るシンボリックリンク (既定: ポートフォルダーの COM5)
 --state FILE: チップとバスの EEPROM の内容。起動時にあれば読み込み、終了時に書きます
               (キーは下記)
@@ -160,6 +161,8 @@ bool ParseArguments(int argc, char** argv, Arguments& args, std::string& error) 
       args.list = true;
     } else if (option == "--help" || option == "-h") {
       args.help = true;
+    } else if (option == "--version") {
+      args.showVersion = true;
     } else if (option == "--fault") {
       if (!value(text) || !ParseFault(text, args.faults, error)) return false;
     } else if (option == "--version-reply") {
@@ -173,7 +176,7 @@ bool ParseArguments(int argc, char** argv, Arguments& args, std::string& error) 
       return false;
     }
   }
-  if (!args.list && !args.help && args.device.empty()) {
+  if (!args.list && !args.help && !args.showVersion && args.device.empty()) {
     error = Tr("--device NAME が必要です");
     return false;
   }
@@ -297,6 +300,16 @@ bool Serve(Terminal& terminal, Programmer& programmer, const Clock& clock, std::
   }
 }
 
+// Standard output that could not be written (a full disk, an I/O error) is a failure, said
+// on standard error; a run whose output went nowhere must not exit 0.
+int CheckedOutput(int status) {
+  std::cout.flush();
+  if (std::cout) return status;
+  const int error = errno;
+  std::cerr << "zentrix-sim: " << TrFormat("標準出力に書き込めません: %s", ErrorText(error).c_str()) << "\n";
+  return kExitFailure;
+}
+
 int Run(int argc, char** argv) {
   Arguments args;
   std::string error;
@@ -307,11 +320,15 @@ int Run(int argc, char** argv) {
   }
   if (args.help) {
     PrintUsage(std::cout);
-    return kExitOk;
+    return CheckedOutput(kExitOk);
+  }
+  if (args.showVersion) {
+    std::cout << "zentrix-sim " << VOREL_VERSION << "\n";
+    return CheckedOutput(kExitOk);
   }
   if (args.list) {
     for (const std::string& name : ChipNames()) std::cout << name << "\n";
-    return kExitOk;
+    return CheckedOutput(kExitOk);
   }
   std::unique_ptr<Chip> chip = CreateChip(args.device);
   if (!chip) {
@@ -373,12 +390,13 @@ int Run(int argc, char** argv) {
     return kExitFailure;
   }
   std::cout << "ready " << link << std::endl;  // the same word in every language: scripts wait for it
+  const bool readySaid = CheckedOutput(kExitOk) == kExitOk;  // serves all the same: the link is made
 
   const bool served = Serve(terminal, programmer, clock, error);
   RemovePortLink(link, terminal.slaveName);
   lock.Release();
   terminal.Close();
-  int status = kExitOk;
+  int status = readySaid ? kExitOk : kExitFailure;
   if (!served) {
     Complain(error);
     status = kExitFailure;

@@ -438,7 +438,7 @@ TEST_F(CliCommandsTest, NoProgrammerExitsFive) {
   const CliOutcome missing =
       RunVorelCli({"--port", File("no-such-port"), "--device", "PIC16F84A", "erase"});
   EXPECT_EQ(missing.code, kExitNoProgrammer);
-  EXPECT_EQ(missing.err, "vorel-cli: Cannot open " + File("no-such-port") + ".\n");
+  EXPECT_EQ(missing.err, "vorel-cli: Cannot open " + File("no-such-port") + ".\nvorel-cli: It does not exist.\n");
 
   PseudoTerminal silent;  // a port that opens, with nothing on the other end
   ASSERT_TRUE(silent.Valid());
@@ -451,7 +451,8 @@ TEST_F(CliCommandsTest, NoProgrammerExitsFive) {
   // COMn goes through the ports folder.
   ScopedEnv ports("VOREL_PORTS_DIR", folder.Path().string());
   std::filesystem::create_symlink(File("gone"), folder.Path() / "COM7");
-  EXPECT_EQ(RunVorelCli({"--port", "com7", "version"}).err, "vorel-cli: Cannot open " + File("gone") + ".\n");
+  EXPECT_EQ(RunVorelCli({"--port", "com7", "version"}).err,
+            "vorel-cli: Cannot open " + File("gone") + ".\nvorel-cli: It does not exist.\n");
 }
 
 TEST_F(CliCommandsTest, ProgressOnlyOnATerminalAndTrafficIntoTheLog) {

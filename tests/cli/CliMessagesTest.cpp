@@ -35,7 +35,8 @@ TEST(EscapeControlsTest, PortNamesAndHexLinesReachStderrEscaped) {
   const std::string port = (folder.Path() / "\x1b[31mred").string();
   const CliOutcome missing = RunVorelCli({"--port", port, "--device", "PIC16F84A", "erase"});
   EXPECT_EQ(missing.code, kExitNoProgrammer);
-  EXPECT_EQ(missing.err, "vorel-cli: Cannot open " + folder.Path().string() + "/\\x1B[31mred.\n");
+  EXPECT_EQ(missing.err,
+            "vorel-cli: Cannot open " + folder.Path().string() + "/\\x1B[31mred.\nvorel-cli: It does not exist.\n");
 
   const std::string hex = (folder.Path() / "p.hex").string();
   WriteText(hex, ":0400000001\x1b]0;pwned\x07\n");

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 
+#include "cli/OutputStreams.h"
 #include "cli/VorelCli.h"
 #include "hexfile/HexFileWriter.h"
 #include "hexfile/HexImageReader.h"
@@ -15,9 +17,19 @@ namespace vorel::test {
 CliOutcome RunVorelCli(const std::vector<std::string>& args, const CliRunOptions& options) {
   std::ostringstream out;
   std::ostringstream err;
-  const CliEnvironment env{.out = out,
-                           .err = err,
+  COutputFailure failure(options.interrupt);
+  std::optional<CDescriptorBuffer> outBuffer;
+  std::optional<CDescriptorBuffer> errBuffer;
+  if (options.outFd >= 0) outBuffer.emplace(options.outFd, StandardStream::Out, failure);
+  if (options.errFd >= 0) errBuffer.emplace(options.errFd, StandardStream::Err, failure);
+  std::ostream outOnFd(outBuffer ? &*outBuffer : nullptr);
+  std::ostream errOnFd(errBuffer ? &*errBuffer : nullptr);
+  const CliEnvironment env{.out = outBuffer ? outOnFd : out,
+                           .err = errBuffer ? errOnFd : err,
                            .errIsTerminal = options.terminal,
+                           .progressLines = options.progressLines,
+                           .outputFailure = outBuffer || errBuffer ? &failure : nullptr,
+                           .useDefaults = options.useDefaults,
                            .serialTimeout = options.serialTimeout,
                            .simulator = options.simulator,
                            .simulators = options.simulators,

@@ -33,6 +33,12 @@ struct CliRunOptions {
   std::chrono::milliseconds serialTimeout{1000};
   ISleeper* sleeper = nullptr;
   CRunInterrupt* interrupt = nullptr;
+  bool progressLines = false;
+  bool useDefaults = false;  // $VOREL_PORT, $VOREL_DEVICE and the config file
+  // A descriptor the stream writes to (through vorel-cli's own stream buffer) instead of the
+  // outcome's string; -1: the string.
+  int outFd = -1;
+  int errFd = -1;
 };
 
 CliOutcome RunVorelCli(const std::vector<std::string>& args, const CliRunOptions& options = {});

@@ -233,9 +233,11 @@ TEST_P(HostileFileTest, EndsPromptlyWithTheDocumentedCodeAndMessage) {
 
   std::vector<std::string> command;
   switch (role) {
-    case Role::ProgramFile: command = {cli, "--sim=" + state, "--device", kDevice, "write", path}; break;
-    case Role::DataFile: command = {cli, "--sim=" + state, "--device", kDevice, "write", good, "--data", path}; break;
-    case Role::CliState: command = {cli, "--sim=" + path, "--device", kDevice, "erase"}; break;
+    case Role::ProgramFile: command = {cli, "--sim=" + state, "--device", kDevice, "write", path, "--quiet"}; break;
+    case Role::DataFile:
+      command = {cli, "--sim=" + state, "--device", kDevice, "write", good, "--data", path, "--quiet"};
+      break;
+    case Role::CliState: command = {cli, "--sim=" + path, "--device", kDevice, "erase", "--quiet"}; break;
     case Role::SimState:
       command = {ZENTRIX_SIM_EXECUTABLE, "--device", kDevice, "--state", path, "--link", In("COM9")};
       break;
@@ -303,7 +305,7 @@ class OutputTargetTest : public testing::TestWithParam<std::tuple<OutputCase, co
   std::vector<std::string> Read(const char* option, const std::string& target) const {
     const bool program = std::string(option) == "-o";
     return {VOREL_CLI_EXECUTABLE, "--sim=" + State(), "--device", kDevice, "read", "--areas",
-            program ? "program,config" : "data", option, target};
+            program ? "program,config" : "data", option, target, "--quiet"};
   }
   TempFolder folder;
 };

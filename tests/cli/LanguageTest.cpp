@@ -86,7 +86,9 @@ std::set<std::string> EnglishWords(std::string text) {
       "silence", "nak", "hangup", "stuck", "device", "extra", "bus", "codeProtected", "dataProtected", "userIds",
       "backupOscCal", "idLocations", "deviceId", "revision", "i2cEeprom", "spiEeprom", "garbage", "frobnicate",
       "EPIPE", "head",  // '| head -1' closes the output
-      "FOSC", "HS"};    // a setting and its value, as --config takes them
+      "FOSC", "HS",     // a setting and its value, as --config takes them
+      "VOREL_PORT", "VOREL_DEVICE", "port",  // the defaults' variables and the file's key
+      "OUTPUT"};        // the manual page's section "JSON OUTPUT"
   std::set<std::string> left;
   const std::regex word("[A-Za-z][A-Za-z0-9_]+");
   for (auto it = std::sregex_iterator(text.begin(), text.end(), word); it != std::sregex_iterator(); ++it)

@@ -33,7 +33,7 @@ TEST(OutputStreamsTest, AClosedReaderRaisesTheInterruptAndOtherFailuresAreKept) 
   CRunInterrupt interrupt;
   COutputFailure failure(&interrupt);
   {
-    CDescriptorBuffer buffer(fds[1], failure);
+    CDescriptorBuffer buffer(fds[1], StandardStream::Out, failure);
     std::ostream out(&buffer);
     out << "half a line";
     EXPECT_FALSE(Readable(fds[0])) << "a line goes out whole";
@@ -51,19 +51,19 @@ TEST(OutputStreamsTest, AClosedReaderRaisesTheInterruptAndOtherFailuresAreKept) 
   EXPECT_EQ(interrupt.Signal(), SIGPIPE);
   EXPECT_EQ(interrupt.ExitCode(), kExitOutputClosed);
   EXPECT_TRUE(interrupt.StopFlag().load());
-  EXPECT_EQ(failure.OtherError(), 0);
+  EXPECT_EQ(failure.FailureText(StandardStream::Out), "") << "a closed reader is no failure to report";
 
   const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
   ASSERT_GE(full, 0);
   {
-    CDescriptorBuffer buffer(full, failure);
+    CDescriptorBuffer buffer(full, StandardStream::Err, failure);
     std::ostream out(&buffer);
     out << "no room\n" << std::flush;
     EXPECT_TRUE(out.bad());
   }
   ::close(full);
-  EXPECT_EQ(failure.OtherError(), ENOSPC);
-  EXPECT_EQ(failure.OtherErrorText(), "cannot write the error output: No space left on device");
+  EXPECT_EQ(failure.Error(StandardStream::Err), ENOSPC);
+  EXPECT_EQ(failure.FailureText(StandardStream::Err), "cannot write standard error: No space left on device");
   ::sigaction(SIGPIPE, &old, nullptr);
 }
 

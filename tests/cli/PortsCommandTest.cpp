@@ -4,13 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "cli/CliArguments.h"
 #include "cli/CliTestSupport.h"
 #include "cli/VorelCli.h"
 #include "support/FakeSerialTree.h"
+#include "support/ScopedLanguage.h"
 
 namespace vorel::test {
 namespace {
@@ -59,6 +62,33 @@ TEST(PortsCommandTest, ListsLiveDanglingAndMissingLinksAndTheDevices) {
   EXPECT_TRUE(Has(all.out, "COM99  " + dev + "/ttyS98 ")) << all.out;
   EXPECT_TRUE(Has(all.out, dev + "/ttyS1    ok, no UART, is COM2\n")) << all.out;
   EXPECT_FALSE(Has(all.out, "more COMn"));
+}
+
+TEST(PortsCommandTest, TheJsonHoldsWhatTheTableShows) {
+  ScopedLanguage japanese(Language::Japanese);  // the document's words are the same in every language
+  FakeSerialTree tree;
+  const std::string dev = tree.Dev().string();
+  CliArguments parsed;
+  std::string error;
+  ASSERT_TRUE(ParseCliArguments({"ports", "--json"}, parsed, error)) << error;
+  std::ostringstream out, err;
+  nlohmann::ordered_json json;
+  ASSERT_EQ(RunPortsCommand(parsed, tree.Roots(), out, err, &json), kExitOk);
+  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(json["portsFolder"], tree.Ports().string());
+  ASSERT_EQ(json["comPorts"].size(), 99u);
+  EXPECT_EQ(json["comPorts"][4], (nlohmann::ordered_json{{"name", "COM5"}, {"source", "link"},
+                                                         {"linkTarget", tree.ById().string()},
+                                                         {"device", dev + "/ttyUSB0"}, {"state", "ok"},
+                                                         {"group", nullptr}, {"listed", true}}));
+  EXPECT_EQ(json["comPorts"][5]["state"], "missing");
+  EXPECT_EQ(json["comPorts"][1]["listed"], false);
+  const auto& devices = json["serialDevices"];
+  const auto usb = std::find_if(devices.begin(), devices.end(), [&](const auto& d) { return d["path"] == dev + "/ttyUSB0"; });
+  ASSERT_NE(usb, devices.end());
+  EXPECT_EQ((*usb)["usbId"], "0403:6001");
+  EXPECT_EQ((*usb)["comPorts"], nlohmann::ordered_json::array({"COM5"}));
+  EXPECT_EQ((*usb)["uart"], true);
 }
 
 TEST(PortsCommandTest, AnAdapterWithoutAComPortGetsTheCommandThatLinksIt) {

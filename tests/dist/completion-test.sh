@@ -53,14 +53,14 @@ has   "vorel-cli|" devices version read erase write verify ports
 lacks "vorel-cli|" --verify
 count "vorel-cli|wr" 1
 has   "vorel-cli|wr" write
-has   "vorel-cli|--" --device --port --sim --log --quiet --help
+has   "vorel-cli|--" --device --port --sim --log --quiet --help --json --version
 lacks "vorel-cli|--" --verify --all
 count "vorel-cli|--device|" 72
 has   "vorel-cli|--device|PIC16F8" PIC16F84A PIC16F877A
 lacks "vorel-cli|--device|PIC16F8" PIC18F452 PIC16F54
 has   "vorel-cli|--device|pic18f45" PIC18F452
 has   "vorel-cli|--device|PIC16F84A|write|--v" --verify
-count "vorel-cli|--device|PIC16F84A|write|--v" 1
+count "vorel-cli|--device|PIC16F84A|write|--v" 2  # --verify and --version
 has   "vorel-cli|--device|PIC16F84A|read|--" --data-out --areas --device
 lacks "vorel-cli|--device|PIC16F84A|read|--" --verify --erase
 has   "vorel-cli|--device|PIC16F84A|read|-" -o

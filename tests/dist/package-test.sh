@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package into a scratch folder, unpacks it into a scratch root, and runs
-# what it installed from there.
+# what it installed from there; lintian finds no error and no warning in it. (The hardening
+# tags are scripts/package's to check: this build has the developer's flags, not Debian's.)
 #   package-test.sh BUILD_DIR VERSION
 set -u
 export VOREL_LANG=en  # the --help texts it looks for
@@ -26,10 +27,23 @@ for library in libc6 libstdc++6; do
   [[ $depends == *"$library "* ]] || fail "Depends has no $library: $depends"
 done
 
+[[ $(dpkg-deb -f "$deb" Suggests) == *bash-completion* ]] || fail "Suggests lacks bash-completion"
+if command -v lintian >/dev/null; then
+  lintian "$deb" > "$work/lintian.log" 2>&1
+  grep -E '^[EW]: ' "$work/lintian.log" && fail "lintian reports errors or warnings"
+fi
+
 root=$work/root
 dpkg -x "$deb" "$root"
 bin=$root/usr/bin
 share=$root/usr/share
+[[ $("$bin/vorel-cli" --version) == "vorel-cli $version" ]] || fail "the installed vorel-cli --version"
+grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$share/doc/vorel/copyright" \
+  && grep -q '^License: GPL-3.0-or-later' "$share/doc/vorel/copyright" || fail "no machine-readable copyright"
+[[ $(zcat "$share/doc/vorel/changelog.gz" | head -1) == "vorel ($version) "* ]] || fail "the changelog is not of $version"
+for page in "$share"/man/man1/*.1.gz; do
+  zcat "$page" | grep -q "^\.TH .* \"Vorel $version\"" || fail "$(basename "$page") is not of Vorel $version"
+done
 chips=$("$bin/vorel-cli" devices | tail -n +2 | wc -l)
 [[ $chips -eq 72 ]] || fail "the installed vorel-cli devices lists $chips chips, not 72"
 sim_chips=$("$bin/zentrix-sim" --list | wc -l)
@@ -43,10 +57,14 @@ bash -c "source '$share/bash-completion/completions/vorel-cli' && complete -p vo
 
 if [[ -x $bin/vorel ]]; then
   [[ $depends == *libqt6widgets6* && $depends == *qt6-qpa-plugins* ]] || fail "Depends lacks Qt: $depends"
+  recommends=$(dpkg-deb -f "$deb" Recommends)
+  [[ $recommends == *qt6-translations-l10n* && $recommends == *fonts-ipafont-gothic* ]] || fail "Recommends: $recommends"
   "$bin/vorel" --help | grep -q '^usage: vorel' || fail "the installed vorel --help"
   [[ -f $share/man/man1/vorel.1.gz ]] || fail "no manual page vorel.1.gz"
   desktop=$share/applications/org.vorel.Vorel.desktop
   metainfo=$share/metainfo/org.vorel.Vorel.metainfo.xml
+  grep -q "<release version=\"$version\"" "$metainfo" || fail "the metainfo has no release $version"
+  grep -q "<project_license>GPL-3.0-or-later</project_license>" "$metainfo" || fail "the metainfo names no licence"
   icon=$(sed -n 's/^Icon=//p' "$desktop")
   [[ -f $share/icons/hicolor/scalable/apps/$icon.svg ]] || fail "no scalable icon $icon"
   [[ -f $share/icons/hicolor/48x48/apps/$icon.png ]] || fail "no 48x48 icon $icon"

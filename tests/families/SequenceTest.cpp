@@ -450,7 +450,10 @@ TEST(SequenceTest, BlockWritesLeaveOutBlankWords) {
                       "PIC12F508", true, true, skipBlank},
                      s});
   }
-  for (auto& [c, expected] : cases) {
+  for (auto& testCase : cases) {
+    // Named members, not a structured binding: clang 14 refuses bindings captured by a lambda.
+    const auto& c = testCase.first;
+    auto& expected = testCase.second;
     SCOPED_TRACE(c.what);
     ProgrammerOptions options;
     options.skipBlank = c.skipBlank;

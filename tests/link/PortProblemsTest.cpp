@@ -12,6 +12,7 @@
 
 #include <sys/file.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "link/PortNames.h"
@@ -182,6 +183,37 @@ TEST(PortProblemsTest, AMissingPermissionSaysHowToGetIt) {
   EXPECT_EQ(why,
             "アクセスが拒否されました: ユーザーを dialout グループに加え (sudo adduser $USER dialout)、"
             "ログアウトしてログインし直してください。");
+}
+
+// A wrong port name is the commonest mistake: each kind gets its reason on the second line.
+TEST(PortProblemsTest, APathThatIsNoSerialPortSaysWhy) {
+  TempFolder folder;
+  const std::string missing = (folder.Path() / "ttyUSB7").string();
+  const std::string dangling = (folder.Path() / "COM3").string();
+  const std::string loop = (folder.Path() / "COM4").string();
+  const std::string file = (folder.Path() / "notes.txt").string();
+  std::filesystem::create_symlink(missing, dangling);
+  std::filesystem::create_symlink(loop, loop);
+  std::ofstream(file) << "not a port\n";
+  const struct {
+    std::string path;
+    std::string why;
+  } cases[] = {
+      {missing, "存在しません。"},
+      {dangling, missing + " へのシンボリックリンクですが、その先がありません。"},
+      {loop, "シンボリックリンクが輪になっています。"},
+      {"/dev/null", "端末の装置ではないので、シリアルポートではありえません。"},
+      {file, "端末の装置ではないので、シリアルポートではありえません。"},
+      {folder.Path().string(), "フォルダーであり、シリアルポートではありません。"},
+  };
+  for (const auto& c : cases) {
+    RecordingMessageSink messages;
+    CProgrammerPort port(&messages, std::make_unique<PosixSerialDevice>(10ms));
+    port.OpenPath(c.path, kMode);
+    EXPECT_FALSE(port.IsConnected()) << c.path;
+    ASSERT_EQ(messages.shown.size(), 1u) << c.path;
+    EXPECT_EQ(messages.shown[0].text, "Cannot open " + c.path + ".\n" + c.why);
+  }
 }
 
 }  // namespace
