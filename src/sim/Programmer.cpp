@@ -117,6 +117,8 @@ struct Programmer::Impl {
   std::uint64_t inputFree = 0, outputFree = 0, firmwareTime = 0;
   // When the last host byte came in, for the idle timer of an unfinished command.
   std::uint64_t lastHostByte = 0;
+  // When the line last carried a byte either way, for the host's pauses.
+  std::optional<std::uint64_t> lastLineByte;
 
   bool Timing() const { return options.timing && options.clock; }
   std::uint64_t Now() const { return Timing() ? options.clock->NowNanoseconds() : 0; }
@@ -134,6 +136,18 @@ struct Programmer::Impl {
       args.clear();
     }
     lastHostByte = now;
+  }
+
+  // The host's pause: the time since the line last carried a byte, when every answer had gone.
+  void CountHostPause() {
+    if (!options.clock) return;
+    const std::uint64_t now = options.clock->NowNanoseconds();
+    if (lastLineByte && output.empty() && now - *lastLineByte >= kHostPauseNanoseconds)
+      stats.hostPauseNanoseconds += now - *lastLineByte;
+    lastLineByte = now;
+  }
+  void NoteSent() {
+    if (options.clock) lastLineByte = std::max(lastLineByte.value_or(0), options.clock->NowNanoseconds());
   }
 
   void Send(std::uint8_t byte) {
@@ -539,6 +553,7 @@ void Programmer::Impl::Receive(std::uint8_t byte) {
   }
   if (options.faults.silenceAfterHostByte != 0 && number >= options.faults.silenceAfterHostByte) silent = true;
   chip->Elapse(kByteNanoseconds);
+  CountHostPause();
   AbandonIdleCommand();
 
   if (Timing()) {
@@ -568,6 +583,7 @@ bool Programmer::Transmit(std::uint8_t& byte) {
   if (impl->hungUp || impl->output.empty() || impl->output.front().due > impl->Now()) return false;
   byte = impl->output.front().byte;
   impl->output.pop_front();
+  impl->NoteSent();
   return true;
 }
 

@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -70,7 +71,8 @@ void PrintUsage(std::ostream& out) {
          "              file holds, else 17 (9 on 4-bit revisions, DEVREV 0x1041). Kept in the state\n"
          "              file. The 12-bit chips and the PIC16F84 have no device ID.\n"
          "--timing: pace bytes at 38400 baud and waits in 100 us units\n"
-         "--stats FILE: byte and wait counts with the modelled wire time, written at exit\n"
+         "--stats FILE: byte and wait counts with the modelled wire time, and the host's pauses (the line\n"
+         "              quiet for 5 ms or more with no answer outstanding), written at exit\n"
          "faults: silence=N (nothing sent from host byte N on), nak=N (acknowledge N sent as 0x00),\n"
          "        hangup=N (line closed at host byte N), stuck=ADDRESS[:MASK] (program bits stuck at one)\n"
          "state file (JSON):\n"
@@ -219,7 +221,8 @@ std::string StatsText(const Programmer& programmer) {
                          {"hostBytes", stats.hostBytes},
                          {"programmerBytes", stats.programmerBytes},
                          {"waitUnits", stats.waitUnits},
-                         {"wireSeconds", stats.WireSeconds()}};
+                         {"wireSeconds", stats.WireSeconds()},
+                         {"hostPauseSeconds", static_cast<double>(stats.hostPauseNanoseconds) * 1e-9}};
   return json.dump(1) + "\n";
 }
 
@@ -326,6 +329,9 @@ int Run(int argc, char** argv) {
     return kExitUsage;
   }
 
+  // A paced byte is 260 µs: the kernel's default timer slack of 50 µs on every wake-up would
+  // stretch each exchange by a fifth of a byte.
+  if (args.timing) ::prctl(PR_SET_TIMERSLACK, 1000UL);
   SteadyClock clock;
   FirmwareOptions options;
   options.version = args.version;
