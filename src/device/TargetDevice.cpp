@@ -27,6 +27,7 @@ bool CTargetDevice::ReadProgram(std::uint8_t* buffer) {
 
 bool CTargetDevice::WriteProgram(const std::uint8_t* buffer) {
   sourceProgram = buffer;
+  writeVerdict = {};
   return RunOnWorker(&CTargetDevice::DoWriteProgram);
 }
 

@@ -118,6 +118,12 @@ class CTargetDevice {
   // Waits for a still running worker to end; for the most derived destructor.
   void JoinWorker();
 
+  // The verdict of the last program write's own verify pass: a write that reads the whole program
+  // memory back once it has written it (the row devices, the PIC16F7x) compares it as a program
+  // compare would, so a compare right after it need not read it all again. done is 0 when the
+  // write had no such pass or did not complete it.
+  const CompareResult& WriteVerdict() const { return writeVerdict; }
+
  protected:
   // Progress helpers for the bodies; without a progress view they do nothing.
   void BeginProgress(const std::string& text);
@@ -159,6 +165,7 @@ class CTargetDevice {
   const std::uint8_t* sourceConfig = nullptr;
   const std::uint8_t* sourceData = nullptr;
   CompareResult* compareResult = &scratchCompare;  // never null: bodies write through it
+  CompareResult writeVerdict;                       // set by a program write's verify pass
   std::atomic<std::uint8_t> result{0};
   IProgressView* progress;
   IMainWindow* mainWindow;

@@ -408,12 +408,25 @@ void CPic18F1220::UseMasks2220() { configMask = kMasks2220; }
 void CPic18F1220::UseMasks1220() { configMask = kMasks1220; }
 
 bool CPic18F1220::SetupProgramWrite() {
+  tablePointerAfterWrite.reset();
   const std::uint8_t commands[] = {cmdCoreInstruction, cmdCoreInstruction};
   const std::uint16_t operands[] = {kBsfEepgd, kBcfCfgs};
   return port->Pic18SendCommands(commands, operands, 2);
 }
 
 bool CPic18F1220::SelectPanelMode(bool) { return true; }  // a single panel: nothing to select
+
+bool CPic18F1220::WritePanelChunk(std::uint32_t address, const std::uint16_t* words, bool startProgramming) {
+  if (!startProgramming) return CPic18Device::WritePanelChunk(address, words, false);
+  // 1110 writes the last word, moves the table pointer on by 2 and starts programming
+  // (DS39592, the 4-bit commands): it ends the chunk at the start of the next one.
+  const std::uint8_t commands[] = {cmdTableWritePostInc2, cmdTableWritePostInc2, cmdTableWritePostInc2,
+                                   cmdTableWrite1110};
+  const bool ok = (tablePointerAfterWrite == address || SetTablePointer(address)) &&
+                  port->Pic18SendCommands(commands, words, kChunkWords) && ProgramCycle();
+  tablePointerAfterWrite = ok ? std::optional(address + 2 * kChunkWords) : std::nullopt;
+  return ok;
+}
 
 bool CPic18F1220::WriteDataByte(std::uint16_t address, std::uint8_t value) {
   // The write is timed by the programmer; no status is read.
@@ -445,13 +458,19 @@ void CPic18F2550::DoWriteProgram() {
 
 bool CPic18F2550::WriteRow(std::uint32_t address, const std::uint16_t* words) {
   const std::uint32_t n = rowBytes / 2;
-  std::vector<std::uint8_t> commands(n, cmdTableWritePostInc2);
-  commands[n - 1] = cmdTableWriteStartProgram;
-  return SetTablePointer(address) && port->Pic18SendCommands(commands.data(), words, static_cast<std::uint8_t>(n)) &&
-         ProgramCycle();
+  // The first n - 1 words share one 4-bit command, 1101; the last goes with 1110, which
+  // writes it, moves the table pointer on by 2 and starts programming (DS39622, the 4-bit
+  // commands): the row ends at the start of the next one.
+  const std::uint8_t last[] = {cmdTableWrite1110};
+  const bool ok = (tablePointerAfterWrite == address || SetTablePointer(address)) &&
+                  port->Pic18SendPayloads(cmdTableWritePostInc2, words, static_cast<std::uint8_t>(n - 1)) &&
+                  port->Pic18SendCommands(last, words + n - 1, 1) && ProgramCycle();
+  tablePointerAfterWrite = ok ? std::optional(address + rowBytes) : std::nullopt;
+  return ok;
 }
 
 bool CPic18F2550::SetupProgramWrite() {
+  tablePointerAfterWrite.reset();
   const std::uint8_t commands[] = {cmdCoreInstruction, cmdCoreInstruction};
   const std::uint16_t operands[] = {kBsfEepgd, kBcfCfgs};
   return port->Pic18SendCommands(commands, operands, 2);

@@ -119,20 +119,27 @@ OperationResult CMemoryOperation::Write(MemoryImage& image, const WriteRequest& 
     report.Begin(area);
     const bool ok = WriteArea(area, image);
     report.End(ok);
-    Add(result, area, ok ? AreaOutcome::Done : AreaOutcome::Failed);
+    Add(result, area, ok ? AreaOutcome::Done : AreaOutcome::Failed,
+        area == MemoryArea::Program ? device.WriteVerdict() : CompareResult{});
     return ok;
   };
   if (areas.program && !writeArea(MemoryArea::Program)) {
     Report(result, report.Text(), MessageIcon::Warning);
     return fail(OperationStatus::Failed);
   }
+  // A write that has read the whole program memory back and found it equal has done the
+  // program compare already: the verify does not read it a second time.
+  const CompareResult programVerdict = areas.program ? device.WriteVerdict() : CompareResult{};
+  const bool programVerified = programVerdict.done && programVerdict.match;
   const bool dataFailed = areas.data && !writeArea(MemoryArea::Data);
   // A kept calibration word is the chip's own, not the file's: it is not compared.
   const OptionOverride calibration(options.skipCalibrationCompare,
                                    options.keepCalibration ? 1 : options.skipCalibrationCompare);
   OperationResult early;
-  if (request.verify && !dataFailed && (areas.program || areas.data) &&
-      !CompareAreas(image, {areas.program, false, areas.data}, early)) {
+  const bool verifyNow = request.verify && !dataFailed;
+  if (verifyNow && programVerified) Add(early, MemoryArea::Program, AreaOutcome::Done, programVerdict);
+  if (verifyNow && (areas.program || areas.data) &&
+      !CompareAreas(image, {areas.program && !programVerified, false, areas.data}, early)) {
     result.areas.insert(result.areas.end(), early.areas.begin(), early.areas.end());
     Report(result, report.Text(), MessageIcon::Information);
     result.report.insert(result.report.end(), early.report.begin(), early.report.end());

@@ -24,7 +24,7 @@ using namespace std::chrono_literals;
 using test::CommandScript;
 using test::ScriptedProgrammer;
 
-constexpr std::uint8_t kCore = 0x0, kWrite = 0xC, kWriteInc2 = 0xD, kWriteStart = 0xF;
+constexpr std::uint8_t kCore = 0x0, kWrite = 0xC, kWriteInc2 = 0xD, kWriteIncStart = 0xE, kWriteStart = 0xF;
 
 // Records each pause with the number of host bytes written before it.
 class PositionSleeper : public ISleeper {
@@ -133,17 +133,32 @@ TEST(Pic18SequenceTest, AnAllBlankWriteOnlyPowersUpSetsUpAndPowersDown) {
   }
 }
 
+// Chunks and rows end with 1110, which leaves the table pointer at the start of the next one:
+// a chunk or row right after a written one goes without a pointer, one after a gap sets it.
 TEST(Pic18SequenceTest, SinglePanelChunksAndRowsProgramOnTheirOwn) {
   {
     SCOPED_TRACE("PIC18F1220: one panel, no panel-mode register");
     const MemoryLayout layout = CatalogueLayout(*FindDeviceEntry(FindDevice("PIC18F1220")));
     MemoryImage image(&layout);
+    image.SetProgramAt(0x10, 0x0A0B);   // chunk at 0x20
+    image.SetProgramAt(0x17, 0x0C0D);   // the next one, at 0x28
     image.SetProgramAt(0x7FC, 0x0102);  // the last chunk of the 4 KB panel
+    const auto chunk = [&](std::uint32_t word) {
+      std::vector<test::Pic18Item> items;
+      for (std::uint32_t i = 0; i < 4; ++i)
+        items.push_back({i == 3 ? kWriteIncStart : kWriteInc2, static_cast<std::uint16_t>(image.ProgramAt(word + i))});
+      return items;
+    };
     CommandScript expected;
     expected.EnterVppFirst();
     test::Pic18Commands(expected, {{kCore, 0x8EA6}, {kCore, 0x9CA6}});
+    test::TablePointer(expected, 0x20);
+    test::Pic18Commands(expected, chunk(0x10));
+    test::Pic18Wait(expected, 0x22, 10);
+    test::Pic18Commands(expected, chunk(0x14));
+    test::Pic18Wait(expected, 0x22, 10);
     test::TablePointer(expected, 0xFF8);
-    test::Pic18Commands(expected, {{kWriteInc2, 0x0102}, {kWriteInc2, 0xFFFF}, {kWriteInc2, 0xFFFF}, {kWriteStart, 0xFFFF}});
+    test::Pic18Commands(expected, chunk(0x7FC));
     test::Pic18Wait(expected, 0x22, 10);
     expected.PowerOffVddFirst();
     ScriptedRun run(expected, "PIC18F1220");
@@ -151,19 +166,22 @@ TEST(Pic18SequenceTest, SinglePanelChunksAndRowsProgramOnTheirOwn) {
     run.ExpectAllPlayed();
   }
   {
-    SCOPED_TRACE("PIC18F2550: a 32-byte row in one command list");
+    SCOPED_TRACE("PIC18F2550: a 32-byte row as 15 words of one command and the last");
     const MemoryLayout layout = CatalogueLayout(*FindDeviceEntry(FindDevice("PIC18F2550")));
     MemoryImage image(&layout);
-    constexpr std::uint32_t kRowWord = 0x1230;  // byte address 0x2460
-    for (std::uint32_t i = 0; i < 16; ++i) image.SetProgramAt(kRowWord + i, 0x0100 + i);
+    constexpr std::uint32_t kRowWord = 0x1230;  // byte address 0x2460, and the row after it
+    for (std::uint32_t i = 0; i < 32; ++i) image.SetProgramAt(kRowWord + i, 0x0100 + i);
     CommandScript expected;
     expected.EnterVppFirst();
     test::Pic18Commands(expected, {{kCore, 0x8EA6}, {kCore, 0x9CA6}});
     test::TablePointer(expected, 2 * kRowWord);
-    std::vector<test::Pic18Item> row;
-    for (std::uint16_t i = 0; i < 16; ++i) row.push_back({i == 15 ? kWriteStart : kWriteInc2, static_cast<std::uint16_t>(0x0100 + i)});
-    test::Pic18Commands(expected, row);
-    test::Pic18Wait(expected, 0x22, 10);
+    for (std::uint16_t row = 0; row < 2; ++row) {
+      std::vector<std::uint16_t> first;
+      for (std::uint16_t i = 0; i < 15; ++i) first.push_back(static_cast<std::uint16_t>(0x0100 + 16 * row + i));
+      test::Pic18Payloads(expected, kWriteInc2, first);
+      test::Pic18Commands(expected, {{kWriteIncStart, static_cast<std::uint16_t>(0x0100 + 16 * row + 15)}});
+      test::Pic18Wait(expected, 0x22, 10);
+    }
     expected.PowerOffVddFirst();
     ScriptedRun run(expected, "PIC18F2550");
     EXPECT_TRUE(run.device->WriteProgram(image.Program()));
