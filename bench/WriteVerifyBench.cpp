@@ -200,17 +200,24 @@ double JsonNumber(const std::string& text, const std::string& key) {
   return colon == std::string::npos ? 0 : std::strtod(text.c_str() + colon + 1, nullptr);
 }
 
-pid_t Spawn(const std::vector<std::string>& args, int stdoutFd) {
+// Runs `args` with the run's own ports folder, where vorel-cli keeps its power-down stamps.
+pid_t Spawn(const std::vector<std::string>& args, int stdoutFd, const std::string& portsFolder) {
+  std::vector<std::string> environment{"VOREL_PORTS_DIR=" + portsFolder};
+  for (char** variable = environ; *variable; ++variable)
+    if (std::strncmp(*variable, "VOREL_PORTS_DIR=", 16) != 0) environment.emplace_back(*variable);
+  std::vector<char*> envp;
+  for (std::string& variable : environment) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+  std::vector<char*> argv;
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
   const pid_t pid = ::fork();
   if (pid != 0) return pid;
   if (stdoutFd >= 0) ::dup2(stdoutFd, STDOUT_FILENO);
   const int null = ::open("/dev/null", O_RDWR);
   if (stdoutFd < 0) ::dup2(null, STDOUT_FILENO);
   ::dup2(null, STDIN_FILENO);
-  std::vector<char*> argv;
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  ::execv(argv[0], argv.data());
+  ::execve(argv[0], argv.data(), envp.data());
   ::_exit(127);
 }
 
@@ -267,7 +274,7 @@ Result RunOne(const std::string& cli, const std::string& sim, const DeviceEntry&
   }
   std::vector<std::string> simArgs{sim, "--device", result.device, "--stats", stats, "--link", link};
   if (timed) simArgs.push_back("--timing");
-  const pid_t simPid = Spawn(simArgs, pipeFds[1]);
+  const pid_t simPid = Spawn(simArgs, pipeFds[1], folder.string());
   ::close(pipeFds[1]);
   if (!AwaitReady(pipeFds[0], std::chrono::seconds(10))) {
     result.failure = "the simulator did not get ready";
@@ -276,7 +283,7 @@ Result RunOne(const std::string& cli, const std::string& sim, const DeviceEntry&
     if (withData) args.insert(args.end(), {"--data", data});
     args.insert(args.end(), {"--erase", "--verify"});
     const auto start = std::chrono::steady_clock::now();
-    const pid_t cliPid = Spawn(args, -1);
+    const pid_t cliPid = Spawn(args, -1, folder.string());
     int status = 0;
     rusage usage{};
     ::wait4(cliPid, &status, 0, &usage);
@@ -324,7 +331,7 @@ void PrintTable(const std::vector<Result>& results, unsigned cores, unsigned job
               "model/:   model s / limit: what the commands cost on the line\n"
               "line s:   the bytes alone, both ways at 38400 baud (no waits)\n"
               "pause s:  the host's own pauses (the 500 ms after a PIC18F power-down, the 1 s of the PIC18F2431\n"
-              "          erase): the line quiet for 5 ms or more with no answer outstanding\n"
+              "          erase): the line quiet for 20 ms or more with no answer outstanding\n"
               "w-p/mod:  (wall - pause s) / model s: above 1.00 is the time each exchange waits on the\n"
               "          pseudo-terminal and the scheduler\n"
               "cpu/wall: vorel-cli's CPU seconds (user + system) per wall second\n",

@@ -144,6 +144,13 @@ bool CTargetDevice::ReapEndedWorker() {
 
 bool CTargetDevice::WorkerStillRunning() { return !ReapEndedWorker(); }
 
+void CTargetDevice::EndPowerHold() {
+  holdPower = false;
+  // A worker that overran its stop time-out still has the port; its own end switches the
+  // target off, now that the hold is over.
+  if (!WorkerStillRunning()) ReleaseHeldPower();
+}
+
 void CTargetDevice::JoinWorker() {
   if (worker.joinable()) worker.join();
 }

@@ -344,23 +344,46 @@ bool CPic18Device::EraseThroughControlRegister() {
 }
 
 bool CPic18Device::EnterProgramMode() {
+  // The operation before this one in a power hold left the chip in programming mode; the
+  // documents' programming flow (bulk erase, program, data, verify, configuration) runs in
+  // one entry.
+  if (powered) return true;
   // A chip that can turn MCLR off (CONFIG3H bit 7) may run its own code on the internal
   // oscillator once Vdd is up: Vpp comes first, before the code can start.
   const bool mclrCanBeOff = (configMask[kConfig3H] & kMclre) != 0;
-  return port->PowerOffVddFirst() && port->SetOption(0x08) &&
-         (mclrCanBeOff ? port->PowerOnVppFirst() : port->PowerOnVddFirst());
+  if (!(port->PowerOffVddFirst() && port->SetOption(0x08))) return false;
+  WaitOutPowerDown();
+  powered = mclrCanBeOff ? port->PowerOnVppFirst() : port->PowerOnVddFirst();
+  return powered;
+}
+
+void CPic18Device::WaitOutPowerDown() {
+  const auto last = port->LastPowerDown();
+  if (!last) return;
+  const auto off = Now() - *last;
+  // A stamp from the future is one of an earlier boot.
+  if (off >= std::chrono::nanoseconds(0) && off < kPowerDownPause)
+    Pause(std::chrono::ceil<std::chrono::milliseconds>(kPowerDownPause - off));
 }
 
 bool CPic18Device::ExitProgramMode() {
   const bool ok = port->PowerOffVddFirst();
-  // The chip needs time unpowered before the next power-up counts as a new entry.
-  Pause(kPowerDownPause);
+  powered = false;
+  // The chip needs time unpowered before the next power-up counts as a new entry. The next
+  // power-up waits out what is left of it, in this program or in the next one on the port;
+  // where the port cannot keep the time for that, it is waited out here.
+  if (!port->KeepPowerDown(Now())) Pause(kPowerDownPause);
   return ok;
 }
 
 void CPic18Device::Finish(bool ok) {
-  ExitProgramMode();  // the target is powered down on every path; the outcome is already known
+  // The target is powered down on every other path; the outcome is already known.
+  if (!(ok && powered && HoldingPower())) ExitProgramMode();
   EndOperation(ok);
+}
+
+void CPic18Device::ReleaseHeldPower() {
+  if (powered) ExitProgramMode();
 }
 
 // ---- CPic18FXX2 ----

@@ -71,6 +71,10 @@ class CPic18Device : public CTargetDevice, protected Pic18CommandTable {
   virtual bool ExitProgramMode();
   virtual void Finish(bool ok);
 
+  void ReleaseHeldPower() override;
+  // Waits out what is left of the time the chip needs unpowered since the port's last power-down.
+  void WaitOutPowerDown();
+
   // The erase sequence of the chip-erase register at 0x3C0004.
   bool EraseThroughControlRegister();
   // The programming cycle that follows a table write with start programming: of program memory
@@ -100,6 +104,8 @@ class CPic18Device : public CTargetDevice, protected Pic18CommandTable {
   // start programming) left the table pointer: the next chunk there needs no pointer of its own.
   // Empty at the start of every program write.
   std::optional<std::uint32_t> tablePointerAfterWrite;
+  // In programming mode since EnterProgramMode: a power hold keeps it from one operation to the next.
+  bool powered = false;
   // Cycle waits in the programmer's units (the catalogue's cycle times).
   std::uint16_t eraseWait;
   std::uint8_t programWait;

@@ -27,6 +27,24 @@ class OptionOverride {
   std::uint8_t saved;
 };
 
+// Lets the device keep the target powered from one operation to the next while in scope.
+class PowerHold {
+ public:
+  explicit PowerHold(CTargetDevice& device) : device(device) { device.BeginPowerHold(); }
+  ~PowerHold() { device.EndPowerHold(); }
+  PowerHold(const PowerHold&) = delete;
+  PowerHold& operator=(const PowerHold&) = delete;
+
+  // Switches the target off now; the operations after it begin a new power-up.
+  void Renew() {
+    device.EndPowerHold();
+    device.BeginPowerHold();
+  }
+
+ private:
+  CTargetDevice& device;
+};
+
 }  // namespace
 
 const AreaResult* OperationResult::Area(MemoryArea area) const {
@@ -70,7 +88,11 @@ bool CMemoryOperation::ConfirmDevice(const WriteRequest& request, OperationResul
   result.deviceId = CheckDeviceId(device);
   const DeviceIdVerdict verdict = result.deviceId.verdict;
   if (verdict == DeviceIdVerdict::NoId || verdict == DeviceIdVerdict::Matches) return true;
-  if (request.questions && request.questions->WriteDespite(result.deviceId)) return true;
+  // The chip is switched off while the question waits: the user may put another one in.
+  device.EndPowerHold();
+  const bool writeAnyway = request.questions && request.questions->WriteDespite(result.deviceId);
+  device.BeginPowerHold();
+  if (writeAnyway) return true;
   result.status = OperationStatus::Refused;
   return false;
 }
@@ -92,6 +114,9 @@ OperationResult CMemoryOperation::Write(MemoryImage& image, const WriteRequest& 
     Report(result, kNothingToWriteText, MessageIcon::Warning);
     return result;
   }
+  // The device-ID check, the erase, the program and data writes and their compares in one
+  // power-up where the device can keep one; the configuration in a second (below).
+  PowerHold hold(device);
   if (!ConfirmDevice(request, result)) return result;
   if (request.eraseFirst) {
     if (!device.Erase()) {
@@ -146,6 +171,9 @@ OperationResult CMemoryOperation::Write(MemoryImage& image, const WriteRequest& 
     return fail(early.status);
   }
   result.areas.insert(result.areas.end(), early.areas.begin(), early.areas.end());
+  // The configuration after a power-up of its own, as it has always been written: nothing the
+  // program write left set in the chip (the multi-panel mode of the PIC18FXX2) reaches it.
+  hold.Renew();
   if (areas.config && !writeArea(MemoryArea::Config)) {
     Report(result, report.Text(), MessageIcon::Warning);
     return fail(OperationStatus::Failed);

@@ -119,6 +119,13 @@ struct Programmer::Impl {
   std::uint64_t lastHostByte = 0;
   // When the line last carried a byte either way, for the host's pauses.
   std::optional<std::uint64_t> lastLineByte;
+  // The chip's own time: every byte, wait and pause of the host, whether paced or not.
+  std::uint64_t elapsed = 0;
+
+  void Advance(std::uint64_t nanoseconds) {
+    elapsed += nanoseconds;
+    chip->Elapse(nanoseconds);
+  }
 
   bool Timing() const { return options.timing && options.clock; }
   std::uint64_t Now() const { return Timing() ? options.clock->NowNanoseconds() : 0; }
@@ -156,7 +163,7 @@ struct Programmer::Impl {
     if (Timing()) due = outputFree = std::max(firmwareTime, outputFree) + kByteNanoseconds;
     output.push_back({byte, due});
     ++stats.programmerBytes;
-    chip->Elapse(kByteNanoseconds);
+    Advance(kByteNanoseconds);
   }
   void SendWord(std::uint16_t word) {
     Send(static_cast<std::uint8_t>(word));
@@ -169,7 +176,7 @@ struct Programmer::Impl {
   void Delay(std::uint32_t units) {
     stats.waitUnits += units;
     firmwareTime += units * kWaitUnitNanoseconds;
-    chip->Elapse(units * kWaitUnitNanoseconds);
+    Advance(units * kWaitUnitNanoseconds);
   }
   std::size_t N() const { return args.size(); }
   std::uint8_t A(std::size_t i) const { return args[i]; }
@@ -552,7 +559,7 @@ void Programmer::Impl::Receive(std::uint8_t byte) {
     return;
   }
   if (options.faults.silenceAfterHostByte != 0 && number >= options.faults.silenceAfterHostByte) silent = true;
-  chip->Elapse(kByteNanoseconds);
+  Advance(kByteNanoseconds);
   CountHostPause();
   AbandonIdleCommand();
 
@@ -600,7 +607,8 @@ std::optional<std::uint64_t> Programmer::NextDueNanoseconds() const {
 }
 
 void Programmer::DiscardOutput() { impl->output.clear(); }
-void Programmer::Elapse(std::uint64_t nanoseconds) { impl->chip->Elapse(nanoseconds); }
+void Programmer::Elapse(std::uint64_t nanoseconds) { impl->Advance(nanoseconds); }
+std::uint64_t Programmer::ElapsedNanoseconds() const { return impl->elapsed; }
 bool Programmer::HungUp() const { return impl->hungUp; }
 Chip& Programmer::Target() { return *impl->chip; }
 const Chip& Programmer::Target() const { return *impl->chip; }

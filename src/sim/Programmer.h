@@ -58,7 +58,7 @@ bool ParseFault(std::string_view text, Faults& faults, std::string& error);
 
 inline constexpr std::uint64_t kAbandonAfterNanoseconds = 500'000'000;
 // A quiet line shorter than this is an exchange's own turn-around, not a pause of the host.
-inline constexpr std::uint64_t kHostPauseNanoseconds = 5'000'000;
+inline constexpr std::uint64_t kHostPauseNanoseconds = 20'000'000;
 
 struct FirmwareOptions {
   std::array<std::uint8_t, 4> version{0x00, 0x01, 0x05, 0x00};  // reply of 0x02
@@ -101,6 +101,8 @@ class Programmer {
   void DiscardOutput();
   // Time passes with the lines quiet (a pause of the host): the chip's clock moves on.
   void Elapse(std::uint64_t nanoseconds);
+  // The chip's clock: the time of every byte both ways, every wait and every Elapse so far.
+  std::uint64_t ElapsedNanoseconds() const;
   bool HungUp() const;
 
   Chip& Target();

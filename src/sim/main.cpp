@@ -72,7 +72,7 @@ void PrintUsage(std::ostream& out) {
          "              file. The 12-bit chips and the PIC16F84 have no device ID.\n"
          "--timing: pace bytes at 38400 baud and waits in 100 us units\n"
          "--stats FILE: byte and wait counts with the modelled wire time, and the host's pauses (the line\n"
-         "              quiet for 5 ms or more with no answer outstanding), written at exit\n"
+         "              quiet for 20 ms or more with no answer outstanding), written at exit\n"
          "faults: silence=N (nothing sent from host byte N on), nak=N (acknowledge N sent as 0x00),\n"
          "        hangup=N (line closed at host byte N), stuck=ADDRESS[:MASK] (program bits stuck at one)\n"
          "state file (JSON):\n"

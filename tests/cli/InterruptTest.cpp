@@ -25,8 +25,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The devices' host pauses, with a hook: the PIC18F pause after each operation's power-down
-// is the end of an operation whose commands are all done.
+// The devices' host pauses, with a hook: the PIC18F pause before each power-up that follows
+// a power-down comes between two operations, once the commands of the first are all done.
 class HookSleeper : public ISleeper {
  public:
   void Sleep(std::chrono::milliseconds) override {
@@ -64,7 +64,7 @@ TEST(InterruptTest, InterruptedBeforeTheProgrammerOrAtTheEndOfAnOperation) {
     EXPECT_EQ(simulator->Stats().hostBytes, 0u);
   }
   {
-    SCOPED_TRACE("a signal once the program memory is read, in the pause after the power-down: no file");
+    SCOPED_TRACE("a signal once the program memory is read, in the pause before the next power-up: no file");
     auto simulator = Simulator("PIC18F452");
     CRunInterrupt interrupt;
     HookSleeper sleeper;
@@ -75,7 +75,7 @@ TEST(InterruptTest, InterruptedBeforeTheProgrammerOrAtTheEndOfAnOperation) {
                                            {.simulator = simulator.get(), .sleeper = &sleeper, .interrupt = &interrupt});
     EXPECT_EQ(outcome.code, kExitInterrupted);
     EXPECT_EQ(outcome.err,
-              "vorel-cli: 読み出し失敗\nvorel-cli: read interrupted by SIGINT during プログラムメモリー読み出し中...; the "
+              "vorel-cli: 読み出し失敗\nvorel-cli: read interrupted by SIGINT during コンフィグメモリー読み出し中...; the "
               "command in flight was finished, the target switched off and the port closed\n");
     EXPECT_FALSE(std::filesystem::exists(out));
     const std::string traffic = ReadText(log);
@@ -94,7 +94,9 @@ TEST(InterruptTest, ASignalStopsEveryPortOfAGang) {
   CRunInterrupt interrupt;
   HookSleeper sleeper;  // the first port to end an operation raises it; the others stop where they are
   sleeper.hook = [&] { interrupt.Raise(SIGTERM); };
-  const CliOutcome outcome = RunVorelCli({"--sim", "--ports", "A,B,C", "--device", "PIC18F452", "erase"},
+  TempFolder folder;
+  const std::string out = (folder.Path() / "read.hex").string();
+  const CliOutcome outcome = RunVorelCli({"--sim", "--ports", "A,B,C", "--device", "PIC18F452", "read", "-o", out},
                                          {.simulators = simulators, .sleeper = &sleeper, .interrupt = &interrupt});
   EXPECT_EQ(outcome.code, kExitInterrupted) << outcome.out << outcome.err;
   for (const char* port : {"A: interrupted (130)", "B: interrupted (130)", "C: interrupted (130)"})

@@ -26,13 +26,23 @@ using test::ScriptedProgrammer;
 
 constexpr std::uint8_t kCore = 0x0, kWrite = 0xC, kWriteInc2 = 0xD, kWriteIncStart = 0xE, kWriteStart = 0xF;
 
-// Records each pause with the number of host bytes written before it.
+// Records each pause with the number of host bytes written before it. Its clock moves by
+// the pauses and by what the test adds.
 class PositionSleeper : public ISleeper {
  public:
   explicit PositionSleeper(const test::ScriptedSerialDevice* device) : device(device) {}
   void Sleep(std::chrono::milliseconds duration) override {
     std::lock_guard lock(mutex);
     pauses.push_back({duration, device->written.size()});
+    now += duration;
+  }
+  std::chrono::steady_clock::time_point Now() override {
+    std::lock_guard lock(mutex);
+    return now;
+  }
+  void Advance(std::chrono::milliseconds duration) {
+    std::lock_guard lock(mutex);
+    now += duration;
   }
   struct Pause {
     std::chrono::milliseconds duration;
@@ -44,6 +54,7 @@ class PositionSleeper : public ISleeper {
  private:
   std::mutex mutex;
   const test::ScriptedSerialDevice* device;
+  std::chrono::steady_clock::time_point now{std::chrono::hours(1)};
 };
 
 // A catalogue device on a programmer that answers exactly `script`, with pauses recorded.
@@ -108,6 +119,81 @@ TEST(Pic18SequenceTest, AnOffsetWithDataInOnePanelLoadsAllFourPanelsAndProgramsO
   EXPECT_TRUE(run.device->WriteProgram(image.Program()));
   run.ExpectAllPlayed();
   EXPECT_EQ(run.sleeper.pauses.size(), 1u);  // the power-down of Finish
+}
+
+// Where the port keeps the time of a power-down, the chip's time unpowered is spent before the
+// next power-up, by whichever device object makes it, and only what is left of it.
+TEST(Pic18SequenceTest, ThePauseAfterAPowerDownIsWaitedOutBeforeTheNextPowerUp) {
+  const MemoryLayout layout = CatalogueLayout(*FindDeviceEntry(FindDevice("PIC18F452")));
+  const MemoryImage blank(&layout);
+  CommandScript write;  // an all-blank write
+  SetupMultiPanelWrite(write);
+  write.PowerOffVddFirst();
+  ScriptedRun run(write, "PIC18F452");
+  run.programmer.device->Add(write.Text());
+  run.programmer.device->Add(write.Text());
+  run.programmer.device->keepsPowerDown = true;
+  const std::size_t perWrite = HostBytes(write);
+  constexpr std::size_t kBeforePowerUp = 3;  // the power-down and SetOption 0x08 of the entry
+
+  EXPECT_TRUE(run.device->WriteProgram(blank.Program()));
+  EXPECT_TRUE(run.sleeper.pauses.empty());  // nothing is paused at the power-down itself
+  run.sleeper.Advance(120ms);
+  run.device = CreateDevice(FindDevice("PIC18F452"), run.programmer.port.get(), &run.options, nullptr);
+  run.device->SetSleeper(&run.sleeper);
+  EXPECT_TRUE(run.device->WriteProgram(blank.Program()));
+  run.sleeper.Advance(600ms);
+  EXPECT_TRUE(run.device->WriteProgram(blank.Program()));
+  run.ExpectAllPlayed();
+  EXPECT_EQ(run.sleeper.pauses, (std::vector<PositionSleeper::Pause>{{380ms, perWrite + kBeforePowerUp}}));
+}
+
+// In a power hold each operation that succeeds leaves the chip in programming mode and the
+// next goes on in it; a failed one switches it off, and so does the hold's end, after a stop too.
+TEST(Pic18SequenceTest, OperationsInAPowerHoldShareOnePowerUp) {
+  const MemoryLayout layout = CatalogueLayout(*FindDeviceEntry(FindDevice("PIC18F1220")));
+  MemoryImage image(&layout);
+  std::vector<std::uint8_t> config(16, 0xFF);
+  CommandScript expected;
+  expected.EnterVppFirst();
+  test::Pic18Commands(expected, {{kCore, 0x8EA6}, {kCore, 0x9CA6}});  // an all-blank write
+  test::TablePointer(expected, 0x300000);
+  test::Pic18Read(expected, 0x9, config);  // a configuration read, in the same power-up
+  expected.PowerOffVddFirst();             // the hold's end
+  ScriptedRun run(expected, "PIC18F1220");
+  run.device->BeginPowerHold();
+  EXPECT_TRUE(run.device->WriteProgram(image.Program()));
+  EXPECT_TRUE(run.device->ReadConfig(image.Config()));
+  run.device->EndPowerHold();
+  run.ExpectAllPlayed();
+
+  CommandScript failing;
+  failing.EnterVppFirst();
+  test::Pic18Commands(failing, {{kCore, 0x8EA6}, {kCore, 0x9CA6}});
+  test::TablePointer(failing, 0x300000);
+  const std::string script = test::WithNak(failing.Text(), -1);
+  CommandScript end;
+  end.PowerOffVddFirst();
+  ScriptedRun failed(CommandScript(), "PIC18F1220");
+  failed.programmer.device->Add(script);
+  failed.programmer.device->Add(end.Text());
+  failed.device->BeginPowerHold();
+  EXPECT_TRUE(failed.device->WriteProgram(image.Program()));
+  EXPECT_FALSE(failed.device->ReadConfig(image.Config()));  // its Finish switches the chip off
+  failed.device->EndPowerHold();                            // nothing left to switch off
+  failed.ExpectAllPlayed();
+
+  CommandScript stopped;
+  stopped.EnterVppFirst();
+  test::Pic18Commands(stopped, {{kCore, 0x8EA6}, {kCore, 0x9CA6}});
+  stopped.PowerOffVddFirst();
+  ScriptedRun interrupted(stopped, "PIC18F1220");
+  interrupted.device->BeginPowerHold();
+  EXPECT_TRUE(interrupted.device->WriteProgram(image.Program()));
+  interrupted.device->RequestStop();
+  EXPECT_FALSE(interrupted.device->ReadConfig(image.Config()));
+  interrupted.device->EndPowerHold();
+  interrupted.ExpectAllPlayed();
 }
 
 TEST(Pic18SequenceTest, AnAllBlankWriteOnlyPowersUpSetsUpAndPowersDown) {
