@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "messages/Messages.h"
 #include "sim/Chip.h"
 #include "sim/StateFiles.h"
 
@@ -27,14 +28,16 @@ bool CDemoProgrammer::LoadState(const std::string& path, std::string& deviceName
   if (missing) return true;
   const nlohmann::json state = nlohmann::json::parse(text, nullptr, false);
   if (state.is_discarded() || !state.contains("device") || !state["device"].is_string()) {
-    error = path + " is not a simulator state file" +
-            (state.is_object() && state.contains("device") ? " (\"device\" is not a string)" : "");
+    error = state.is_object() && state.contains("device")
+                ? TrFormat("%s はシミュレーターの状態ファイルではありません (\"device\" が文字列ではありません)",
+                           path.c_str())
+                : TrFormat("%s はシミュレーターの状態ファイルではありません", path.c_str());
     return false;
   }
   const std::string name = state["device"].get<std::string>();
   std::unique_ptr<zentrix::Chip> chip = zentrix::CreateChip(name);
   if (!chip) {
-    error = path + " holds a " + name + ", which the simulator does not have";
+    error = TrFormat("%s の中身は %s ですが、シミュレーターにはそのチップがありません", path.c_str(), name.c_str());
     return false;
   }
   const std::string key(chip->Name());

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QProxyStyle>
+#include <QWheelEvent>
 #include <algorithm>
 
 namespace vorel {
@@ -24,6 +25,7 @@ CDeviceComboBox::CDeviceComboBox(QWidget* parent) : QComboBox(parent) {
   auto* style = new CDropDownListStyle;
   style->setParent(this);
   setStyle(style);
+  setFocusPolicy(Qt::StrongFocus);  // the wheel gives it no focus either
 }
 
 void CDeviceComboBox::showPopup() {
@@ -31,6 +33,14 @@ void CDeviceComboBox::showPopup() {
   const int frame = 2 * view()->frameWidth() + 2;
   setMaxVisibleItems(std::max(1, (kDeviceListSpan - height() - frame) / row));
   QComboBox::showPopup();
+}
+
+void CDeviceComboBox::wheelEvent(QWheelEvent* event) {
+  if (!hasFocus()) {
+    event->ignore();
+    return;
+  }
+  QComboBox::wheelEvent(event);
 }
 
 }  // namespace vorel

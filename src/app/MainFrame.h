@@ -1,6 +1,8 @@
 #pragma once
 // CMainFrame: the main window. Menu bar, the toolbar with the device combo box and the form
-// view; no status bar. It cannot be resized or maximised and always fits the form.
+// view; no status bar. It can be resized: the lists take the room, and the form scrolls where
+// the screen is smaller than the form. Its title names the files the lists show, marked while they hold edits
+// that no file has.
 
 #include <QComboBox>
 #include <QMainWindow>
@@ -24,6 +26,7 @@ inline constexpr int kCmdDeviceSelector = 32783;
 inline constexpr int kCmdSelect = 32785;
 inline constexpr int kCmdIdentify = 32790;
 inline constexpr int kCmdOptions = 32788;
+inline constexpr int kCmdChoosePort = 32791;
 inline constexpr int kCmdAbout = 57664;
 inline constexpr int kCmdExit = 57665;
 inline constexpr int kCmdToolBar = 59392;
@@ -40,9 +43,13 @@ class CMainFrame : public QMainWindow {
   QMenu* DeviceMenu() { return deviceMenu; }
   // The menu item (and toolbar button) of a command number; null if none.
   QAction* Command(int id) const { return commands.value(id); }
+  // The items of View > Language: "" (the locale's), "ja" or "en"; one of them is checked.
+  QAction* LanguageItem(const QString& code) const { return languageItems.value(code); }
+  void ShowLanguageChoice(const QString& code);
 
  signals:
   void aboutRequested();
+  void languageChosen(const QString& code);
 
  protected:
   // While a device command runs the window stays: the operation ends as it would have, and
@@ -51,9 +58,12 @@ class CMainFrame : public QMainWindow {
 
  private:
   QAction* AddCommand(QMenu* menu, int id, const char* text, const char* toolTip = nullptr);
+  void UpdateTitle();
   void BuildToolBar();
+  void BuildLanguageMenu(QMenu* parent);
 
   QMap<int, QAction*> commands;
+  QMap<QString, QAction*> languageItems;
   QMenu* deviceMenu = nullptr;
   QToolBar* toolBar = nullptr;
   QComboBox* deviceSelector = nullptr;

@@ -8,6 +8,7 @@
 
 #include "link/PortNames.h"
 #include "link/PortSurvey.h"
+#include "messages/Messages.h"
 #include "ui/DialogUnits.h"
 
 namespace vorel {
@@ -44,12 +45,12 @@ void NoteWhereEachPortLeads(QComboBox& ports) {
 
 CPortSelDlg::CPortSelDlg(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
-  setWindowTitle(QString::fromUtf8("Vorel - 接続ポート"));
+  setWindowTitle(QString::fromUtf8(Tr("Vorel - 接続ポート")));
   setFont(FormFont());
   const DialogUnits units(font());
   setFixedSize(units.X(186), units.Y(52));
 
-  auto* label = new QLabel(QString::fromUtf8("シリアルポート"), this);
+  auto* label = new QLabel(QString::fromUtf8(Tr("シリアルポート")), this);
   units.Place(label, 7, 9, 56, 10);
   ports = new QComboBox(this);
   ports->setEditable(true);
@@ -61,11 +62,11 @@ CPortSelDlg::CPortSelDlg(QWidget* parent)
   units.Place(ports, 66, 7, 60, 14);
   ports->setCurrentIndex(portNumber - 1);
 
-  auto* ok = new QPushButton(QStringLiteral("OK"), this);
+  auto* ok = new QPushButton(Tr("OK"), this);
   units.Place(ok, 129, 7, 50, 14);
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, &CPortSelDlg::accept);
-  auto* cancel = new QPushButton(QString::fromUtf8("キャンセル"), this);
+  auto* cancel = new QPushButton(QString::fromUtf8(Tr("キャンセル")), this);
   units.Place(cancel, 129, 27, 50, 14);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -83,7 +84,7 @@ void CPortSelDlg::accept() {
 }
 
 bool CPortDialogChooser::ChoosePort(int& portNumber) {
-  CPortSelDlg dialog;
+  CPortSelDlg dialog(parent);
   dialog.SetPortNumber(portNumber);
   if (dialog.exec() != QDialog::Accepted) return false;
   portNumber = dialog.GetPortNumber();

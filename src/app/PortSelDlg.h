@@ -32,7 +32,12 @@ class CPortSelDlg : public QDialog {
 
 class CPortDialogChooser : public IPortChooser {
  public:
+  // The window the dialog is shown over; null at the start.
+  void SetParent(QWidget* window) { parent = window; }
   bool ChoosePort(int& portNumber) override;
+
+ private:
+  QWidget* parent = nullptr;
 };
 
 }  // namespace vorel

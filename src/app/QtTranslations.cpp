@@ -5,14 +5,25 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include "messages/Messages.h"
+
 namespace vorel {
 
 bool InstallQtTranslations() {
   QCoreApplication* app = QCoreApplication::instance();
   if (!app) return false;
-  if (app->findChild<QTranslator*>(QStringLiteral("qtbaseJapanese"))) return true;
+  auto* installed = app->findChild<QTranslator*>(QStringLiteral("qtbaseJapanese"));
+  if (CurrentLanguage() == Language::English) {
+    if (installed) {
+      QCoreApplication::removeTranslator(installed);
+      delete installed;
+    }
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    return true;
+  }
   const QLocale japanese(QLocale::Japanese, QLocale::Japan);
   QLocale::setDefault(japanese);
+  if (installed) return true;
   auto* translator = new QTranslator(app);
   translator->setObjectName(QStringLiteral("qtbaseJapanese"));
   if (!translator->load(japanese, QStringLiteral("qtbase"), QStringLiteral("_"),

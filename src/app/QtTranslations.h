@@ -1,13 +1,13 @@
 #pragma once
 // Qt's own texts (the file dialogs, the message boxes' standard buttons, the context menus of
-// edit fields) in Japanese, as every text of the program is: Qt's translation of its base
-// module, from the folder Qt installs its translations in, and the Japanese locale for the
-// numbers and dates those dialogs show.
+// edit fields) in the language of every other text (CurrentLanguage): Japanese from Qt's
+// translation of its base module, in the folder Qt installs its translations in, with the
+// Japanese locale for the numbers and dates those dialogs show; English as Qt has them.
 
 namespace vorel {
 
-// Once per application; later calls do nothing. False when the translation is not installed
-// (the texts stay English).
+// After a change of language, call it again. False when the Japanese translation is not
+// installed (Qt's texts stay English).
 bool InstallQtTranslations();
 
 }  // namespace vorel

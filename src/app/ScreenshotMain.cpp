@@ -20,8 +20,9 @@
 #include "app/QtTranslations.h"
 #include "app/VorelApp.h"
 #include "devel/DevelDlg.h"
-#include "hexfile/HexFileWriter.h"
 #include "device/DeviceCatalogue.h"
+#include "hexfile/HexFileWriter.h"
+#include "messages/Messages.h"
 #include "ui/DevSetDlg.h"
 #include "ui/FileCommands.h"
 #include "ui/MessageBoxSink.h"
@@ -44,7 +45,7 @@ void Save(QWidget& widget, const QString& name) {
     std::cout << path.toStdString() << "\n";
     ++saved;
   } else {
-    std::cerr << "vorel-screenshots: cannot write " << path.toStdString() << "\n";
+    std::cerr << "vorel-screenshots: " << TrFormat("%s に書き込めません\n", path.toStdString().c_str());
   }
 }
 
@@ -89,7 +90,7 @@ int main(int argc, char** argv) {
   QApplication qt(argc, argv);
   InstallQtTranslations();
   if (argc < 2) {
-    std::cerr << "usage: vorel-screenshots OUTPUT_FOLDER [PROGRAM.hex]\n";
+    std::cerr << Tr("使用法: vorel-screenshots OUTPUT_FOLDER [PROGRAM.hex]\n");
     return 2;
   }
   outputFolder = QString::fromLocal8Bit(argv[1]);
@@ -104,7 +105,7 @@ int main(int argc, char** argv) {
   PhotographingSink sink;
   NoPortDialog noDialog;
   if (!app.InitInstance(noDialog, sink, nullptr)) {
-    std::cerr << "vorel-screenshots: the demo did not start\n";
+    std::cerr << "vorel-screenshots: " << Tr("デモが始まりませんでした\n");
     return 1;
   }
   CMainFrame& frame = *app.MainFrame();

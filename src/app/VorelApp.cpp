@@ -7,6 +7,7 @@
 #include "app/MainFrame.h"
 #include "app/PortSelDlg.h"
 #include "device/DeviceCatalogue.h"
+#include "messages/Messages.h"
 #include "ui/FileCommands.h"
 #include "ui/VorelView.h"
 
@@ -23,14 +24,14 @@ bool ParseLaunchOptions(const QStringList& arguments, LaunchOptions& options, st
       options.sim = true;
       options.stateFile = argument.mid(6).toStdString();
       if (options.stateFile.empty()) {
-        error = "--sim= needs a state file name";
+        error = Tr("--sim= には状態ファイルの名前が必要です");
         return false;
       }
     } else if (argument == QLatin1String("--device") || argument.startsWith(QLatin1String("--device="))) {
       QString name = argument.mid(9);
       if (argument == QLatin1String("--device")) {
         if (++i >= arguments.size()) {
-          error = "--device needs a device name";
+          error = Tr("--device にはデバイス名が必要です");
           return false;
         }
         name = arguments[i];
@@ -38,15 +39,16 @@ bool ParseLaunchOptions(const QStringList& arguments, LaunchOptions& options, st
       options.device = name.toStdString();
       const int index = FindDevice(options.device);
       if (index < 0) {
-        error = "unknown device '" + options.device + "'; the device menu lists the names";
+        error =
+            TrFormat("デバイス '%s' はありません。デバイスのメニューに名前の一覧があります", options.device.c_str());
         return false;
       }
       if (!CreateDevice(index, nullptr, nullptr, nullptr)) {
-        error = options.device + " cannot be programmed by this version yet";
+        error = TrFormat("%s はこのバージョンではまだ書き込めません", options.device.c_str());
         return false;
       }
     } else {
-      error = "unknown argument " + argument.toStdString();
+      error = TrFormat("引数 %s は使えません", argument.toStdString().c_str());
       return false;
     }
   }
@@ -54,16 +56,18 @@ bool ParseLaunchOptions(const QStringList& arguments, LaunchOptions& options, st
 }
 
 std::string UsageText() {
-  return "usage: vorel [--sim[=STATE.json]] [--device NAME]\n"
-         "  Without options Vorel asks for the serial port of the Zentrix programmer (COM1 to COM99;\n"
-         "  COMn is the link COMn in ~/.config/Vorel/ports, else /dev/ttyS<n-1>).\n"
-         "  --sim             demo mode: no port dialog; a simulated programmer runs inside Vorel and\n"
-         "                    the chip in its socket follows the selected device.\n"
-         "  --sim=STATE.json  the same, with the simulated chip loaded from STATE.json if it exists\n"
-         "                    and saved there at exit (the format of zentrix-sim --state).\n"
-         "  --device NAME     the device selected at start (default PIC16F84A; with a state file,\n"
-         "                    the device it holds).\n"
-         "  Ctrl+Shift+D in the main window opens the developer console.\n";
+  return Tr(R"(使用法: vorel [--sim[=STATE.json]] [--device NAME]
+  オプションがなければ、Vorel は Zentrix プログラマーのシリアルポートを尋ねます (COM1 から
+  COM99。COMn は ~/.config/Vorel/ports のリンク COMn、なければ /dev/ttyS<n-1>)。
+  --sim             デモモード: ポートのダイアログは出ません。シミュレートしたプログラマーが
+                    Vorel の中で動き、そのソケットのチップは選んだデバイスになります。
+  --sim=STATE.json  同じく、シミュレートしたチップを STATE.json があればそこから読み込み、
+                    終了時にそこへ保存します (zentrix-sim --state の形式)。
+  --device NAME     起動時に選ぶデバイス (既定 PIC16F84A。状態ファイルがあればそのデバイス)。
+  メインウィンドウで Ctrl+Shift+D を押すと開発者コンソールが開きます。
+  言語: ロケールが ja*、C、POSIX なら日本語、それ以外は英語。VOREL_LANG=ja|en か、
+  メニューの 表示 > 言語 で選べます。
+)");
 }
 
 CVorelApp::CVorelApp(LaunchOptions launch)
@@ -74,13 +78,11 @@ CVorelApp::CVorelApp(LaunchOptions launch)
 
 CVorelApp::~CVorelApp() { ExitInstance(); }
 
-bool CVorelApp::InitInstance() {
-  CPortDialogChooser chooser;
-  return InitInstance(chooser, boxes, nullptr);
-}
+bool CVorelApp::InitInstance() { return InitInstance(portDialog, boxes, nullptr); }
 
 bool CVorelApp::InitInstance(IPortChooser& chooser, IMessageSink& messages, std::unique_ptr<ISerialDevice> device) {
   std::string startDevice = options.device;
+  int portNumber = settings->PortNumber();
   if (options.sim) {
     auto simulated = std::make_unique<CDemoProgrammer>();
     demo = simulated.get();
@@ -91,12 +93,12 @@ bool CVorelApp::InitInstance(IPortChooser& chooser, IMessageSink& messages, std:
     // The port's own boxes (a port that cannot be opened) are shown during the start-up too.
     port->SetOwnerWindow(&messages);
     // The port dialog shows the port a programmer answered on last time.
-    int portNumber = settings->PortNumber();
     if (!RunStartup(*port, chooser, messages, portNumber)) return false;
     settings->SetPortNumber(portNumber);
     if (startDevice.empty()) startDevice = RememberedDevice();
   }
-  if (!CreateFrame(messages)) return false;
+  if (!CreateFrame(messages, options.sim ? nullptr : &chooser, options.sim ? kDefaultPortNumber : portNumber))
+    return false;
   if (!startDevice.empty()) frame->View()->OnDeviceCommand(kDeviceMenuBase + FindDevice(startDevice));
   return true;
 }
@@ -105,7 +107,8 @@ bool CVorelApp::StartDemo(IMessageSink& messages, std::string& startDevice) {
   std::string stateDevice;
   if (!options.stateFile.empty() && !demo->LoadState(options.stateFile, stateDevice, startupError)) return false;
   if (!stateDevice.empty() && !startDevice.empty() && FindDevice(startDevice) != FindDevice(stateDevice)) {
-    startupError = options.stateFile + " holds a " + stateDevice + ", not a " + startDevice;
+    startupError = TrFormat("%s の中身は %s で、%s ではありません", options.stateFile.c_str(), stateDevice.c_str(),
+                            startDevice.c_str());
     return false;
   }
   if (startDevice.empty()) startDevice = stateDevice;
@@ -120,13 +123,18 @@ bool CVorelApp::StartDemo(IMessageSink& messages, std::string& startDevice) {
 std::string CVorelApp::RememberedDevice() const {
   const std::string name = settings->DeviceName().toStdString();
   const int index = FindDevice(name);
-  return index >= 0 && IsOfferedInMenu(index) && CreateDevice(index, nullptr, nullptr, nullptr) ? name : std::string();
+  return index >= 0 && CreateDevice(index, nullptr, nullptr, nullptr) ? name : std::string();
 }
 
-bool CVorelApp::CreateFrame(IMessageSink& messages) {
+bool CVorelApp::CreateFrame(IMessageSink& messages, IPortChooser* chooser, int portNumber) {
   frame = std::make_unique<CMainFrame>();
   boxes.SetOwner(frame.get());
+  portDialog.SetParent(frame.get());
   connect(frame.get(), &CMainFrame::aboutRequested, this, &CVorelApp::OnAppAbout);
+  const std::optional<Language> choice = settings->LanguageChoice();
+  frame->ShowLanguageChoice(choice ? QString::fromLatin1(LanguageCode(*choice)) : QString());
+  connect(frame.get(), &CMainFrame::languageChosen, this,
+          [this, &messages](const QString& code) { OnLanguageChosen(code, messages); });
   frame->View()->Files().SetSettings(settings.get());
   connect(frame->View(), &CVorelView::deviceSelected, this, [this](int index) {
     settings->SetDeviceName(QString::fromUtf8(kDeviceCatalogue[index].name.data(),
@@ -138,8 +146,27 @@ bool CVorelApp::CreateFrame(IMessageSink& messages) {
     frame->View()->SetSleeper(demo);
   }
   frame->View()->OnInitialUpdate(port.get(), &messages);
+  frame->View()->SetPortChooser(chooser, portNumber);
+  frame->Command(kCmdChoosePort)->setEnabled(chooser != nullptr);
+  connect(frame->View(), &CVorelView::portChosen, this, [this](int number) { settings->SetPortNumber(number); });
   frame->show();
   return true;
+}
+
+void CVorelApp::OnLanguageChosen(const QString& code, IMessageSink& messages) {
+  const std::optional<Language> choice = LanguageFromCode(code.toStdString());
+  settings->SetLanguageChoice(choice);
+  if (const std::optional<Language> forced = LanguageOverride()) {
+    if (choice && *choice != *forced)
+      messages.ShowMessage(TrFormat("言語は環境変数 VOREL_LANG=%s で決まっています。この設定は VOREL_LANG がないときに"
+                                    "使われます。",
+                                    LanguageCode(*forced)),
+                           kApplicationTitle, MessageIcon::Information, MessageButtons::Ok);
+    return;
+  }
+  if (ChooseLanguage(choice) != CurrentLanguage())
+    messages.ShowMessage(Tr("表示の言語は次回の起動から切り替わります。"), kApplicationTitle, MessageIcon::Information,
+                         MessageButtons::Ok);
 }
 
 int CVorelApp::ExitInstance() {

@@ -12,6 +12,7 @@
 #include "link/ProgrammerPort.h"
 #include "link/SerialDevice.h"
 #include "link/Startup.h"
+#include "app/PortSelDlg.h"
 #include "ui/MessageBoxSink.h"
 #include "ui/VorelSettings.h"
 
@@ -62,7 +63,10 @@ class CVorelApp : public QObject {
   const std::string& StartupError() const { return startupError; }
 
  private:
-  bool CreateFrame(IMessageSink& messages);
+  // `chooser` chooses the port again from the window; null in the demo.
+  bool CreateFrame(IMessageSink& messages, IPortChooser* chooser, int portNumber);
+  // View > Language: kept in the settings; the window changes its language at the next start.
+  void OnLanguageChosen(const QString& code, IMessageSink& messages);
   bool StartDemo(IMessageSink& messages, std::string& startDevice);
   // The device selected at the end of the last run, if this build can program it.
   std::string RememberedDevice() const;
@@ -70,6 +74,7 @@ class CVorelApp : public QObject {
   LaunchOptions options;
   std::unique_ptr<CVorelSettings> settings;
   CMessageBoxSink boxes;
+  CPortDialogChooser portDialog;
   std::unique_ptr<CProgrammerPort> port;
   std::unique_ptr<CMainFrame> frame;
   CDemoProgrammer* demo = nullptr;  // owned by the port

@@ -6,12 +6,16 @@
 
 #include "app/QtTranslations.h"
 #include "app/VorelApp.h"
+#include "messages/Messages.h"
+#include "ui/VorelSettings.h"
 
 namespace {
 
 int Run(int argc, char** argv) {
   // Help and mistakes in our own options need no display; Qt's own options (-platform ...)
   // are checked once the application object has taken them out.
+  // The language before the first text: VOREL_LANG, else View > Language, else the locale.
+  vorel::SetLanguage(vorel::ChooseLanguage(vorel::CVorelSettings().LanguageChoice()));
   vorel::LaunchOptions options;
   std::string error;
   QStringList ours;
@@ -31,7 +35,10 @@ int Run(int argc, char** argv) {
   QApplication qt(argc, argv);
   QGuiApplication::setDesktopFileName(QStringLiteral("org.vorel.Vorel"));  // the installed desktop entry
   if (!vorel::InstallQtTranslations())
-    std::cerr << "vorel: Qt's Japanese translations (qtbase_ja.qm) are not installed; scripts/setup installs them\n";
+    std::cerr
+        << "vorel: "
+        << vorel::Tr(
+               "Qt の日本語訳 (qtbase_ja.qm) がインストールされていません。scripts/setup でインストールできます\n");
   options = {};
   if (!vorel::ParseLaunchOptions(qt.arguments().mid(1), options, error)) {
     std::cerr << "vorel: " << error << "\n" << vorel::UsageText();
@@ -60,9 +67,9 @@ int main(int argc, char** argv) {
   try {
     return Run(argc, argv);
   } catch (const std::exception& e) {
-    std::cerr << "vorel: unexpected error: " << e.what() << std::endl;
+    std::cerr << "vorel: " << vorel::TrFormat("予期しないエラー: %s", e.what()) << std::endl;
   } catch (...) {
-    std::cerr << "vorel: unexpected error" << std::endl;
+    std::cerr << "vorel: " << vorel::Tr("予期しないエラー") << std::endl;
   }
   return 1;
 }

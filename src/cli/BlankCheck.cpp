@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "link/TextFormat.h"
+#include "messages/Messages.h"
 #include "operations/ReportTexts.h"
 
 namespace vorel {
@@ -17,7 +17,7 @@ bool CheckProgram(CTargetDevice& device, const DeviceEntry& entry, std::vector<N
   if (!device.ReadProgram(read.Program())) return false;
   const std::uint32_t blank = BlankValue(layout.programWordBits);
   const std::uint32_t oscCal = entry.midRange.oscCalAddress;
-  NotBlank area{"program memory"};
+  NotBlank area{Tr("プログラムメモリー")};
   for (std::uint32_t i = 0; i < layout.programWords; ++i) {
     if (oscCal != 0 && i == oscCal) continue;
     if ((read.ProgramAt(i) & blank) == blank) continue;
@@ -39,7 +39,7 @@ bool CheckConfig(CTargetDevice& device, const DeviceEntry& entry, std::vector<No
   for (std::uint32_t i = 0; i < layout.configWords; ++i) expected.SetConfigAt(i, ErasedConfig(entry, i));
   const auto step = static_cast<std::uint32_t>(std::max(layout.configList.addressStep, 1));
   std::vector<bool> taken(layout.configWords, false);
-  NotBlank area{"configuration memory"};
+  NotBlank area{Tr("コンフィグレーションメモリー")};
   for (;;) {
     CompareResult result;
     if (!device.CompareConfig(expected.Config(), &result) || !result.done) return false;
@@ -61,7 +61,7 @@ bool CheckData(CTargetDevice& device, std::vector<NotBlank>& found) {
   MemoryImage read(&layout);
   if (!device.ReadData(read.Data())) return false;
   const std::uint32_t blank = BlankValue(layout.dataWordBits);
-  NotBlank area{"data memory"};
+  NotBlank area{Tr("データメモリー")};
   area.bytes = true;
   for (std::uint32_t i = 0; i < layout.dataSize; ++i) {
     if (read.DataAt(i) == blank) continue;
@@ -78,13 +78,18 @@ bool CheckBlank(CTargetDevice& device, const DeviceEntry& entry, const AreaSet& 
   found.clear();
   const bool ok = (!areas.program || CheckProgram(device, entry, found)) &&
                   (!areas.config || CheckConfig(device, entry, found)) && (!areas.data || CheckData(device, found));
-  if (!ok) error = kReadFailedText;
+  if (!ok) error = Tr(kReadFailedText);
   return ok;
 }
 
 std::string NotBlankText(const NotBlank& area) {
-  return area.area + FormatText(": not blank from %04XH, %u %s not erased", area.firstAddress, area.count,
-                                area.bytes ? (area.count == 1 ? "byte" : "bytes") : (area.count == 1 ? "word" : "words"));
+  if (area.bytes)
+    return TrNFormat("%s: %04XH からブランクではありません (イレースされていないバイト %u 個)",
+                     "%s: %04XH からブランクではありません (イレースされていないバイト %u 個)", area.count,
+                     area.area.c_str(), area.firstAddress, area.count);
+  return TrNFormat("%s: %04XH からブランクではありません (イレースされていないワード %u 個)",
+                   "%s: %04XH からブランクではありません (イレースされていないワード %u 個)", area.count,
+                   area.area.c_str(), area.firstAddress, area.count);
 }
 
 }  // namespace vorel

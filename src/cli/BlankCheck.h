@@ -14,7 +14,7 @@ namespace vorel {
 
 // An area that is not blank.
 struct NotBlank {
-  std::string area;          // "program memory"
+  std::string area;          // its name in the chosen language
   std::uint32_t firstAddress = 0;  // as the compares report addresses
   std::uint32_t count = 0;   // words (bytes in data memory) that are not erased
   bool bytes = false;
@@ -25,7 +25,7 @@ struct NotBlank {
 bool CheckBlank(CTargetDevice& device, const DeviceEntry& entry, const AreaSet& areas, std::vector<NotBlank>& found,
                 std::string& error);
 
-// "program memory: not blank from 0000H, 12 words not erased".
+// "Program memory: not blank from 0000H, 12 words not erased".
 std::string NotBlankText(const NotBlank& area);
 
 }  // namespace vorel

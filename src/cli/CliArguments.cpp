@@ -2,10 +2,10 @@
 
 #include <array>
 #include <charconv>
-#include <sstream>
 #include <string_view>
 
 #include "link/PortNames.h"
+#include "messages/Messages.h"
 
 namespace vorel {
 
@@ -98,7 +98,8 @@ bool ParseAreas(std::string_view text, AreaSet& areas, std::string& error) {
     } else if (name == "data") {
       areas.data = true;
     } else {
-      error = "--areas takes program, config and data separated by commas, not '" + std::string(text) + "'";
+      error = TrFormat("--areas には program、config、data をコンマで区切って指定します ('%s' は使えません)",
+                       std::string(text).c_str());
       return false;
     }
     if (comma == std::string_view::npos) break;
@@ -115,7 +116,8 @@ bool ParseNumber(std::string_view name, const std::string& text, std::uint64_t m
   const char* last = text.data() + text.size();
   const auto [end, status] = std::from_chars(first, last, value, hex ? 16 : 10);
   if (first == last || end != last || status != std::errc() || value > maximum) {
-    error = std::string(name) + " takes a number from 0 to " + std::to_string(maximum) + ", not '" + text + "'";
+    error = TrFormat("%s には 0 から %llu までの数を指定します ('%s' は使えません)", std::string(name).c_str(),
+                     static_cast<unsigned long long>(maximum), text.c_str());
     return false;
   }
   return true;
@@ -128,7 +130,7 @@ bool ParsePortList(const std::string& text, std::vector<std::string>& ports, std
     const std::size_t comma = text.find(',', start);
     const std::string name = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
     if (name.empty()) {
-      error = "--ports takes port names separated by commas, not '" + text + "'";
+      error = TrFormat("--ports にはポート名をコンマで区切って指定します ('%s' は使えません)", text.c_str());
       return false;
     }
     ports.push_back(name);
@@ -152,7 +154,7 @@ bool StoreSerial(SerialArguments& serial, std::string_view name, const std::stri
   }
   if (name == "--serial-width") {
     if (!ParseNumber(name, value, 8, number, error) || number == 0) {
-      error = "--serial-width takes 1 to 8 (bytes), not '" + value + "'";
+      error = TrFormat("--serial-width には 1 から 8 (バイト) を指定します ('%s' は使えません)", value.c_str());
       return false;
     }
     serial.width = static_cast<int>(number);
@@ -169,7 +171,7 @@ bool StoreSerial(SerialArguments& serial, std::string_view name, const std::stri
   } else if (value == "bytes") {
     serial.format = SerialFormat::Bytes;
   } else {
-    error = "--serial-format takes retlw, word or bytes, not '" + value + "'";
+    error = TrFormat("--serial-format には retlw、word、bytes のどれかを指定します ('%s' は使えません)", value.c_str());
     return false;
   }
   return true;
@@ -217,25 +219,25 @@ bool CheckAreasAndFiles(CliArguments& parsed, std::string& error) {
   if (!parsed.areasGiven) {
     parsed.areas = {true, true, !dataFile.empty()};
   } else if (parsed.areas.data && dataFile.empty()) {
-    error = std::string("--areas data needs ") + dataOption + " FILE";
+    error = TrFormat("--areas data には %s FILE が必要です", dataOption);
     return false;
   } else if (!parsed.areas.data && !dataFile.empty()) {
-    error = std::string(dataOption) + " names a file but --areas leaves out data";
+    error = TrFormat("%s でファイルを指定していますが、--areas に data がありません", dataOption);
     return false;
   }
   if (read) {
     if (!parsed.programOut.empty() && !parsed.areas.ProgramFile()) {
-      error = "-o names a program file but --areas has neither program nor config";
+      error = Tr("-o でプログラムファイルを指定していますが、--areas に program も config もありません");
       return false;
     }
     return true;
   }
   if (parsed.areas.ProgramFile() && parsed.programFile.empty()) {
-    error = std::string(CommandName(parsed.command)) + " needs PROGRAM.hex";
+    error = TrFormat("%s には PROGRAM.hex が必要です", CommandName(parsed.command));
     return false;
   }
   if (!parsed.areas.ProgramFile() && !parsed.programFile.empty()) {
-    error = "PROGRAM.hex is given but --areas has neither program nor config";
+    error = Tr("PROGRAM.hex を指定していますが、--areas に program も config もありません");
     return false;
   }
   return true;
@@ -245,16 +247,16 @@ bool CheckAreasAndFiles(CliArguments& parsed, std::string& error) {
 bool CheckPortsOperands(const std::vector<std::string>& positional, CliArguments& parsed, std::string& error) {
   if (positional.size() == 1) return true;
   if (positional[1] != "link") {
-    error = "unknown ports command '" + positional[1] + "' (ports, or ports link COMn PATH)";
+    error = TrFormat("ports のコマンド '%s' はありません (ports か ports link COMn PATH)", positional[1].c_str());
     return false;
   }
   if (positional.size() != 4) {
-    error = "ports link needs COMn and PATH";
+    error = Tr("ports link には COMn と PATH が必要です");
     return false;
   }
   parsed.linkPort = ComPortNumber(positional[2]);
   if (parsed.linkPort < 1 || parsed.linkPort > 99) {
-    error = "ports link: '" + positional[2] + "' is not COM1 ... COM99";
+    error = TrFormat("ports link: '%s' は COM1 ... COM99 ではありません", positional[2].c_str());
     return false;
   }
   parsed.linkTarget = positional[3];
@@ -264,21 +266,23 @@ bool CheckPortsOperands(const std::vector<std::string>& positional, CliArguments
 // Every port once; --sim names no port unless it stands for several simulated programmers.
 bool CheckPorts(const CliArguments& parsed, std::string& error) {
   if (parsed.sim && parsed.ports.size() == 1) {
-    error = "--port and --sim exclude each other (with two or more ports, --sim simulates one programmer per port)";
+    error =
+        Tr("--port と --sim は同時に使えません (ポートが2つ以上なら、--sim "
+           "はポートごとにプログラマーを1台シミュレートします)");
     return false;
   }
   for (std::size_t i = 0; i < parsed.ports.size(); ++i) {
     for (std::size_t j = 0; j < i; ++j) {
       const int n = ComPortNumber(parsed.ports[i]);
       if (parsed.ports[i] == parsed.ports[j] || (n != 0 && n == ComPortNumber(parsed.ports[j]))) {
-        error = "the port " + parsed.ports[i] + " is named twice";
+        error = TrFormat("ポート %s が2回指定されています", parsed.ports[i].c_str());
         return false;
       }
     }
   }
   if (parsed.ports.size() > 1 && parsed.command == CliCommand::Read &&
       (parsed.programOut.empty() || parsed.programOut == "-") && (!parsed.areasGiven || parsed.areas.ProgramFile())) {
-    error = "read on several ports needs -o FILE (each port writes its own copy)";
+    error = Tr("複数のポートでの read には -o FILE が必要です (ポートごとに自分のコピーを書きます)");
     return false;
   }
   return true;
@@ -287,20 +291,22 @@ bool CheckPorts(const CliArguments& parsed, std::string& error) {
 bool CheckSerial(const CliArguments& parsed, std::string& error) {
   const SerialArguments& serial = parsed.serial;
   if (!serial.on) {
-    if (serial.detailsGiven) error = "the --serial-... options need --serial START";
+    if (serial.detailsGiven) error = Tr("--serial-... のオプションには --serial START が必要です");
     return !serial.detailsGiven;
   }
   if (!serial.addressGiven) {
-    error = "--serial needs --serial-at ADDRESS";
+    error = Tr("--serial には --serial-at ADDRESS が必要です");
     return false;
   }
   if (!serial.file.empty() && serial.file == parsed.resultsLog) {
-    error = "--serial-file and --log-results name the same file";
+    error = Tr("--serial-file と --log-results が同じファイルを指定しています");
     return false;
   }
   if (serial.width < 8 && serial.start >> (8 * serial.width) != 0) {
-    error = "the serial number " + std::to_string(serial.start) + " does not fit in " + std::to_string(serial.width) +
-            (serial.width == 1 ? " byte" : " bytes") + " (--serial-width)";
+    error = TrNFormat("シリアル番号 %llu は %d バイトに収まりません (--serial-width)",
+                      "シリアル番号 %llu は %d バイトに収まりません (--serial-width)",
+                      static_cast<unsigned long>(serial.width), static_cast<unsigned long long>(serial.start),
+                      serial.width);
     return false;
   }
   return true;
@@ -334,23 +340,23 @@ bool ParseCliArguments(const std::vector<std::string>& args, CliArguments& parse
     const std::string name = attached ? arg.substr(0, equals) : arg;
     const OptionRow* row = FindOption(name);
     if (!row) {
-      error = "unknown option " + name;
+      error = TrFormat("オプション %s はありません", name.c_str());
       return false;
     }
     std::string value;
     if (attached) {
       if (row->value == Value::None) {
-        error = name + " takes no value";
+        error = TrFormat("%s は値を取りません", name.c_str());
         return false;
       }
       value = arg.substr(equals + 1);
       if (value.empty()) {
-        error = name + "= needs a value";
+        error = TrFormat("%s= には値が必要です", name.c_str());
         return false;
       }
     } else if (row->value == Value::Required) {
       if (i + 1 >= args.size()) {
-        error = name + " needs a value";
+        error = TrFormat("%s には値が必要です", name.c_str());
         return false;
       }
       value = args[++i];
@@ -361,20 +367,23 @@ bool ParseCliArguments(const std::vector<std::string>& args, CliArguments& parse
   if (parsed.help) return true;
 
   if (positional.empty()) {
-    error = "no command given";
+    error = Tr("コマンドがありません");
     return false;
   }
   for (const CommandRow& row : kCommands)
     if (row.name == positional[0]) parsed.command = row.command;
   if (parsed.command == CliCommand::None) {
-    error = "unknown command '" + positional[0] + "'";
     // "--sim chip.json" reads as the option alone and a command named chip.json.
-    if (parsed.sim && parsed.simState.empty()) error += " (a state file goes with --sim=STATE.json)";
+    error = parsed.sim && parsed.simState.empty()
+                ? TrFormat("コマンド '%s' はありません (状態ファイルは --sim=STATE.json で指定します)",
+                           positional[0].c_str())
+                : TrFormat("コマンド '%s' はありません", positional[0].c_str());
     return false;
   }
   for (const OptionRow* row : seen) {
     if (!(row->commands & Bit(parsed.command))) {
-      error = std::string(row->name) + " is not an option of " + CommandName(parsed.command);
+      error =
+          TrFormat("%s は %s のオプションではありません", std::string(row->name).c_str(), CommandName(parsed.command));
       return false;
     }
   }
@@ -384,7 +393,7 @@ bool ParseCliArguments(const std::vector<std::string>& args, CliArguments& parse
   const bool takesFile = takesProgramFile || parsed.command == CliCommand::Config;
   const std::size_t allowed = takesFile ? 2 : 1;
   if (positional.size() > allowed) {
-    error = "unexpected argument '" + positional[allowed] + "'";
+    error = TrFormat("余分な引数 '%s' があります", positional[allowed].c_str());
     return false;
   }
   if (takesFile && positional.size() == 2) parsed.programFile = positional[1];
@@ -399,15 +408,16 @@ bool ParseCliArguments(const std::vector<std::string>& args, CliArguments& parse
   const bool needsDevice = parsed.command != CliCommand::Devices && parsed.command != CliCommand::Version &&
                            parsed.command != CliCommand::Identify;
   if (parsed.command == CliCommand::Identify && !parsed.device.empty() && !parsed.sim) {
-    error = "identify finds the device itself; --device only names the simulated chip with --sim";
+    error = Tr(
+        "identify はデバイスを自分で見つけます。--device は --sim でシミュレートするチップを指定するときだけ使います");
     return false;
   }
   if (needsDevice && parsed.device.empty()) {
-    error = std::string(CommandName(parsed.command)) + " needs --device NAME";
+    error = TrFormat("%s には --device NAME が必要です", CommandName(parsed.command));
     return false;
   }
   if (!parsed.simState.empty() && parsed.device.empty()) {
-    error = "--sim=STATE.json needs --device NAME";
+    error = Tr("--sim=STATE.json には --device NAME が必要です");
     return false;
   }
   if (!CheckPorts(parsed, error) || !CheckSerial(parsed, error)) return false;
@@ -423,115 +433,127 @@ bool ParseCliArguments(const std::vector<std::string>& args, CliArguments& parse
 }
 
 std::string CliUsage() {
-  std::ostringstream text;
-  text << R"(usage: vorel-cli [--port COMn|PATH]... [--sim[=STATE.json]] --device NAME COMMAND [ARGS]
-       vorel-cli [--port COMn|PATH | --sim[=STATE.json] [--device NAME]] identify
+  return Tr(R"(使用法: vorel-cli [--port COMn|PATH]... [--sim[=STATE.json]] --device NAME COMMAND [ARGS]
+        vorel-cli [--port COMn|PATH | --sim[=STATE.json] [--device NAME]] identify
 
-Drives the Zentrix programmer as the Vorel window does, for scripts and production lines.
+Vorel のウィンドウと同じように Zentrix プログラマーを操作します。スクリプトや生産ライン用です。
 
-commands:
-  devices                      list the device catalogue (no port, no --device)
-  version                      print the programmer's firmware version (no --device)
+コマンド:
+  devices                      デバイスの一覧を表示します (ポートも --device も不要)
+  version                      プログラマーのファームウェアのバージョンを表示します
+                               (--device は不要)
   read [-o PROGRAM.hex] [--data-out DATA.hex] [--areas AREAS]
-                               read the chip into HEX files; without -o (or with -o -)
-                               the program file (program and configuration memory)
-                               goes to stdout
+                               チップを HEX ファイルに読み出します。-o がない (または
+                               -o - の) ときは、プログラムファイル (プログラムメモリーと
+                               コンフィグレーションメモリー) を標準出力に書きます
   erase [--no-keep-calibration]
-                               erase the chip
+                               チップをイレースします
   write PROGRAM.hex [--data DATA.hex] [--areas AREAS] [--erase] [--verify]
         [--no-keep-calibration] [--force] [--skip-calibration-compare]
         [--no-skip-blank] [--ignore-hex-errors]
-                               write program, data, then configuration memory
+                               プログラムメモリー、データメモリー、コンフィグレーション
+                               メモリーの順に書き込みます
   verify PROGRAM.hex [--data DATA.hex] [--areas AREAS] [--skip-calibration-compare]
-        [--ignore-hex-errors]  compare the chip with the files
-  ports [--all]                what COM1 ... COM99 resolve to and the serial devices
-                               present (no port, no --device); --all also lists COMn
-                               without a link and ttyS nodes without a UART
+        [--ignore-hex-errors]  チップをファイルとコンペアします
+  ports [--all]                COM1 ... COM99 がどこを指すかと、あるシリアルデバイスを
+                               表示します (ポートも --device も不要)。--all を付けると
+                               リンクのない COMn と UART のない ttyS も表示します
   ports link COMn PATH [--force]
-                               make COMn the link to PATH in the ports folder; a live
-                               link is replaced only with --force
-  config [FILE.hex]            the configuration settings by name, one line each:
-                               2007H  FOSC = HS  HS oscillator; from FILE.hex, or read
-                               from the chip without one (nothing is written); bits that
-                               no value has show as FOSC = 0x2?
-  config --list                every setting of the --device and its values (no port)
-  blank-check [--areas AREAS]  check that the areas (default: all the chip has) hold only
-                               the erased value; calibration words and the device ID
-                               are left out, as a compare leaves them out
-  identify                     name the chip in the socket from its device ID and print
-                               it as in PIC16F877A (revision 3); needs no --device (with
-                               --sim, --device names the simulated chip). Reads only.
-                               12-bit chips and the PIC16F84 have no device ID: exit 1
+                               ポートフォルダーに COMn を PATH へのリンクとして作ります。
+                               有効なリンクを置き換えるのは --force のときだけです
+  config [FILE.hex]            コンフィグレーションの設定を名前で1行ずつ表示します:
+                               2007H  FOSC = HS  HS oscillator。FILE.hex から、なければ
+                               チップから読み出します (何も書き込みません)。どの値にも
+                               ならないビットは FOSC = 0x2? のように表示します
+  config --list                --device のすべての設定とその値を表示します (ポートは不要)
+  blank-check [--areas AREAS]  領域 (既定: チップにあるすべて) がイレース後の値だけか
+                               調べます。キャリブレーションワードとデバイス ID は、
+                               コンペアと同じく対象外です
+  identify                     ソケットのチップをデバイス ID から割り出し、
+                               PIC16F877A (リビジョン 3) のように表示します。--device は
+                               不要です (--sim では --device がシミュレートするチップを
+                               指定します)。読み出しだけを行います。12 ビットのチップと
+                               PIC16F84 にはデバイス ID がありません: 終了コード 1
 
-production (see the README):
-  --port may be given several times, or --ports COM3,COM4,COM5: the command runs on
-  every port at once; one line per port as it finishes, then a table. With --sim, one
-  simulated programmer per port name. Each port has its own copy of the files that
-  --sim=, --log, -o and --data-out name, with the port before the extension:
-  --sim=chip.json --ports COM3,COM4 keeps the chips in chip.COM3.json and chip.COM4.json.
+生産 (README を参照):
+  --port は何度でも指定でき、--ports COM3,COM4,COM5 とも書けます: コマンドはすべての
+  ポートで同時に動き、終わったポートから1行ずつ、最後に表を表示します。--sim では
+  ポート名ごとにプログラマーを1台シミュレートします。--sim=、--log、-o、--data-out の
+  ファイルはポートごとに別のコピーになり、拡張子の前にポート名が入ります:
+  --sim=chip.json --ports COM3,COM4 ならチップは chip.COM3.json と chip.COM4.json です。
   write --serial START --serial-at ADDRESS [--serial-format retlw|word|bytes]
         [--serial-width N] [--serial-file FILE]
-                               put the next serial number into each chip: a RETLW
-                               table (default), raw program words or data EEPROM bytes
-                               at ADDRESS, N bytes (default 4), most significant first;
-                               FILE holds the next number (made with START) and is
-                               shared under a lock by every port and every process;
-                               a chip that fails gives its number back for the next
-  --log-results FILE           append one CSV line per chip to FILE
+                               チップごとに次のシリアル番号を書き込みます: ADDRESS に
+                               RETLW のテーブル (既定)、プログラムワードそのまま、または
+                               データ EEPROM のバイトとして、N バイト (既定 4)、上位から。
+                               FILE は次の番号を持ち (START で作られます)、すべての
+                               ポートとプロセスがロックして共有します。失敗したチップの
+                               番号は次のチップに回します
+  --log-results FILE           チップごとに CSV を1行 FILE に追記します
 
-options:
-  --port COMn|PATH             the programmer's port (default COM5; COMn is the link
-                               COMn in the ports folder $VOREL_PORTS_DIR, else
-                               ~/.config/Vorel/ports, else /dev/ttyS{n-1})
-  --sim[=STATE.json]           use the built-in simulated programmer with a fresh chip
-                               of the --device type; with STATE.json the chip is loaded
-                               from that file if it exists and saved back afterwards
-  --device NAME                the chip type, any letter case ('vorel-cli devices')
-  --areas AREAS                program,config,data in any combination; default program
-                               and config, plus data when a data file is named; areas
-                               the chip does not have are skipped
-  --no-keep-calibration        erase and write do not keep the chip's calibration words
-  --skip-calibration-compare   compares leave out the oscillator calibration word (write
-                               --verify does so anyway while calibration is kept)
-  --erase                      erase the chip before writing (flash takes only an erase
-                               to ones; write does not erase by itself)
-  --verify                     compare the written areas: program and data before the
-                               configuration is written (it may protect them), then it
-  --force                      write even when the chip's device ID is not the --device's;
-                               ports link: replace a live link, or link a missing PATH
-  --no-skip-blank              send every word, row and block, blank or not; by default
-                               a write leaves out blank ones where that changes nothing
-                               in the chip (blank data bytes only right after --erase)
-  --ignore-hex-errors          skip bad HEX lines and go on, instead of stopping
+オプション:
+  --port COMn|PATH             プログラマーのポート (既定 COM5。COMn はポートフォルダー
+                               $VOREL_PORTS_DIR、なければ ~/.config/Vorel/ports の
+                               リンク COMn、それもなければ /dev/ttyS{n-1})
+  --sim[=STATE.json]           内蔵のシミュレートしたプログラマーを、--device の種類の
+                               新しいチップで使います。STATE.json があればチップを
+                               そこから読み込み、終了後に保存し直します
+  --device NAME                チップの種類。大文字小文字は問いません
+                               ('vorel-cli devices')
+  --areas AREAS                program,config,data の組み合わせ。既定は program と
+                               config で、データファイルを指定したときは data も。
+                               チップにない領域は飛ばします
+  --no-keep-calibration        イレースと書き込みでチップのキャリブレーションワードを
+                               保持しません
+  --skip-calibration-compare   コンペアで発振器のキャリブレーションワードを除きます
+                               (キャリブレーションを保持している間、write --verify は
+                               いつも除きます)
+  --erase                      書き込む前にチップをイレースします (フラッシュを 1 に
+                               戻せるのはイレースだけです。write は自分ではイレース
+                               しません)
+  --verify                     書き込んだ領域をコンペアします: プログラムメモリーと
+                               データメモリーはコンフィグレーションを書く前に (それが
+                               保護するかもしれないので)、そのあとコンフィグレーション
+  --force                      チップのデバイス ID が --device のものと違っても書き込み
+                               ます。ports link: 有効なリンクを置き換え、ない PATH にも
+                               リンクします
+  --no-skip-blank              空白かどうかにかかわらず、すべてのワード、行、ブロックを
+                               送ります。既定では、チップが何も変わらないところで空白の
+                               ものを飛ばします (空白のデータバイトは --erase の直後だけ)
+  --ignore-hex-errors          HEX の不正な行を飛ばして続けます (止まりません)
   --config NAME=VALUE[,NAME=VALUE...]
-                               write: set configuration settings by name in the file's
-                               configuration words before writing (may be repeated; any
-                               letter case; 'config --list' shows them); one that turns
-                               on code or data protection or low-voltage entry is said
-  --show-config                read, verify: also print the configuration settings by
-                               name (read: of the chip, on stderr when the HEX file goes
-                               to stdout; verify: of the file)
-  --log FILE                   write the serial traffic as hex to FILE
-  --quiet                      no progress bar (it is shown only when stderr is a terminal)
-  --help                       this text
+                               write: 書き込む前に、ファイルのコンフィグレーションワードの
+                               設定を名前で変えます (何度でも指定でき、大文字小文字は問い
+                               ません。'config --list' で一覧)。コードやデータの保護、
+                               低電圧書き込みを有効にする設定はその旨を表示します
+  --show-config                read、verify: コンフィグレーションの設定を名前でも表示します
+                               (read: チップの設定。HEX ファイルを標準出力に出すときは
+                               標準エラー出力へ。verify: ファイルの設定)
+  --log FILE                   シリアルの通信を16進で FILE に書きます
+  --quiet                      進行バーを表示しません (表示は標準エラー出力が端末の
+                               ときだけです)
+  --help                       この説明
 
-exit codes:
-  0  success (and, for verify, the chip matches)
-  1  an operation failed (read, erase, write, device ID check, compare not possible;
-     ports link refused); identify: no catalogue chip answered (the ID read is shown);
-     or an unexpected error (its message follows "vorel-cli: unexpected error:")
-  2  usage: bad command line, unknown device, unknown --config setting or value
-  3  compare mismatch (verify, write --verify), or blank-check found a value that is not
-     the erased one; the report gives area, address, values
-  4  a file could not be read or written (HEX file, state file, log file, port link), or
-     a program or data file holds no data record
-  5  no programmer answered (the port did not open, or nothing answered on it)
-  130  interrupted by SIGINT, SIGTERM or SIGHUP: the command in flight is finished, the
-       target switched off, the port closed and the log written; a second signal ends at once
-  With several ports: 0 only when every port succeeded, else the worst code of them
-  in the order 2, 5, 1, 4, 3.
-)";
-  return text.str();
+言語: 日本語はロケール ja*、C、POSIX のとき、それ以外は英語です。
+  VOREL_LANG=ja または VOREL_LANG=en で選べます。
+
+終了コード:
+  0  成功 (verify ではチップが一致したこと)
+  1  操作の失敗 (読み出し、イレース、書き込み、デバイス ID の確認、コンペアができない。
+     ports link の拒否)。identify: デバイスの一覧にあるチップが応答しなかった (読んだ
+     ID を表示します)。または予期しないエラー (メッセージは
+     "vorel-cli: 予期しないエラー:" のあとにあります)
+  2  使い方: コマンドラインの誤り、知らないデバイス、知らない --config の設定や値
+  3  コンペアの不一致 (verify、write --verify)、または blank-check がイレース後の値で
+     ない値を見つけた。領域、アドレス、値を表示します
+  4  ファイルを読めない、または書けない (HEX ファイル、状態ファイル、ログファイル、
+     ポートのリンク)、またはプログラムやデータのファイルにデータレコードがない
+  5  プログラマーが応答しない (ポートを開けない、または何も応答しない)
+  130  SIGINT、SIGTERM、SIGHUP による中断: 実行中のコマンドを終え、ターゲットの電源を
+       切り、ポートを閉じ、ログを書いて終わります。2度目のシグナルではすぐ終わります
+  ポートが複数のときは、すべてのポートが成功したときだけ 0、それ以外は 2、5、1、4、3 の
+  順で最も重いコードです。
+)");
 }
 
 }  // namespace vorel

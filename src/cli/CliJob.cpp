@@ -5,6 +5,7 @@
 
 #include "link/Startup.h"
 #include "link/TextFormat.h"
+#include "messages/Messages.h"
 
 namespace vorel {
 
@@ -44,7 +45,8 @@ bool PlanPorts(const CliArguments& args, const CliEnvironment& env, std::vector<
     const std::string label = PortLabel(names[i]);
     for (const PortPlan& other : plans) {
       if (gang && perPortFiles && PortLabel(other.name) == label) {
-        error = "the ports " + other.name + " and " + names[i] + " would share the per-port file names (" + label + ")";
+        error = TrFormat("ポート %s と %s でポートごとのファイル名が同じになります (%s)", other.name.c_str(),
+                         names[i].c_str(), label.c_str());
         return false;
       }
     }

@@ -9,6 +9,7 @@
 #include "link/PosixSerialDevice.h"
 #include "link/Startup.h"
 #include "link/TextFormat.h"
+#include "messages/Messages.h"
 #include "operations/DeviceSetup.h"
 
 namespace vorel {
@@ -26,7 +27,7 @@ CliRun::CliRun(const CliJob& job, const PortPlan& plan, std::ostream& out, std::
 }
 
 void CliRun::Error(const std::string& text) {
-  if (firstError.empty() && !text.starts_with("warning: ")) {
+  if (firstError.empty() && !text.starts_with(Tr("警告: "))) {
     firstError = text;
     for (char& c : firstError)
       if (c == '\n' || c == '\t') c = ' ';
@@ -64,7 +65,7 @@ int CliRun::Prepare() {
       if (entry) {
         chip = zentrix::CreateChip(entry->name);
         if (!chip) {
-          Error("the simulator has no " + DeviceName() + " chip");
+          Error(TrFormat("シミュレーターには %s のチップがありません", DeviceName().c_str()));
           return kExitFailed;
         }
       }
@@ -87,7 +88,7 @@ int CliRun::Prepare() {
     device = SetUpDevice(FindDevice(entry->name), port.get(), &options, &tracker,
                          {.messages = &linkMessages, .sleeper = sleeper});
     if (!device) {
-      Error("this build has no programming algorithm for " + DeviceName());
+      Error(TrFormat("このビルドには %s の書き込み手順がありません", DeviceName().c_str()));
       return kExitFailed;
     }
     if (env.interrupt) env.interrupt->Attach(device.get(), &tracker);
@@ -115,7 +116,7 @@ int CliRun::Prepare() {
 }
 
 bool CliRun::Connect() {
-  if (args.sim) return ConnectPath(*port, "simulator", linkMessages);
+  if (args.sim) return ConnectPath(*port, Tr("シミュレーター"), linkMessages);
   const std::string name = args.ports.empty() ? FormatText("COM%d", kDefaultPortNumber) : args.ports.front();
   if (const int n = ComPortNumber(name)) return ConnectPort(*port, n, linkMessages);
   return ConnectPath(*port, name, linkMessages);
@@ -127,7 +128,7 @@ int CliRun::Finish(int code) {
   device.reset();
   const bool reachedProgrammer = port && port->IsConnected();
   // The window's texts do not tell why an operation failed; this one is worth knowing.
-  if (code != kExitOk && port && port->Failure() == LinkFailure::UnexpectedInput) Error(kUnexpectedInputText);
+  if (code != kExitOk && port && port->Failure() == LinkFailure::UnexpectedInput) Error(Tr(kUnexpectedInputText));
   if (port) ShutdownPort(*port);
   std::string error;
   if (log && !log->Close(error)) {
@@ -148,12 +149,15 @@ int CliRun::Finish(int code) {
 // Said last, once the port is closed and the log written.
 void CliRun::ReportInterrupt(bool reachedProgrammer) {
   const std::string operation = env.interrupt->InterruptedOperation();
-  const char* after = !reachedProgrammer ? "; nothing was sent to the programmer"
+  const char* after = !reachedProgrammer ? Tr("。プログラマーには何も送っていません")
                       : args.command == CliCommand::Version
-                          ? "; the command in flight was finished and the port closed"
-                          : "; the command in flight was finished, the target switched off and the port closed";
-  Error(std::string(CommandName(args.command)) + " interrupted by " + env.interrupt->SignalName() +
-        (operation.empty() ? "" : " during " + operation) + after);
+                          ? Tr("。実行中のコマンドを終えてポートを閉じました")
+                          : Tr("。実行中のコマンドを終え、ターゲットの電源を切ってポートを閉じました");
+  const char* command = CommandName(args.command);
+  const std::string signal = env.interrupt->SignalName();
+  Error(operation.empty()
+            ? TrFormat("%s は %s で中断されました%s", command, signal.c_str(), after)
+            : TrFormat("%s は %s で中断されました (%s)%s", command, signal.c_str(), operation.c_str(), after));
 }
 
 void CliRun::PrintReport(const OperationResult& result) {
@@ -182,7 +186,7 @@ void CliRun::PrintChecksum() {
 int CliRun::Version() {
   std::uint8_t version[4] = {};
   if (!port->GetFirmwareVersion(version)) {
-    Error("the programmer did not report its firmware version");
+    Error(Tr("プログラマーがファームウェアのバージョンを返しませんでした"));
     return kExitFailed;
   }
   note = FirmwareVersionText(version);
@@ -210,9 +214,10 @@ int CliRun::BlankCheck() {
   for (const NotBlank& area : found) Error(NotBlankText(area));
   if (!found.empty()) return kExitMismatch;
   const AreaSet& areas = args.areas;
-  for (const char* name : {areas.program ? "program memory" : nullptr, areas.config ? "configuration memory" : nullptr,
-                           areas.data ? "data memory" : nullptr})
-    if (name) out << name << ": blank\n";
+  for (const char* name : {areas.program ? Tr("プログラムメモリー") : nullptr,
+                           areas.config ? Tr("コンフィグレーションメモリー") : nullptr,
+                           areas.data ? Tr("データメモリー") : nullptr})
+    if (name) out << TrFormat("%s: ブランク\n", name);
   return kExitOk;
 }
 

@@ -5,19 +5,17 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include "hexfile/FileAccess.h"
+#include "hexfile/HexFileReader.h"
 #include "link/TextFormat.h"
+#include "messages/Messages.h"
 
 namespace vorel {
 
 namespace {
 
 constexpr int kBarWidth = 30;
-
-// The reader's prompt ends in the question and its three choices, which mean nothing here.
-constexpr std::string_view kHexQuestion = "\n\r\n\r以降の読み込みエラー";
 
 // The length of the well-formed UTF-8 sequence at text[i] (1 for ASCII), 0 if there is none.
 std::size_t Utf8Length(std::string_view text, std::size_t i) {
@@ -69,6 +67,28 @@ void PrintPrefixed(std::ostream& out, const std::string& text) {
   out.flush();
 }
 
+std::string FormatColumns(const std::vector<std::vector<std::string>>& rows, const std::vector<TextColumn>& columns) {
+  std::vector<std::size_t> widths;
+  for (const TextColumn& column : columns) widths.push_back(column.minWidth);
+  for (const auto& row : rows)
+    for (std::size_t c = 0; c < row.size() && c < widths.size(); ++c)
+      widths[c] = std::max(widths[c], DisplayWidth(row[c]));
+  std::string text;
+  for (const auto& row : rows) {
+    std::string line;
+    for (std::size_t c = 0; c < row.size() && c < columns.size(); ++c) {
+      if (c > 0) line += std::string(columns[c].gap, ' ');
+      const std::size_t shown = DisplayWidth(row[c]);
+      const std::string blanks(widths[c] > shown ? widths[c] - shown : 0, ' ');
+      if (columns[c].right) line += blanks + row[c];
+      else line += c + 1 < columns.size() ? row[c] + blanks : row[c];
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    text += line + "\n";
+  }
+  return text;
+}
+
 void CTerminalProgress::SetRange(int max) { maximum = std::max(max, 1); }
 
 bool CTerminalProgress::Open() {
@@ -116,7 +136,8 @@ MessageResult CStreamMessageSink::ShowMessage(const std::string& text, const std
 
 MessageResult CHexErrorAnswer::ShowMessage(const std::string& text, const std::string&, MessageIcon,
                                            MessageButtons) {
-  std::string shown = text.substr(0, text.find(kHexQuestion));
+  // The reader's prompt ends in the question and its three choices, which mean nothing here.
+  std::string shown = text.substr(0, text.find(std::string("\n\r") + Tr(kHexIgnoreQuestion)));
   // "\n\r" breaks the reader's lines; one blank line separates the kind from the line number.
   std::string joined;
   for (std::size_t i = 0; i < shown.size(); ++i) {
@@ -144,10 +165,10 @@ bool CFileTrafficLog::Open(const std::string& logPath, std::string& error) {
   file = fd < 0 ? nullptr : ::fdopen(fd, "wb");
   if (!file) {
     if (fd >= 0) {
-      reason = std::strerror(errno);
+      reason = ErrorText(errno);
       ::close(fd);
     }
-    error = "cannot write the log " + path + ": " + reason;
+    error = TrFormat("ログ %s に書き込めません: %s", path.c_str(), reason.c_str());
     return false;
   }
   writer = std::thread(&CFileTrafficLog::Drain, this);
@@ -198,7 +219,7 @@ bool CFileTrafficLog::Close(std::string& error) {
   bool ok = !failed && std::fputc('\n', file) != EOF;
   ok = std::fclose(file) == 0 && ok;
   file = nullptr;
-  if (!ok) error = "cannot write the log " + path;
+  if (!ok) error = TrFormat("ログ %s に書き込めません", path.c_str());
   return ok;
 }
 

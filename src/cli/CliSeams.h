@@ -25,6 +25,17 @@ inline constexpr const char* kCliName = "vorel-cli";
 // "vorel-cli: " before every line of `text`, control characters shown escaped.
 void PrintPrefixed(std::ostream& out, const std::string& text);
 
+// A column of FormatColumns: at least `minWidth` terminal columns wide, as wide as its widest
+// cell otherwise, `gap` blanks before it; the last column's cells are not padded.
+struct TextColumn {
+  std::size_t minWidth = 0;
+  bool right = false;
+  std::size_t gap = 2;
+};
+// Rows of cells lined up in columns by their width on a terminal (a Japanese character takes
+// two), one line a row, no blanks at the ends of the lines.
+std::string FormatColumns(const std::vector<std::vector<std::string>>& rows, const std::vector<TextColumn>& columns);
+
 // `text` with what a terminal would act on instead of show (C0 controls but the tab, DEL,
 // C1 controls, bytes that are not UTF-8) written as \x1B. A HEX line or a port name comes
 // from outside and must not move the cursor, retitle the window or answer back.

@@ -7,9 +7,9 @@
 
 #include "cli/CliSeams.h"
 #include "cli/ProgressBoard.h"
-#include "cli/ResultsLog.h"
 #include "cli/VorelCli.h"
 #include "link/TextFormat.h"
+#include "messages/Messages.h"
 
 namespace vorel {
 
@@ -22,7 +22,7 @@ constexpr int kSeverity[] = {kExitInterrupted, kExitUsage, kExitNoProgrammer, kE
                              kExitMismatch};
 
 std::string Seconds(std::chrono::milliseconds duration) {
-  return FormatText("%.2f s", static_cast<double>(duration.count()) / 1000.0);
+  return TrFormat("%.2f 秒", static_cast<double>(duration.count()) / 1000.0);
 }
 
 // The port's messages, each line after "vorel-cli: " with the port's name.
@@ -37,38 +37,43 @@ std::string WithPortName(const std::string& messages, const std::string& port) {
   return text;
 }
 
+// A result as a person reads it; the results log keeps ResultName's fixed words.
+const char* ResultText(int code) {
+  switch (code) {
+    case kExitOk: return Tr("成功");
+    case kExitFailed: return Tr("失敗");
+    case kExitUsage: return Tr("使い方の誤り");
+    case kExitMismatch: return Tr("不一致");
+    case kExitFileError: return Tr("ファイルエラー");
+    case kExitNoProgrammer: return Tr("プログラマーなし");
+    case kExitInterrupted: return Tr("中断");
+  }
+  return "?";
+}
+
 std::string PortLine(const std::string& port, const PortOutcome& outcome) {
-  std::string line = port + ": " + PortResultText(outcome.code) + " in " + Seconds(outcome.duration);
-  if (!outcome.note.empty()) line += ", " + outcome.note;
+  std::string line = TrFormat("%s: %s (%s)", port.c_str(), PortResultText(outcome.code).c_str(),
+                              Seconds(outcome.duration).c_str());
+  if (!outcome.note.empty()) line += TrFormat("、%s", outcome.note.c_str());
   if (!outcome.firstError.empty()) line += ": " + outcome.firstError;
   return line + "\n";
 }
 
 std::string Table(const std::vector<std::string>& ports, const std::vector<PortOutcome>& outcomes) {
-  std::vector<std::vector<std::string>> rows{{"port", "result", "time", "note", "first error"}};
+  std::vector<std::vector<std::string>> rows{{Tr("ポート"), Tr("結果"), Tr("時間"), Tr("メモ"), Tr("最初のエラー")}};
   for (std::size_t i = 0; i < ports.size(); ++i)
     rows.push_back({ports[i], PortResultText(outcomes[i].code), Seconds(outcomes[i].duration), outcomes[i].note,
                     outcomes[i].firstError});
-  std::vector<std::size_t> widths(rows[0].size() - 1, 0);
-  for (const auto& row : rows)
-    for (std::size_t c = 0; c < widths.size(); ++c) widths[c] = std::max(widths[c], row[c].size());
-  std::string text;
-  for (const auto& row : rows) {
-    std::string line;
-    for (std::size_t c = 0; c < widths.size(); ++c) line += row[c] + std::string(widths[c] - row[c].size() + 2, ' ');
-    line += row.back();
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    text += line + "\n";
-  }
+  std::string text = FormatColumns(rows, {{0, false, 0}, {}, {}, {}, {}});
   const auto succeeded = std::count_if(outcomes.begin(), outcomes.end(), [](const PortOutcome& o) { return o.code == 0; });
-  text += FormatText("%d of %zu ports succeeded\n", static_cast<int>(succeeded), ports.size());
+  text += TrFormat("成功したポート: %d / %zu\n", static_cast<int>(succeeded), ports.size());
   return text;
 }
 
 }  // namespace
 
 std::string PortResultText(int code) {
-  return code == kExitOk ? "ok" : std::string(ResultName(code)) + " (" + std::to_string(code) + ")";
+  return code == kExitOk ? ResultText(code) : TrFormat("%s (%d)", ResultText(code), code);
 }
 
 int WorstExitCode(const std::vector<int>& codes) {
@@ -98,7 +103,7 @@ int RunGang(const std::vector<std::string>& ports, const PortRunner& runner, std
     try {
       threads.emplace_back(runPort, i);
     } catch (const std::system_error& error) {  // std::thread reports a failed start only this way
-      outcomes[i] = {kExitFailed, std::string("cannot start a thread for this port: ") + error.what(), {}, {}};
+      outcomes[i] = {kExitFailed, TrFormat("このポートのスレッドを開始できません: %s", error.what()), {}, {}};
       board.Print(out, PortLine(ports[i], outcomes[i]));
     }
   }

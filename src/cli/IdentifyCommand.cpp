@@ -2,14 +2,14 @@
 
 #include "cli/VorelCli.h"
 #include "families/DeviceIdentify.h"
-#include "link/TextFormat.h"
+#include "messages/Messages.h"
 #include "operations/ReportTexts.h"
 
 namespace vorel {
 
 const char* FamilyName(Family family) {
   switch (family) {
-    case Family::Pic16: return "12/14-bit";
+    case Family::Pic16: return Tr("12/14ビット");
     case Family::Pic18: return "PIC18F";
     case Family::DsPic30: return "dsPIC30F";
   }
@@ -23,21 +23,24 @@ int RunIdentify(CProgrammerPort& port, ISleeper& sleeper, std::ostream& out,
     error(DeviceIdUnreadableLine());
     return kExitFailed;
   }
-  const std::string noId = DevicesWithoutId() + " have no device ID and cannot be identified";
+  const std::string noId = TrFormat("%s にはデバイスIDがないため識別できません", DevicesWithoutId().c_str());
   switch (identity.outcome) {
     case IdentifyOutcome::Identified:
-      out << IdentityNames(identity) << " (revision " << IdentityRevisionText(identity) << ")\n";
+      out << TrFormat("%s (リビジョン %s)\n", IdentityNames(identity).c_str(), IdentityRevisionText(identity).c_str());
       return kExitOk;
     case IdentifyOutcome::UnknownId:
-      error(FormatText("%s device ID 0x%04X belongs to no catalogue device", FamilyName(*identity.family),
-                       identity.rawId) +
-            (identity.family == Family::Pic16 ? " (" + noId + ")" : ""));
+      error(identity.family == Family::Pic16
+                ? TrFormat("%s のデバイスID 0x%04X を持つデバイスは一覧にありません (%s)", FamilyName(*identity.family),
+                           identity.rawId, noId.c_str())
+                : TrFormat("%s のデバイスID 0x%04X を持つデバイスは一覧にありません", FamilyName(*identity.family),
+                           identity.rawId));
       break;
     case IdentifyOutcome::NoId:
-      error(FormatText("device ID 0x%04X: no chip with a device ID answered (", identity.rawId) + noId + ")");
+      error(
+          TrFormat("デバイスID 0x%04X: デバイスIDを持つチップが応答しませんでした (%s)", identity.rawId, noId.c_str()));
       break;
     case IdentifyOutcome::NothingAnswered:
-      error("device ID 0x0000: no chip answered (" + noId + ")");
+      error(TrFormat("デバイスID 0x0000: チップが応答しませんでした (%s)", noId.c_str()));
       break;
   }
   return kExitFailed;

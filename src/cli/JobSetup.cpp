@@ -6,6 +6,7 @@
 #include "cli/CliSeams.h"
 #include "cli/ConfigCommand.h"
 #include "cli/Sha256.h"
+#include "messages/Messages.h"
 #include "operations/HexLoading.h"
 #include "operations/ReportTexts.h"
 
@@ -49,20 +50,23 @@ bool CliJobSetup::DropMissingAreas() {
   if (args.areas.data && layout.dataSize == 0) {
     args.areas.data = false;
     // blank-check looks at every area the chip has unless told otherwise.
-    if (args.command != CliCommand::BlankCheck || args.areasGiven) Error(DeviceName() + " has no data memory: data skipped");
+    if (args.command != CliCommand::BlankCheck || args.areasGiven)
+      Error(TrFormat("%s にはデータメモリーがありません: data を飛ばします", DeviceName().c_str()));
   }
   // The dsPIC30F erase writes the default oscillator, watchdog, brown-out and debugger
   // settings: its configuration registers never hold the erased value.
   if (args.command == CliCommand::BlankCheck && args.areas.config && layout.family == Family::DsPic30) {
     args.areas.config = false;
-    if (args.areasGiven) Error(DeviceName() + ": configuration registers are never erased: config skipped");
+    if (args.areasGiven)
+      Error(TrFormat("%s: コンフィグレーションレジスターはイレースされません: config を飛ばします",
+                     DeviceName().c_str()));
   }
   if (args.areas.Any()) return true;
   switch (args.command) {
-    case CliCommand::Write: Error(kNothingToWriteText); break;
-    case CliCommand::Verify: Error(kNothingToCompareText); break;
-    case CliCommand::BlankCheck: Error("no memory area left to check"); break;
-    default: Error("no memory area left to read"); break;
+    case CliCommand::Write: Error(Tr(kNothingToWriteText)); break;
+    case CliCommand::Verify: Error(Tr(kNothingToCompareText)); break;
+    case CliCommand::BlankCheck: Error(Tr("調べるメモリー領域が残っていません")); break;
+    default: Error(Tr("読み出すメモリー領域が残っていません")); break;
   }
   return false;
 }
@@ -86,25 +90,25 @@ int CliJobSetup::LoadFiles() {
 
 int CliJobSetup::ReportHexLoad(const std::string& path, const CHexErrorAnswer& answers, const HexLoadResult& loaded) {
   if (loaded.status == HexLoadStatus::CannotOpen) {
-    Error(path + ": " + kOpenFailedText + " (" + loaded.openError + ")");
+    Error(path + ": " + Tr(kOpenFailedText) + " (" + loaded.openError + ")");
     return kExitFileError;
   }
   for (const std::string& text : answers.errors) {
     if (loaded.Loaded()) {
-      Error("warning: " + path + ": " + text);
-      Error("warning: " + path + ": --ignore-hex-errors: going on past this and every later error");
+      Error(Tr("警告: ") + path + ": " + text);
+      Error(TrFormat("警告: %s: --ignore-hex-errors: このエラーとそれ以降のエラーを飛ばして続けます", path.c_str()));
     } else {
       Error(path + ": " + text);
     }
   }
   if (!loaded.Loaded()) {
-    Error(path + ": " + kHexLoadFailedText);
+    Error(path + ": " + Tr(kHexLoadFailedText));
     return kExitFileError;
   }
   // Writing or comparing a file without data would report success for nothing (a file of
   // the wrong format, say); the window loads it as a blank image, a script is told.
   if (loaded.dataRecords == 0) {
-    Error("no data in " + path);
+    Error(TrFormat("%s にデータがありません", path.c_str()));
     return kExitFileError;
   }
   return kExitOk;
@@ -120,8 +124,8 @@ int CliJobSetup::PrepareSerials() {
   }
   const bool program = serial.format != SerialFormat::Bytes;
   if (program ? !args.areas.program : !args.areas.data) {
-    Error(program ? "--serial-format retlw and word put the number into program memory: --areas leaves it out"
-                  : "--serial-format bytes puts the number into data memory: it needs --data DATA.hex");
+    Error(program ? Tr("--serial-format retlw と word は番号をプログラムメモリーに書きますが、--areas にありません")
+                  : Tr("--serial-format bytes は番号をデータメモリーに書くので、--data DATA.hex が必要です"));
     return kExitUsage;
   }
   job.serials = std::make_unique<CSerialSource>(serial);

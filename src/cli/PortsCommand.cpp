@@ -8,6 +8,7 @@
 #include "cli/VorelCli.h"
 #include "link/PortLinkMaker.h"
 #include "link/Startup.h"
+#include "messages/Messages.h"
 
 namespace vorel {
 
@@ -16,21 +17,19 @@ namespace {
 std::string ComName(int n) { return "COM" + std::to_string(n); }
 
 std::string StateText(NodeState state, const std::string& group) {
-  std::string text = NodeStateText(state);
-  if (state == NodeState::NotPermitted && !group.empty()) text += " (group " + group + ")";
-  return text;
-}
-
-std::string Padded(const std::string& text, std::size_t width) {
-  return text + std::string(width > text.size() ? width - text.size() : 0, ' ');
+  if (state == NodeState::NotPermitted && !group.empty())
+    return TrFormat("%s (グループ %s)", NodeStateText(state), group.c_str());
+  return NodeStateText(state);
 }
 
 std::string HowText(const ComPortEntry& port) {
   switch (port.source) {
     case ComSource::Link:
-      return "link to " + port.linkTarget + (port.state == NodeState::Missing ? " (dangling)" : "");
-    case ComSource::NotALink: return ComName(port.number) + " in the folder is no symbolic link: ignored";
-    case ComSource::Default: return "no link";
+      return port.state == NodeState::Missing ? TrFormat("%s へのリンク (リンク先なし)", port.linkTarget.c_str())
+                                              : TrFormat("%s へのリンク", port.linkTarget.c_str());
+    case ComSource::NotALink:
+      return TrFormat("フォルダーの %s はシンボリックリンクではありません: 無視します", ComName(port.number).c_str());
+    case ComSource::Default: return Tr("リンクなし");
   }
   return "";
 }
@@ -39,21 +38,17 @@ void PrintComPorts(const PortSurvey& survey, bool all, std::ostream& out) {
   std::vector<const ComPortEntry*> shown;
   for (const ComPortEntry& port : survey.comPorts)
     if (all || port.listed) shown.push_back(&port);
-  std::size_t deviceWidth = 6, stateWidth = 5;
-  for (const ComPortEntry* port : shown) {
-    deviceWidth = std::max(deviceWidth, port->device.size());
-    stateWidth = std::max(stateWidth, StateText(port->state, port->group).size());
-  }
-  out << "port   " << Padded("device", deviceWidth) << "  " << Padded("state", stateWidth) << "  how\n";
+  std::vector<std::vector<std::string>> rows{{Tr("ポート"), Tr("デバイス"), Tr("状態"), Tr("内容")}};
   for (const ComPortEntry* port : shown)
-    out << Padded(ComName(port->number), 5) << "  " << Padded(port->device, deviceWidth) << "  "
-        << Padded(StateText(port->state, port->group), stateWidth) << "  " << HowText(*port) << "\n";
+    rows.push_back({ComName(port->number), port->device, StateText(port->state, port->group), HowText(*port)});
+  out << FormatColumns(rows, {{5, false, 0}, {6, false, 2}, {5, false, 2}, {0, false, 2}});
   if (const std::size_t hidden = survey.comPorts.size() - shown.size(); hidden > 0)
-    out << "(" << hidden << " more COMn without a link and without a UART at /dev/ttyS{n-1}; --all lists them)\n";
+    out << TrFormat("(ほかにリンクがなく /dev/ttyS{n-1} に UART もない COMn が %zu 個あります。--all で表示します)\n",
+                    hidden);
 }
 
 void PrintDevices(const PortSurvey& survey, bool all, std::ostream& out) {
-  out << "\nserial devices\n";
+  out << Tr("\nシリアルデバイス\n");
   std::size_t hidden = 0, pathWidth = 0;
   for (const SerialDeviceEntry& device : survey.devices) pathWidth = std::max(pathWidth, device.path.size());
   for (const SerialDeviceEntry& device : survey.devices) {
@@ -61,15 +56,16 @@ void PrintDevices(const PortSurvey& survey, bool all, std::ostream& out) {
       ++hidden;
       continue;
     }
-    out << Padded(device.path, pathWidth) << "  " << StateText(device.state, device.group);
-    if (device.placeholder) out << ", no UART";
-    if (!device.usbId.empty()) out << ", USB " << device.usbId << (device.usbName.empty() ? "" : " " + device.usbName);
-    for (int n : device.comPorts) out << ", is " << ComName(n);
+    out << PadToWidth(device.path, pathWidth) << "  " << StateText(device.state, device.group);
+    if (device.placeholder) out << Tr("、UART なし");
+    if (!device.usbId.empty())
+      out << TrFormat("、USB %s", device.usbId.c_str()) << (device.usbName.empty() ? "" : " " + device.usbName);
+    for (int n : device.comPorts) out << TrFormat("、%s のリンク先", ComName(n).c_str());
     out << "\n";
     for (const std::string& name : device.byId) out << std::string(pathWidth + 2, ' ') << name << "\n";
   }
-  if (survey.devices.empty()) out << "none\n";
-  if (hidden > 0) out << "(" << hidden << " more /dev/ttyS nodes without a UART; --all lists them)\n";
+  if (survey.devices.empty()) out << Tr("なし\n");
+  if (hidden > 0) out << TrFormat("(ほかに UART のない /dev/ttyS が %zu 個あります。--all で表示します)\n", hidden);
 }
 
 // COM5, the port chosen when none is named, if it has no link yet; else the first COMn without one.
@@ -88,15 +84,17 @@ void PrintLinkHint(const PortSurvey& survey, std::ostream& out) {
   });
   const int free = FreeComPort(survey);
   if (unused == survey.devices.end() || free == 0) return;
-  out << "\nto use " << unused->path << " as " << ComName(free) << ":\n  vorel-cli ports link " << ComName(free) << " "
+  out << TrFormat("\n%s を %s として使うには:\n", unused->path.c_str(), ComName(free).c_str())
+      << "  vorel-cli ports link " << ComName(free) << " "
       << (unused->byId.empty() ? unused->path : unused->byId.front()) << "\n";
 }
 
 int ListPorts(const CliArguments& args, const PortSurveyRoots& roots, std::ostream& out) {
   const PortSurvey survey = SurveyPorts(roots);
   std::error_code error;
-  out << "ports folder " << survey.portsFolder;
-  if (!std::filesystem::is_directory(survey.portsFolder, error)) out << " (not there yet: 'ports link' makes it)";
+  out << TrFormat("ポートフォルダー %s", survey.portsFolder.c_str());
+  if (!std::filesystem::is_directory(survey.portsFolder, error))
+    out << Tr(" (まだありません: 'ports link' で作ります)");
   out << "\n\n";
   PrintComPorts(survey, args.allPorts, out);
   PrintDevices(survey, args.allPorts, out);
@@ -110,24 +108,32 @@ int LinkPort(const CliArguments& args, const PortSurveyRoots& roots, std::ostrea
   const PortLinkResult result = MakePortLink(roots.portsFolder, args.linkPort, args.linkTarget, args.force, target, detail);
   switch (result) {
     case PortLinkResult::RefusedLive:
-      PrintPrefixed(err, name + " already links to " + detail + ", which exists; --force replaces the link");
+      PrintPrefixed(err, TrFormat("%s は既に %s へのリンクで、リンク先があります。--force でリンクを置き換えます",
+                                  name.c_str(), detail.c_str()));
       return kExitFailed;
     case PortLinkResult::RefusedNotALink:
-      PrintPrefixed(err, roots.portsFolder + "/" + name + " is there and is no symbolic link; not touching it");
+      PrintPrefixed(err, TrFormat("%s/%s はシンボリックリンクではないので、変更しません", roots.portsFolder.c_str(),
+                                  name.c_str()));
       return kExitFailed;
     case PortLinkResult::RefusedMissingTarget:
-      PrintPrefixed(err, target + " does not exist; --force links it all the same (an adapter not plugged in yet)");
+      PrintPrefixed(err,
+                    TrFormat("%s がありません。--force を付けるとそれでもリンクします (まだ差していないアダプターなど)",
+                             target.c_str()));
       return kExitFailed;
     case PortLinkResult::Failed: PrintPrefixed(err, detail); return kExitFileError;
-    case PortLinkResult::AlreadyThere: out << name << " already links to " << target << "\n"; break;
+    case PortLinkResult::AlreadyThere:
+      out << TrFormat("%s は既に %s へのリンクです\n", name.c_str(), target.c_str());
+      break;
     case PortLinkResult::Created: out << name << " -> " << target << "\n"; break;
     case PortLinkResult::ReplacedDangling:
-      out << name << " -> " << target << " (it linked to " << detail << ", which is gone)\n";
+      out << TrFormat("%s -> %s (以前のリンク先 %s はもうありません)\n", name.c_str(), target.c_str(), detail.c_str());
       break;
-    case PortLinkResult::ReplacedLive: out << name << " -> " << target << " (it linked to " << detail << ")\n"; break;
+    case PortLinkResult::ReplacedLive:
+      out << TrFormat("%s -> %s (以前のリンク先は %s)\n", name.c_str(), target.c_str(), detail.c_str());
+      break;
   }
   const ComPortEntry now = SurveyPorts(roots).comPorts[args.linkPort - 1];
-  out << name << " is " << now.device << ": " << StateText(now.state, now.group) << "\n";
+  out << TrFormat("%s は %s です: %s\n", name.c_str(), now.device.c_str(), StateText(now.state, now.group).c_str());
   return kExitOk;
 }
 

@@ -12,6 +12,7 @@
 #include "cli/VorelCli.h"
 #include "hexfile/FileAccess.h"
 #include "link/TextFormat.h"
+#include "messages/Messages.h"
 
 namespace vorel {
 
@@ -86,13 +87,13 @@ std::string ResultsLogLine(const ChipRecord& record) {
 
 bool ResultsLog::Append(const ChipRecord& record, std::string& error) const {
   const auto failed = [&] {
-    error = "cannot write the results log " + path + ": " + std::strerror(errno);
+    error = TrFormat("結果ログ %s に書き込めません: %s", path.c_str(), ErrorText(errno).c_str());
     return false;
   };
   std::string reason;
   const int fd = OpenOutput(path, O_APPEND | O_CREAT, 0644, reason);
   if (fd < 0) {
-    error = "cannot write the results log " + path + ": " + reason;
+    error = TrFormat("結果ログ %s に書き込めません: %s", path.c_str(), reason.c_str());
     return false;
   }
   // Under the lock, "empty, so the header goes first" and the write are one step for every writer;
@@ -101,7 +102,7 @@ bool ResultsLog::Append(const ChipRecord& record, std::string& error) const {
   struct stat status {};
   bool ok = LockFileWithin(fd, lockTimeout);
   if (!ok) {
-    error = "the results log " + path + " stays locked by another program";
+    error = TrFormat("結果ログ %s は他のプログラムがロックしたままです", path.c_str());
   } else if (::fstat(fd, &status) != 0 || !WriteAll(fd, status.st_size == 0 ? ResultsLogHeader() + text : text)) {
     ok = failed();
   }

@@ -11,6 +11,7 @@
 
 #include "cli/VorelCli.h"
 #include "device/TargetDevice.h"
+#include "messages/Messages.h"
 
 namespace vorel {
 
@@ -90,7 +91,7 @@ std::string CRunInterrupt::SignalName() const {
     case SIGHUP: return "SIGHUP";
     case 0: return "";
   }
-  return "signal " + std::to_string(Signal());
+  return TrFormat("シグナル %d", Signal());
 }
 
 std::string CRunInterrupt::InterruptedOperation() const {
@@ -144,11 +145,12 @@ void CSignalWatcher::Watch() {
     const std::string start = ::isatty(STDERR_FILENO) ? "\r\x1b[K" : "";
     if (!interrupt.Raised()) {
       interrupt.Raise(static_cast<int>(info.ssi_signo));
-      Say(start + "vorel-cli: " + interrupt.SignalName() +
-          ": stopping after the command in flight (a second signal ends at once)\n");
+      Say(start + "vorel-cli: " +
+          TrFormat("%s: 実行中のコマンドのあとで止めます (2度目のシグナルですぐ終わります)\n",
+                   interrupt.SignalName().c_str()));
       continue;
     }
-    Say(start + "vorel-cli: interrupted again: ending at once\n");
+    Say(start + "vorel-cli: " + Tr("再び中断されました: すぐ終わります\n"));
     ::_exit(kExitInterrupted);
   }
 }

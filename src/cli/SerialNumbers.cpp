@@ -10,6 +10,7 @@
 #include "cli/FileLock.h"
 #include "cli/VorelCli.h"
 #include "link/TextFormat.h"
+#include "messages/Messages.h"
 
 namespace vorel {
 
@@ -50,36 +51,55 @@ bool CheckSerialPlacement(const DeviceEntry& entry, const MemoryImage& loaded, c
   const MemoryLayout& layout = *loaded.Layout();
   const bool data = serial.format == SerialFormat::Bytes;
   if (serial.format == SerialFormat::Retlw && layout.family == Family::DsPic30) {
-    error = "--serial-format retlw: a dsPIC30F reads constants from program memory with table reads, not from "
-            "RETLW tables; use --serial-format word (" + std::to_string(BytesPerWord(layout)) +
-            " bytes per program word) or bytes";
+    error = TrFormat("--serial-format retlw: dsPIC30F は定数をプログラムメモリーからテーブル読み出しで読み、"
+                     "RETLW のテーブルは使いません。--serial-format word (プログラムワードあたり %u バイト) か bytes を"
+                     "使ってください",
+                     BytesPerWord(layout));
     return false;
   }
   const std::uint32_t size = data ? layout.dataSize : layout.programWords;
   const std::uint32_t cells = SerialCells(layout, serial);
-  const char* area = data ? "data memory" : "program memory";
   if (size == 0) {
-    error = layout.name + " has no data memory for --serial-format bytes";
+    error = TrFormat("%s には --serial-format bytes のためのデータメモリーがありません", layout.name.c_str());
     return false;
   }
   if (serial.address >= size || cells > size - serial.address) {
-    error = FormatText("the serial number at %s takes %u %s up to %s: outside %s's %s (%04XH-%04XH)",
-                       Hex(serial.address).c_str(), cells, data ? "bytes" : "words",
-                       Hex(serial.address + cells - 1).c_str(), layout.name.c_str(), area, 0u, size - 1);
+    const std::string first = Hex(serial.address), last = Hex(serial.address + cells - 1);
+    const char* name = layout.name.c_str();
+    error = data ? TrNFormat(
+                       "%s のシリアル番号は %u バイト (%s まで) を使い、%s のデータメモリー (%04XH-%04XH) から"
+                       "はみ出します",
+                       "%s のシリアル番号は %u バイト (%s まで) を使い、%s のデータメモリー (%04XH-%04XH) から"
+                       "はみ出します",
+                       cells, first.c_str(), cells, last.c_str(), name, 0u, size - 1)
+                 : TrNFormat(
+                       "%s のシリアル番号は %u ワード (%s まで) を使い、%s のプログラムメモリー (%04XH-%04XH) から"
+                       "はみ出します",
+                       "%s のシリアル番号は %u ワード (%s まで) を使い、%s のプログラムメモリー (%04XH-%04XH) から"
+                       "はみ出します",
+                       cells, first.c_str(), cells, last.c_str(), name, 0u, size - 1);
     return false;
   }
   const std::uint32_t oscCal = entry.midRange.oscCalAddress;
   if (!data && oscCal != 0 && oscCal >= serial.address && oscCal < serial.address + cells) {
-    error = "the serial number at " + Hex(serial.address) + " covers the calibration word at " + Hex(oscCal);
+    error = TrFormat("%s のシリアル番号が %s のキャリブレーションワードに重なります", Hex(serial.address).c_str(),
+                     Hex(oscCal).c_str());
     return false;
   }
   for (std::uint32_t i = serial.address; i < serial.address + cells; ++i) {
     const std::uint32_t value = data ? loaded.DataAt(i) : loaded.ProgramAt(i);
     const std::uint32_t blank = BlankValue(data ? layout.dataWordBits : layout.programWordBits);
     if (value != blank) {
-      error = FormatText("the serial number at %s would overwrite %s %s, which the %s file sets to %0*XH",
-                         Hex(serial.address).c_str(), area, Hex(i).c_str(), data ? "data" : "program",
-                         data ? 2 : 4, value);
+      const std::string at = Hex(serial.address), cell = Hex(i);
+      error = data
+                  ? TrFormat(
+                        "%s のシリアル番号はデータメモリー %s を上書きしますが、データファイルはそこを %02XH に"
+                        "しています",
+                        at.c_str(), cell.c_str(), value)
+                  : TrFormat(
+                        "%s のシリアル番号はプログラムメモリー %s を上書きしますが、プログラムファイルはそこを %04XH に"
+                        "しています",
+                        at.c_str(), cell.c_str(), value);
       return false;
     }
   }
@@ -159,9 +179,14 @@ int TakeFrom(SerialCounter& counter, const SerialArguments& serial, std::uint64_
     return kExitOk;
   }
   if (!SerialFits(counter.next, serial.width) || counter.next == UINT64_MAX) {
-    error = "the next serial number " + std::to_string(counter.next) +
-            (serial.file.empty() ? std::string() : " in " + serial.file) + " does not fit in " +
-            std::to_string(serial.width) + " bytes (--serial-width)";
+    const auto next = static_cast<unsigned long long>(counter.next);
+    const auto width = static_cast<unsigned long>(serial.width);
+    error = serial.file.empty() ? TrNFormat("次のシリアル番号 %llu は %d バイトに収まりません (--serial-width)",
+                                            "次のシリアル番号 %llu は %d バイトに収まりません (--serial-width)", width,
+                                            next, serial.width)
+                                : TrNFormat("次のシリアル番号 %llu (%s) は %d バイトに収まりません (--serial-width)",
+                                            "次のシリアル番号 %llu (%s) は %d バイトに収まりません (--serial-width)",
+                                            width, next, serial.file.c_str(), serial.width);
     return kExitUsage;
   }
   number = counter.next++;
@@ -180,8 +205,9 @@ bool CSerialSource::GiveBack(std::uint64_t number, std::string& error) {
       [&](SerialCounter& counter) {
         if (number < counter.next) counter.givenBack.insert(number);
         if (SerialFileText(counter).size() <= kCounterFileLimit) return kExitOk;
-        error = "the serial number file " + serial.file + " has no room for " + std::to_string(number) +
-                ", given back by a failed chip: it stays out of use";
+        error = TrFormat("シリアル番号ファイル %s には、失敗したチップから戻った %llu を書く余地がありません: "
+                         "この番号は使いません",
+                         serial.file.c_str(), static_cast<unsigned long long>(number));
         return kExitFileError;
       },
       code, error);
@@ -203,7 +229,7 @@ bool CSerialSource::Update(Change change, int& code, std::string& error) {
   code = kExitFileError;
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) {
-    error = "cannot open the serial number file " + path + ": " + std::strerror(errno);
+    error = TrFormat("シリアル番号ファイル %s を開けません: %s", path.c_str(), ErrorText(errno).c_str());
     return false;
   }
   const auto fail = [&](const std::string& text) {
@@ -211,17 +237,20 @@ bool CSerialSource::Update(Change change, int& code, std::string& error) {
     ::close(fd);
     return false;
   };
-  if (!LockFileWithin(fd, lockTimeout)) return fail("the serial number file " + path + " stays locked by another program");
+  if (!LockFileWithin(fd, lockTimeout))
+    return fail(TrFormat("シリアル番号ファイル %s は他のプログラムがロックしたままです", path.c_str()));
   char buffer[kCounterFileLimit + 1];
   ssize_t got;
   do {
     got = ::pread(fd, buffer, sizeof buffer, 0);
   } while (got < 0 && errno == EINTR);
-  if (got < 0) return fail("cannot read the serial number file " + path + ": " + std::strerror(errno));
+  if (got < 0)
+    return fail(TrFormat("シリアル番号ファイル %s を読めません: %s", path.c_str(), ErrorText(errno).c_str()));
   const std::string text(buffer, static_cast<std::size_t>(got));
   SerialCounter current{serial.start, {}};  // a new or empty file starts at START
   if (!text.empty() && (text.size() > kCounterFileLimit || !ParseSerialFile(text, current)))
-    return fail("the serial number file " + path + " does not hold a number (it holds the next number to hand out)");
+    return fail(
+        TrFormat("シリアル番号ファイル %s に番号がありません (次に使う番号を入れておくファイルです)", path.c_str()));
   code = change(current);
   if (code != kExitOk) return fail("");
   const std::string changed = SerialFileText(current);
@@ -230,7 +259,7 @@ bool CSerialSource::Update(Change change, int& code, std::string& error) {
                        ::ftruncate(fd, static_cast<off_t>(changed.size())) == 0 && ::fsync(fd) == 0;
   if (!written) {
     code = kExitFileError;
-    return fail("cannot write the serial number file " + path + ": " + std::strerror(errno));
+    return fail(TrFormat("シリアル番号ファイル %s に書き込めません: %s", path.c_str(), ErrorText(errno).c_str()));
   }
   ::close(fd);  // releases the lock
   return true;

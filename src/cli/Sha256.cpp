@@ -5,6 +5,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "messages/Messages.h"
+
 namespace vorel {
 
 namespace {
@@ -114,14 +116,14 @@ std::string Sha256Hex(std::string_view text) {
 bool Sha256OfFile(const std::string& path, std::string& hex, std::string& error) {
   std::ifstream file(path, std::ios::binary);
   if (!file) {
-    error = "cannot read " + path + ": " + std::strerror(errno);
+    error = TrFormat("%s を読めません: %s", path.c_str(), ErrorText(errno).c_str());
     return false;
   }
   Sha256 hash;
   char chunk[64 * 1024];
   while (file.read(chunk, sizeof chunk) || file.gcount() > 0) hash.Update(chunk, static_cast<std::size_t>(file.gcount()));
   if (file.bad()) {
-    error = "cannot read " + path;
+    error = TrFormat("%s を読めません", path.c_str());
     return false;
   }
   hex = Hex(hash.Finish());

@@ -13,18 +13,22 @@
 #include "device/DeviceCatalogue.h"
 #include "link/PortNames.h"
 #include "link/TextFormat.h"
+#include "messages/Messages.h"
 
 namespace vorel {
 
 namespace {
 
 int ListDevices(std::ostream& out) {
-  out << "index  name           family     pins  program  config   data\n";
+  std::vector<std::vector<std::string>> rows{
+      {Tr("番号"), Tr("名前"), Tr("ファミリー"), Tr("ピン"), Tr("プログラム"), Tr("コンフィグ"), Tr("データ")}};
   for (int index = 0; index < kDeviceCount; ++index) {
     const DeviceEntry& row = kDeviceCatalogue[index];
-    out << FormatText("%5d  %-14s %-9s %5d %8u %7u %6u\n", index, std::string(row.name).c_str(), FamilyName(row.family),
-                  row.pinCount, row.programWords, row.configWords, row.dataSize);
+    rows.push_back({std::to_string(index), std::string(row.name), FamilyName(row.family), std::to_string(row.pinCount),
+                    std::to_string(row.programWords), std::to_string(row.configWords), std::to_string(row.dataSize)});
   }
+  out << FormatColumns(rows, {{5, true, 0}, {14, false, 2}, {9, false, 1}, {5, true, 1}, {8, true, 1}, {7, true, 1},
+                              {6, true, 1}});
   return kExitOk;
 }
 
@@ -68,7 +72,8 @@ int RunJob(CliArguments parsed, const CliEnvironment& env) {
   if (!job.args.device.empty()) {
     job.entry = FindDeviceEntry(FindDevice(job.args.device));
     if (!job.entry) {
-      PrintPrefixed(env.err, "unknown device '" + job.args.device + "'; 'vorel-cli devices' lists the names");
+      PrintPrefixed(env.err, TrFormat("デバイス '%s' はありません。'vorel-cli devices' で名前の一覧を表示します",
+                                      job.args.device.c_str()));
       return kExitUsage;
     }
   }
@@ -101,7 +106,7 @@ int RunCli(const std::vector<std::string>& args, const CliEnvironment& env) {
   std::string error;
   if (!ParseCliArguments(args, parsed, error)) {
     PrintPrefixed(env.err, error);
-    PrintPrefixed(env.err, "'vorel-cli --help' shows the commands and options");
+    PrintPrefixed(env.err, Tr("'vorel-cli --help' でコマンドとオプションを表示します"));
     return kExitUsage;
   }
   if (parsed.help) {

@@ -4,6 +4,7 @@
 
 #include "cli/CliRun.h"
 #include "cli/SerialNumbers.h"
+#include "messages/Messages.h"
 
 namespace vorel {
 
@@ -15,12 +16,13 @@ class CliRun::CDeviceIdAnswers : public IWriteQuestions {
   bool WriteDespite(const DeviceIdCheck& check) override {
     const bool force = run.args.force;
     if (check.verdict == DeviceIdVerdict::Unreadable) {
-      run.Error(force ? "warning: the device ID could not be read; writing anyway (--force)"
+      run.Error(force ? Tr("警告: デバイスIDを読み出せませんでした。それでも書き込みます (--force)")
                       : DeviceIdUnreadableLine());
       return force;
     }
     const std::string text = DeviceIdMismatchLine(check);
-    run.Error(force ? "warning: " + text + "; writing anyway (--force)" : text + "; --force writes anyway");
+    run.Error(force ? TrFormat("警告: %s。それでも書き込みます (--force)", text.c_str())
+                    : TrFormat("%s。--force を付けると書き込みます", text.c_str()));
     return force;
   }
 
@@ -43,14 +45,14 @@ class CliRun::CSerialStamp : public IWriteStamp {
     }
     PlaceSerial(image, run.args.serial, number);
     run.serial = number;
-    run.note = "serial " + std::to_string(number);
-    run.out << "serial number " << number << "\n";
+    run.note = TrFormat("シリアル %llu", static_cast<unsigned long long>(number));
+    run.out << TrFormat("シリアル番号 %llu\n", static_cast<unsigned long long>(number));
     return true;
   }
 
   void Withdraw() override {
     std::string error;
-    if (!run.job.serials->GiveBack(*run.serial, error)) run.Error("warning: " + error);
+    if (!run.job.serials->GiveBack(*run.serial, error)) run.Error(Tr("警告: ") + error);
   }
 
   int code = kExitOk;  // why Apply found no number

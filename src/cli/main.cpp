@@ -7,6 +7,7 @@
 
 #include "cli/RunInterrupt.h"
 #include "cli/VorelCli.h"
+#include "messages/Messages.h"
 
 int main(int argc, char** argv) {
   // The last resort: nothing the commands do should throw, but an exception (memory
@@ -22,9 +23,9 @@ int main(int argc, char** argv) {
                                     .interrupt = &interrupt};
     return vorel::RunCli(args, env);
   } catch (const std::exception& e) {
-    std::cerr << "vorel-cli: unexpected error: " << e.what() << std::endl;
+    std::cerr << "vorel-cli: " << vorel::TrFormat("予期しないエラー: %s", e.what()) << std::endl;
   } catch (...) {
-    std::cerr << "vorel-cli: unexpected error" << std::endl;
+    std::cerr << "vorel-cli: " << vorel::Tr("予期しないエラー") << std::endl;
   }
   return vorel::kExitFailed;
 }

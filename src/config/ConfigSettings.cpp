@@ -4,7 +4,7 @@
 
 namespace vorel {
 
-// Generated from gputils at build time (tools/GenerateSettings.py).
+// Generated from gputils at build time (cmake/GenerateGputilsData.py).
 extern const ChipSettings kGeneratedChipSettings[];
 extern const std::size_t kGeneratedChipCount;
 // Ours, from the data sheets (DsPic30Settings.cpp).

@@ -1,7 +1,7 @@
 #pragma once
 // The configuration settings of each catalogue chip by name: oscillator, watchdog, code
 // protection ... with their values and the bits each value sets. The 12-bit, 14-bit and
-// PIC18F tables are generated at build time from the installed gputils (tools/GenerateSettings.py);
+// PIC18F tables are generated at build time from the installed gputils (cmake/GenerateGputilsData.py);
 // the dsPIC30F table is our own, from the chips' data sheets (DsPic30Settings.cpp).
 
 #include <cstddef>

@@ -7,6 +7,7 @@
 // motor-control parts (2010, 3010, 3011, 4011, 4012) add the PWM pin bits to FBORPOR.
 
 #include "config/ConfigSettings.h"
+#include "messages/Messages.h"
 
 namespace vorel {
 
@@ -20,132 +21,139 @@ constexpr std::uint32_t kFicd = 0xF8000C;
 
 // FCKSM<1:0>: 1x switches both off.
 constexpr ConfigOption kClockSwitching[] = {
-    {"CSW_FSCM_OFF", 0xC000, "clock switching and fail-safe clock monitor off"},
-    {"CSW_ON_FSCM_OFF", 0x4000, "clock switching on, fail-safe clock monitor off"},
-    {"CSW_FSCM_ON", 0x0000, "clock switching and fail-safe clock monitor on"},
-    {"CSW_FSCM_OFF", 0x8000, "clock switching and fail-safe clock monitor off"},
+    {"CSW_FSCM_OFF", 0xC000, ChipText("clock switching and fail-safe clock monitor off")},
+    {"CSW_ON_FSCM_OFF", 0x4000, ChipText("clock switching on, fail-safe clock monitor off")},
+    {"CSW_FSCM_ON", 0x0000, ChipText("clock switching and fail-safe clock monitor on")},
+    {"CSW_FSCM_OFF", 0x8000, ChipText("clock switching and fail-safe clock monitor off")},
 };
 
 // FOS<2:0> (bits 10-8) of the later parts.
 constexpr ConfigOption kOscillatorSourceA[] = {
-    {"LP", 0x0000, "low-power 32 kHz oscillator"},
-    {"FRC", 0x0100, "internal fast RC oscillator"},
-    {"LPRC", 0x0200, "internal low-power RC oscillator"},
-    {"PRI", 0x0300, "primary oscillator, mode by FPR"},
-    {"PLL", 0x0700, "PLL, source and factor by FPR"},
+    {"LP", 0x0000, ChipText("low-power 32 kHz oscillator")},
+    {"FRC", 0x0100, ChipText("internal fast RC oscillator")},
+    {"LPRC", 0x0200, ChipText("internal low-power RC oscillator")},
+    {"PRI", 0x0300, ChipText("primary oscillator, mode by FPR")},
+    {"PLL", 0x0700, ChipText("PLL, source and factor by FPR")},
 };
 // FPR<4:0> (bits 4-0) of the later parts: the primary modes (FOS = PRI) and the PLL modes (FOS = PLL).
 constexpr ConfigOption kPrimaryModeA[] = {
-    {"XTL", 0x00, "XTL crystal"},
-    {"HS", 0x02, "HS crystal"},
-    {"XT", 0x04, "XT crystal"},
-    {"ERCIO", 0x08, "external RC, OSC2 as I/O"},
-    {"ERC", 0x09, "external RC, OSC2 as clock output"},
-    {"EC", 0x0B, "external clock, OSC2 as clock output"},
-    {"ECIO", 0x0C, "external clock, OSC2 as I/O"},
-    {"FRC_PLL4", 0x01, "internal fast RC with 4x PLL"},
-    {"FRC_PLL16", 0x03, "internal fast RC with 16x PLL"},
-    {"XT_PLL4", 0x05, "XT crystal with 4x PLL"},
-    {"XT_PLL8", 0x06, "XT crystal with 8x PLL"},
-    {"XT_PLL16", 0x07, "XT crystal with 16x PLL"},
-    {"FRC_PLL8", 0x0A, "internal fast RC with 8x PLL"},
-    {"ECIO_PLL4", 0x0D, "external clock, OSC2 as I/O, with 4x PLL"},
-    {"ECIO_PLL8", 0x0E, "external clock, OSC2 as I/O, with 8x PLL"},
-    {"ECIO_PLL16", 0x0F, "external clock, OSC2 as I/O, with 16x PLL"},
-    {"HS2_PLL4", 0x11, "HS crystal divided by 2, with 4x PLL"},
-    {"HS2_PLL8", 0x12, "HS crystal divided by 2, with 8x PLL"},
-    {"HS2_PLL16", 0x13, "HS crystal divided by 2, with 16x PLL"},
-    {"HS3_PLL4", 0x15, "HS crystal divided by 3, with 4x PLL"},
-    {"HS3_PLL8", 0x16, "HS crystal divided by 3, with 8x PLL"},
-    {"HS3_PLL16", 0x17, "HS crystal divided by 3, with 16x PLL"},
+    {"XTL", 0x00, ChipText("XTL crystal")},
+    {"HS", 0x02, ChipText("HS crystal")},
+    {"XT", 0x04, ChipText("XT crystal")},
+    {"ERCIO", 0x08, ChipText("external RC, OSC2 as I/O")},
+    {"ERC", 0x09, ChipText("external RC, OSC2 as clock output")},
+    {"EC", 0x0B, ChipText("external clock, OSC2 as clock output")},
+    {"ECIO", 0x0C, ChipText("external clock, OSC2 as I/O")},
+    {"FRC_PLL4", 0x01, ChipText("internal fast RC with 4x PLL")},
+    {"FRC_PLL16", 0x03, ChipText("internal fast RC with 16x PLL")},
+    {"XT_PLL4", 0x05, ChipText("XT crystal with 4x PLL")},
+    {"XT_PLL8", 0x06, ChipText("XT crystal with 8x PLL")},
+    {"XT_PLL16", 0x07, ChipText("XT crystal with 16x PLL")},
+    {"FRC_PLL8", 0x0A, ChipText("internal fast RC with 8x PLL")},
+    {"ECIO_PLL4", 0x0D, ChipText("external clock, OSC2 as I/O, with 4x PLL")},
+    {"ECIO_PLL8", 0x0E, ChipText("external clock, OSC2 as I/O, with 8x PLL")},
+    {"ECIO_PLL16", 0x0F, ChipText("external clock, OSC2 as I/O, with 16x PLL")},
+    {"HS2_PLL4", 0x11, ChipText("HS crystal divided by 2, with 4x PLL")},
+    {"HS2_PLL8", 0x12, ChipText("HS crystal divided by 2, with 8x PLL")},
+    {"HS2_PLL16", 0x13, ChipText("HS crystal divided by 2, with 16x PLL")},
+    {"HS3_PLL4", 0x15, ChipText("HS crystal divided by 3, with 4x PLL")},
+    {"HS3_PLL8", 0x16, ChipText("HS crystal divided by 3, with 8x PLL")},
+    {"HS3_PLL16", 0x17, ChipText("HS crystal divided by 3, with 16x PLL")},
 };
 
 // FOS<1:0> (bits 9-8) of the dsPIC30F2010, 4011 and 4012.
 constexpr ConfigOption kOscillatorSourceB[] = {
-    {"LP", 0x0000, "low-power 32 kHz oscillator"},
-    {"FRC", 0x0100, "internal fast RC oscillator"},
-    {"LPRC", 0x0200, "internal low-power RC oscillator"},
-    {"PRI", 0x0300, "primary oscillator, mode by FPR"},
+    {"LP", 0x0000, ChipText("low-power 32 kHz oscillator")},
+    {"FRC", 0x0100, ChipText("internal fast RC oscillator")},
+    {"LPRC", 0x0200, ChipText("internal low-power RC oscillator")},
+    {"PRI", 0x0300, ChipText("primary oscillator, mode by FPR")},
 };
 // FPR<3:0> (bits 3-0) of the dsPIC30F2010, 4011 and 4012.
 constexpr ConfigOption kPrimaryModeB[] = {
-    {"XTL", 0x0, "XTL crystal"},
-    {"FRC_PLL4", 0x1, "internal fast RC with 4x PLL"},
-    {"HS", 0x2, "HS crystal"},
-    {"FRC_PLL16", 0x3, "internal fast RC with 16x PLL"},
-    {"XT", 0x4, "XT crystal"},
-    {"XT_PLL4", 0x5, "XT crystal with 4x PLL"},
-    {"XT_PLL8", 0x6, "XT crystal with 8x PLL"},
-    {"XT_PLL16", 0x7, "XT crystal with 16x PLL"},
-    {"ERCIO", 0x8, "external RC, OSC2 as I/O"},
-    {"ERC", 0x9, "external RC, OSC2 as clock output"},
-    {"FRC_PLL8", 0xA, "internal fast RC with 8x PLL"},
-    {"EC", 0xB, "external clock, OSC2 as clock output"},
-    {"ECIO", 0xC, "external clock, OSC2 as I/O"},
-    {"EC_PLL4", 0xD, "external clock with 4x PLL"},
-    {"EC_PLL8", 0xE, "external clock with 8x PLL"},
-    {"EC_PLL16", 0xF, "external clock with 16x PLL"},
+    {"XTL", 0x0, ChipText("XTL crystal")},
+    {"FRC_PLL4", 0x1, ChipText("internal fast RC with 4x PLL")},
+    {"HS", 0x2, ChipText("HS crystal")},
+    {"FRC_PLL16", 0x3, ChipText("internal fast RC with 16x PLL")},
+    {"XT", 0x4, ChipText("XT crystal")},
+    {"XT_PLL4", 0x5, ChipText("XT crystal with 4x PLL")},
+    {"XT_PLL8", 0x6, ChipText("XT crystal with 8x PLL")},
+    {"XT_PLL16", 0x7, ChipText("XT crystal with 16x PLL")},
+    {"ERCIO", 0x8, ChipText("external RC, OSC2 as I/O")},
+    {"ERC", 0x9, ChipText("external RC, OSC2 as clock output")},
+    {"FRC_PLL8", 0xA, ChipText("internal fast RC with 8x PLL")},
+    {"EC", 0xB, ChipText("external clock, OSC2 as clock output")},
+    {"ECIO", 0xC, ChipText("external clock, OSC2 as I/O")},
+    {"EC_PLL4", 0xD, ChipText("external clock with 4x PLL")},
+    {"EC_PLL8", 0xE, ChipText("external clock with 8x PLL")},
+    {"EC_PLL16", 0xF, ChipText("external clock with 16x PLL")},
 };
 
 constexpr ConfigOption kWatchdog[] = {
-    {"ON", 0x8000, "watchdog timer on"},
-    {"OFF", 0x0000, "watchdog timer off (software may turn it on)"},
+    {"ON", 0x8000, ChipText("watchdog timer on")},
+    {"OFF", 0x0000, ChipText("watchdog timer off (software may turn it on)")},
 };
 constexpr ConfigOption kWatchdogPrescalerA[] = {
-    {"1", 0x00, "1:1"}, {"8", 0x10, "1:8"}, {"64", 0x20, "1:64"}, {"512", 0x30, "1:512"},
+    {"1", 0x00, ChipText("1:1")}, {"8", 0x10, ChipText("1:8")},
+    {"64", 0x20, ChipText("1:64")}, {"512", 0x30, ChipText("1:512")},
 };
 constexpr ConfigOption kWatchdogPrescalerB[] = {
-    {"1", 0x0, "1:1"},   {"2", 0x1, "1:2"},   {"3", 0x2, "1:3"},   {"4", 0x3, "1:4"},
-    {"5", 0x4, "1:5"},   {"6", 0x5, "1:6"},   {"7", 0x6, "1:7"},   {"8", 0x7, "1:8"},
-    {"9", 0x8, "1:9"},   {"10", 0x9, "1:10"}, {"11", 0xA, "1:11"}, {"12", 0xB, "1:12"},
-    {"13", 0xC, "1:13"}, {"14", 0xD, "1:14"}, {"15", 0xE, "1:15"}, {"16", 0xF, "1:16"},
+    {"1", 0x0, ChipText("1:1")}, {"2", 0x1, ChipText("1:2")},
+    {"3", 0x2, ChipText("1:3")}, {"4", 0x3, ChipText("1:4")},
+    {"5", 0x4, ChipText("1:5")}, {"6", 0x5, ChipText("1:6")},
+    {"7", 0x6, ChipText("1:7")}, {"8", 0x7, ChipText("1:8")},
+    {"9", 0x8, ChipText("1:9")}, {"10", 0x9, ChipText("1:10")},
+    {"11", 0xA, ChipText("1:11")}, {"12", 0xB, ChipText("1:12")},
+    {"13", 0xC, ChipText("1:13")}, {"14", 0xD, ChipText("1:14")},
+    {"15", 0xE, ChipText("1:15")}, {"16", 0xF, ChipText("1:16")},
 };
 
 constexpr ConfigOption kMasterClear[] = {
-    {"ON", 0x8000, "MCLR pin is the reset input"},
-    {"OFF", 0x0000, "MCLR pin reset off (the pin still enters programming mode)"},
+    {"ON", 0x8000, ChipText("MCLR pin is the reset input")},
+    {"OFF", 0x0000, ChipText("MCLR pin reset off (the pin still enters programming mode)")},
 };
 constexpr ConfigOption kPwmPins[] = {
-    {"IO", 0x0400, "PWM pins are I/O at reset (high impedance)"},
-    {"PWM", 0x0000, "PWM module drives the PWM pins at reset"},
+    {"IO", 0x0400, ChipText("PWM pins are I/O at reset (high impedance)")},
+    {"PWM", 0x0000, ChipText("PWM module drives the PWM pins at reset")},
 };
 constexpr ConfigOption kHighSidePolarity[] = {
-    {"HIGH", 0x0200, "high-side PWM outputs active high"},
-    {"LOW", 0x0000, "high-side PWM outputs active low"},
+    {"HIGH", 0x0200, ChipText("high-side PWM outputs active high")},
+    {"LOW", 0x0000, ChipText("high-side PWM outputs active low")},
 };
 constexpr ConfigOption kLowSidePolarity[] = {
-    {"HIGH", 0x0100, "low-side PWM outputs active high"},
-    {"LOW", 0x0000, "low-side PWM outputs active low"},
+    {"HIGH", 0x0100, ChipText("low-side PWM outputs active high")},
+    {"LOW", 0x0000, ChipText("low-side PWM outputs active low")},
 };
 constexpr ConfigOption kBrownOut[] = {
-    {"ON", 0x0080, "brown-out reset on"},
-    {"OFF", 0x0000, "brown-out reset off"},
+    {"ON", 0x0080, ChipText("brown-out reset on")},
+    {"OFF", 0x0000, ChipText("brown-out reset off")},
 };
 constexpr ConfigOption kBrownOutVoltage[] = {
-    {"45", 0x00, "4.5 V"}, {"42", 0x10, "4.2 V"}, {"27", 0x20, "2.7 V"}, {"20", 0x30, "2.0 V (reserved on some parts)"},
+    {"45", 0x00, ChipText("4.5 V")}, {"42", 0x10, ChipText("4.2 V")},
+    {"27", 0x20, ChipText("2.7 V")}, {"20", 0x30, ChipText("2.0 V (reserved on some parts)")},
 };
 constexpr ConfigOption kPowerUpTimer[] = {
-    {"OFF", 0x0, "power-on reset timer off"}, {"4", 0x1, "4 ms"}, {"16", 0x2, "16 ms"}, {"64", 0x3, "64 ms"},
+    {"OFF", 0x0, ChipText("power-on reset timer off")}, {"4", 0x1, ChipText("4 ms")},
+    {"16", 0x2, ChipText("16 ms")}, {"64", 0x3, ChipText("64 ms")},
 };
 
 // GCP is two bits (2-1) on the later parts, one bit (1) on the dsPIC30F2010, 4011 and 4012.
 constexpr ConfigOption kCodeProtectA[] = {
-    {"OFF", 0x6, "general segment code protection off"},
-    {"ON", 0x0, "general segment code protected"},
+    {"OFF", 0x6, ChipText("general segment code protection off")},
+    {"ON", 0x0, ChipText("general segment code protected")},
 };
 constexpr ConfigOption kCodeProtectB[] = {
-    {"OFF", 0x2, "general segment code protection off"},
-    {"ON", 0x0, "general segment code protected"},
+    {"OFF", 0x2, ChipText("general segment code protection off")},
+    {"ON", 0x0, ChipText("general segment code protected")},
 };
 constexpr ConfigOption kWriteProtect[] = {
-    {"OFF", 0x1, "general segment write protection off"},
-    {"ON", 0x0, "general segment write protected"},
+    {"OFF", 0x1, ChipText("general segment write protection off")},
+    {"ON", 0x0, ChipText("general segment write protected")},
 };
 constexpr ConfigOption kDebugChannel[] = {
-    {"PGD", 0x3, "PGC/EMUC and PGD/EMUD"},
-    {"PGD1", 0x2, "EMUC1 and EMUD1"},
-    {"PGD2", 0x1, "EMUC2 and EMUD2"},
-    {"PGD3", 0x0, "EMUC3 and EMUD3"},
+    {"PGD", 0x3, ChipText("PGC/EMUC and PGD/EMUD")},
+    {"PGD1", 0x2, ChipText("EMUC1 and EMUD1")},
+    {"PGD2", 0x1, ChipText("EMUC2 and EMUD2")},
+    {"PGD3", 0x0, ChipText("EMUC3 and EMUD3")},
 };
 
 // One table per layout and data sheet; `doc` names the data sheet of the chips that use it.

@@ -1,6 +1,6 @@
 #include "device/Checksum.h"
 
-#include "link/TextFormat.h"
+#include "messages/Messages.h"
 
 namespace vorel {
 
@@ -41,6 +41,6 @@ std::uint16_t ProgramChecksum(const MemoryImage& image) {
   return static_cast<std::uint16_t>(sum);
 }
 
-std::string ChecksumText(std::uint16_t checksum) { return FormatText("チェックサム : %04XH", unsigned{checksum}); }
+std::string ChecksumText(std::uint16_t checksum) { return TrFormat("チェックサム : %04XH", unsigned{checksum}); }
 
 }  // namespace vorel

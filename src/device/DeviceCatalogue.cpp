@@ -1,5 +1,7 @@
 #include "device/DeviceCatalogue.h"
 
+#include "messages/Messages.h"
+
 #include <gputils/ConfigDefaults.h>
 
 namespace vorel {
@@ -16,71 +18,74 @@ constexpr CycleTime Cycle(std::uint16_t wait, std::uint16_t minimum, std::string
   return {.wait = wait, .minimum = minimum, .source = source};
 }
 
-constexpr CycleTime k16F84AProgram = Cycle(100, 80, "DS30262: TPROG 8 ms (programming only, 0x18)");
+constexpr CycleTime k16F84AProgram = Cycle(100, 80, ChipText("DS30262: TPROG 8 ms (programming only, 0x18)"));
 constexpr CycleTimes k16F84ATimes{
     .program = k16F84AProgram, .config = k16F84AProgram, .data = k16F84AProgram,
-    .erase = Cycle(100, 100, "DS30262: erase 8 ms; open tools' tables 10 ms")};
-constexpr CycleTime k16F87xProgram = Cycle(40, 40, "DS39025 Table 6-1: TPROG 4 ms (programming only, 0x18)");
+    .erase = Cycle(100, 100, ChipText("DS30262: erase 8 ms; open tools' tables 10 ms"))};
+constexpr CycleTime k16F87xProgram = Cycle(40, 40, ChipText("DS39025 Table 6-1: TPROG 4 ms (programming only, 0x18)"));
 constexpr CycleTimes k16F87xTimes{
     .program = k16F87xProgram, .config = k16F87xProgram, .data = k16F87xProgram,
-    .erase = Cycle(100, 80, "DS39025: TERA + TPROG 8 ms (erase/programming, 0x08)")};
+    .erase = Cycle(100, 80, ChipText("DS39025: TERA + TPROG 8 ms (erase/programming, 0x08)"))};
 // EEPROM cells: every cycle takes 20 ms.
 constexpr CycleTime k16F84Cycle =
-    Cycle(200, 200, "PIC16F84 programming document (EEPROM cells): 20 ms, as two open tools' tables give it");
+    Cycle(200, 200, ChipText("PIC16F84 programming document (EEPROM cells): 20 ms, as two open tools' tables give it"));
 constexpr CycleTimes k16F84Times{
     .program = k16F84Cycle, .config = k16F84Cycle, .data = k16F84Cycle, .erase = k16F84Cycle};
-constexpr CycleTime k16F716Program = Cycle(20, 20, "DS40245: TPROG 2 ms (externally timed 0x18)");
+constexpr CycleTime k16F716Program = Cycle(20, 20, ChipText("DS40245: TPROG 2 ms (externally timed 0x18)"));
 constexpr CycleTimes k16F716Times{
-    .program = k16F716Program, .config = k16F716Program, .erase = Cycle(60, 60, "DS40245: TERA 6 ms")};
-constexpr CycleTime k16F7xProgram = Cycle(10, 10, "DS30324: TPROG 1 ms (externally timed 0x08)");
+    .program = k16F716Program, .config = k16F716Program, .erase = Cycle(60, 60, ChipText("DS40245: TERA 6 ms"))};
+constexpr CycleTime k16F7xProgram = Cycle(10, 10, ChipText("DS30324: TPROG 1 ms (externally timed 0x08)"));
 constexpr CycleTimes k16F7xTimes{
-    .program = k16F7xProgram, .config = k16F7xProgram, .erase = Cycle(300, 300, "DS30324: TERA 30 ms (chip erase)")};
-constexpr CycleTime k16F62xAProgram = Cycle(40, 40, "DS41196: TPROG 4 ms (0x08)");
+    .program = k16F7xProgram, .config = k16F7xProgram,
+    .erase = Cycle(300, 300, ChipText("DS30324: TERA 30 ms (chip erase)"))};
+constexpr CycleTime k16F62xAProgram = Cycle(40, 40, ChipText("DS41196: TPROG 4 ms (0x08)"));
 constexpr CycleTimes k16F62xATimes{
-    .program = k16F62xAProgram, .config = k16F62xAProgram, .data = Cycle(60, 60, "DS41196: TDPROG 6 ms"),
-    .erase = Cycle(60, 60, "DS41196: TERA 6 ms")};
-constexpr CycleTime k16F87xAProgram = Cycle(100, 100, "DS39589: TPROG2 10 ms (erase/programming, 0x08)");
+    .program = k16F62xAProgram, .config = k16F62xAProgram, .data = Cycle(60, 60, ChipText("DS41196: TDPROG 6 ms")),
+    .erase = Cycle(60, 60, ChipText("DS41196: TERA 6 ms"))};
+constexpr CycleTime k16F87xAProgram = Cycle(100, 100, ChipText("DS39589: TPROG2 10 ms (erase/programming, 0x08)"));
 constexpr CycleTimes k16F87xATimes{
     .program = k16F87xAProgram, .config = k16F87xAProgram, .data = k16F87xAProgram,
-    .erase = Cycle(100, 100, "DS39589: TPROG3 10 ms (chip erase)")};
-constexpr CycleTime k16F6xxProgram = Cycle(30, 30, "DS41204, DS41244: TPROG2 3 ms (externally timed 0x18)");
+    .erase = Cycle(100, 100, ChipText("DS39589: TPROG3 10 ms (chip erase)"))};
+constexpr CycleTime k16F6xxProgram = Cycle(30, 30, ChipText("DS41204, DS41244: TPROG2 3 ms (externally timed 0x18)"));
 constexpr CycleTimes k16F6xxTimes{
     .program = k16F6xxProgram, .config = k16F6xxProgram,
-    .data = Cycle(60, 60, "DS41204, DS41244: TPROG1 6 ms (data EEPROM)"),
-    .erase = Cycle(60, 60, "DS41204, DS41244: TERA 6 ms")};
-constexpr CycleTime k16F818Program = Cycle(10, 10, "DS39603: TPROG1 1 ms (externally timed 0x18)");
+    .data = Cycle(60, 60, ChipText("DS41204, DS41244: TPROG1 6 ms (data EEPROM)")),
+    .erase = Cycle(60, 60, ChipText("DS41204, DS41244: TERA 6 ms"))};
+constexpr CycleTime k16F818Program = Cycle(10, 10, ChipText("DS39603: TPROG1 1 ms (externally timed 0x18)"));
 constexpr CycleTimes k16F818Times{
     .program = k16F818Program, .config = k16F818Program, .data = k16F818Program,
-    .erase = Cycle(80, 80, "DS39603: TPROG4 8 ms (chip erase)"),
-    .rowErase = Cycle(10, 10, "DS39603: TPROG2 1 ms (row erase, 0x08)")};
-constexpr CycleTime k12F629Program = Cycle(20, 20, "DS41191: TPROG2 2 ms (externally timed 0x18)");
+    .erase = Cycle(80, 80, ChipText("DS39603: TPROG4 8 ms (chip erase)")),
+    .rowErase = Cycle(10, 10, ChipText("DS39603: TPROG2 1 ms (row erase, 0x08)"))};
+constexpr CycleTime k12F629Program = Cycle(20, 20, ChipText("DS41191: TPROG2 2 ms (externally timed 0x18)"));
 constexpr CycleTimes k12F629Times{
-    .program = k12F629Program, .config = k12F629Program, .data = Cycle(60, 60, "DS41191: TPROG1 6 ms (data EEPROM)"),
-    .erase = Cycle(80, 60, "DS41191: TERA 6 ms")};
-constexpr CycleTime k16F54Program = Cycle(20, 20, "DS41207: TPROG 2 ms");
+    .program = k12F629Program, .config = k12F629Program,
+    .data = Cycle(60, 60, ChipText("DS41191: TPROG1 6 ms (data EEPROM)")),
+    .erase = Cycle(80, 60, ChipText("DS41191: TERA 6 ms"))};
+constexpr CycleTime k16F54Program = Cycle(20, 20, ChipText("DS41207: TPROG 2 ms"));
 constexpr CycleTimes k16F54Times{
-    .program = k16F54Program, .config = k16F54Program, .erase = Cycle(100, 100, "DS41207: TERA 10 ms")};
-constexpr CycleTime k12F508Program = Cycle(20, 20, "DS41227: TPROG 2 ms");
+    .program = k16F54Program, .config = k16F54Program, .erase = Cycle(100, 100, ChipText("DS41207: TERA 10 ms"))};
+constexpr CycleTime k12F508Program = Cycle(20, 20, ChipText("DS41227: TPROG 2 ms"));
 constexpr CycleTimes k12F508Times{
-    .program = k12F508Program, .config = k12F508Program, .erase = Cycle(100, 100, "DS41227: TERA 10 ms")};
+    .program = k12F508Program, .config = k12F508Program, .erase = Cycle(100, 100, ChipText("DS41227: TERA 10 ms"))};
 
 // PIC18F: the hold of the start-programming command (program and configuration) and the wait
 // after the bulk erase. The data EEPROM writes poll the chip's write bit, except the PIC18F1220
 // group's, which the programmer times.
-constexpr CycleTime kPic18ConfigCycle = Cycle(50, 50, "P9 1 ms in the programming documents; open tools' tables 5 ms");
+constexpr CycleTime kPic18ConfigCycle =
+    Cycle(50, 50, ChipText("P9 1 ms in the programming documents; open tools' tables 5 ms"));
 constexpr Pic18Parameters kPic18FXX2{.times = {
-    .program = Cycle(10, 10, "DS39576: P9 1 ms"), .config = kPic18ConfigCycle,
-    .erase = Cycle(150, 150, "DS39576: P11 10 ms; open tools' tables 15 ms")}};
+    .program = Cycle(10, 10, ChipText("DS39576: P9 1 ms")), .config = kPic18ConfigCycle,
+    .erase = Cycle(150, 150, ChipText("DS39576: P11 10 ms; open tools' tables 15 ms"))}};
 constexpr Pic18Parameters kPic18F2431{.times = {
-    .program = Cycle(10, 10, "DS30500: P9 1 ms"), .config = kPic18ConfigCycle,
-    .erase = Cycle(150, 150, "DS30500: P11 5 ms; open tools' tables 15 ms")}};
+    .program = Cycle(10, 10, ChipText("DS30500: P9 1 ms")), .config = kPic18ConfigCycle,
+    .erase = Cycle(150, 150, ChipText("DS30500: P11 5 ms; open tools' tables 15 ms"))}};
 constexpr Pic18Parameters kPic18F1220{.times = {
-    .program = Cycle(10, 10, "DS39592: P9 1 ms"), .config = kPic18ConfigCycle,
-    .data = Cycle(50, 50, "open tools' tables: 5 ms (data EEPROM write)"),
-    .erase = Cycle(150, 150, "DS39592: P11 10 ms; open tools' tables 15 ms")}};
+    .program = Cycle(10, 10, ChipText("DS39592: P9 1 ms")), .config = kPic18ConfigCycle,
+    .data = Cycle(50, 50, ChipText("open tools' tables: 5 ms (data EEPROM write)")),
+    .erase = Cycle(150, 150, ChipText("DS39592: P11 10 ms; open tools' tables 15 ms"))}};
 constexpr Pic18Parameters kPic18F2550{.times = {
-    .program = Cycle(10, 10, "DS39622: P9 1 ms"), .config = kPic18ConfigCycle,
-    .erase = Cycle(150, 150, "DS39622: P11 5 ms; open tools' tables 15 ms")}};
+    .program = Cycle(10, 10, ChipText("DS39622: P9 1 ms")), .config = kPic18ConfigCycle,
+    .erase = Cycle(150, 150, ChipText("DS39622: P11 5 ms; open tools' tables 15 ms"))}};
 
 // Programming parameters by class: command table, cycle times, rowWords, OSCCAL addresses, and
 // the configuration word's held bits and the unimplemented bits that read 1 (each group's
@@ -316,8 +321,6 @@ int FindDevice(std::string_view name) {
   }
   return -1;
 }
-
-bool IsOfferedInMenu(int index) { return FindDeviceEntry(index) != nullptr && index != kUnofferedDeviceIndex; }
 
 MemoryLayout CatalogueLayout(const DeviceEntry& entry) {
   MemoryLayout layout;

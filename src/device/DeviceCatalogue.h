@@ -145,7 +145,6 @@ struct DeviceEntry {
 inline constexpr int kDeviceCount = 72;
 inline constexpr int kDefaultDeviceIndex = 12;  // PIC16F84A
 inline constexpr int kDeviceMenuBase = 50000;
-inline constexpr int kUnofferedDeviceIndex = 43;  // PIC16F946: complete, but in neither menu nor combo box
 
 extern const std::array<DeviceEntry, kDeviceCount> kDeviceCatalogue;
 
@@ -153,8 +152,6 @@ extern const std::array<DeviceEntry, kDeviceCount> kDeviceCatalogue;
 const DeviceEntry* FindDeviceEntry(int index);
 // The index of the device named `name` (ASCII case ignored), or -1.
 int FindDevice(std::string_view name);
-// Whether the device menu and the combo box offer the device (PIC16F946 is not offered).
-bool IsOfferedInMenu(int index);
 // The complete layout of a catalogue device: geometry, word widths and list formats.
 MemoryLayout CatalogueLayout(const DeviceEntry& entry);
 

@@ -129,7 +129,7 @@ void CTargetDevice::StopWorker() {
   }
   // A thread cannot be killed safely: it stays in `worker`, no further operation
   // starts until it has ended, and the destructor joins it.
-  if (messages) messages->ShowMessage(kWorkerStuckMessage, "Vorel", MessageIcon::None, MessageButtons::Ok);
+  if (messages) messages->ShowMessage(Tr(kWorkerStuckMessage), "Vorel", MessageIcon::None, MessageButtons::Ok);
 }
 
 bool CTargetDevice::ReapEndedWorker() {

@@ -14,6 +14,7 @@
 #include "device/MemoryImage.h"
 #include "device/OperationSeams.h"
 #include "link/MessageSink.h"
+#include "messages/Messages.h"
 
 namespace vorel {
 
@@ -38,7 +39,7 @@ struct CompareResult {
 };
 
 inline constexpr std::chrono::milliseconds kWorkerStopTimeout{2000};
-inline constexpr const char* kWorkerStuckMessage = "Thread強制停止";
+inline constexpr const char* kWorkerStuckMessage = TrNoop("Thread強制停止");
 
 class CTargetDevice {
  public:
@@ -98,6 +99,8 @@ class CTargetDevice {
   // is switched off and the operation ends false. Any thread; lock-free, so a signal handler
   // may call it too.
   void RequestStop() { stopRequested = true; }
+  // A stopped command has ended and the front end goes on with this device: operations run again.
+  void ClearStopRequest() { stopRequested = false; }
   bool StopRequested() const { return stopRequested.load(); }
 
   const MemoryLayout& Layout() const { return layout; }

@@ -1,6 +1,7 @@
 #include "families/BaselineDevices.h"
 
 #include "link/ProgrammerPort.h"
+#include "messages/Messages.h"
 
 namespace vorel {
 
@@ -52,7 +53,7 @@ bool CPic16F54::PrepareConfigWrite() { return true; }  // the address already is
 bool CPic16F54::PrepareConfigRead() { return true; }
 
 void CPic16F54::DoWriteConfig() {
-  BeginProgress("コンフィギュレーション・メモリー書き込み中...");
+  BeginProgress(Tr("コンフィギュレーション・メモリー書き込み中..."));
   Finish(EnterProgramMode() && PrepareConfigWrite() &&
          ProgramBaselineWord(ConfigWordAsHeld(WordAt(sourceConfig, 0))) && ExitProgramMode());
 }
@@ -107,7 +108,7 @@ bool CPic12F508::EraseProgram() {
 }
 
 void CPic12F508::DoWriteProgram() {
-  BeginProgress("プログラムメモリー書き込み中...");
+  BeginProgress(Tr("プログラムメモリー書き込み中..."));
   std::uint16_t oscCal = 0;
   if (!(ReadBackupOscCal(oscCal) && EnterProgramMode() && PrepareProgramWrite())) return Finish(false);
   // OSCCAL is the last program word. The words before it go through the block engine; the
@@ -124,7 +125,7 @@ void CPic12F508::DoWriteProgram() {
 void CPic12F508::DoCompareProgram() {
   ClearVerdict();
   if (!(EnterProgramMode() && IncrementAddress(0))) return Finish(false);
-  BeginProgress("プログラムメモリーコンペア中...");
+  BeginProgress(Tr("プログラムメモリーコンペア中..."));
   const std::uint32_t total = layout.programWords;
   for (std::uint32_t offset = 0; offset < total; offset += kReadBlock) {
     std::uint16_t words[kReadBlock];

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "link/ProgrammerPort.h"
+#include "messages/Messages.h"
 
 namespace vorel {
 
@@ -82,7 +83,7 @@ bool CPic12F629::PrepareProgramWrite() { return SetBlockParams(true, cmdBeginPro
 bool CPic12F629::PrepareDataWrite() { return SetBlockParams(false, cmdBeginProgram, cmdEndProgram, dataWait); }
 
 void CPic12F629::DoWriteProgram() {
-  BeginProgress("プログラムメモリー書き込み中...");
+  BeginProgress(Tr("プログラムメモリー書き込み中..."));
   // The chip's own OSCCAL is read whatever the options, before anything is programmed.
   std::uint16_t oscCal = 0;
   if (!(ReadCalibration(&oscCal, nullptr) && EnterProgramMode() && PrepareProgramWrite())) return Finish(false);
@@ -100,7 +101,7 @@ void CPic12F629::DoWriteProgram() {
 void CPic12F629::DoCompareProgram() {
   ClearVerdict();
   if (!EnterProgramMode()) return Finish(false);
-  BeginProgress("プログラムメモリーコンペア中...");
+  BeginProgress(Tr("プログラムメモリーコンペア中..."));
   const std::uint32_t total = layout.programWords;
   for (std::uint32_t offset = 0; offset < total; offset += kReadBlock) {
     std::uint16_t words[kReadBlock];
@@ -120,7 +121,7 @@ void CPic12F629::DoCompareProgram() {
 }
 
 void CPic12F629::DoWriteConfig() {
-  BeginProgress("コンフィギュレーション・メモリー書き込み中...");
+  BeginProgress(Tr("コンフィギュレーション・メモリー書き込み中..."));
   std::uint16_t bandgapWord = 0;
   if (!(ReadCalibration(nullptr, &bandgapWord) && EnterProgramMode() && LoadConfiguration(0))) return Finish(false);
   const std::uint32_t total = layout.configWords;

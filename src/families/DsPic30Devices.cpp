@@ -8,6 +8,7 @@
 
 #include "families/DsPic30Instructions.h"
 #include "link/ProgrammerPort.h"
+#include "messages/Messages.h"
 
 namespace vorel {
 
@@ -50,7 +51,7 @@ bool CDsPic30F::Prepare() {
 void CDsPic30F::GetLayout(MemoryLayout& destination) const { destination = layout; }
 
 void CDsPic30F::DoReadProgram() {
-  BeginProgress("プログラムメモリー読み出し中...");
+  BeginProgress(Tr("プログラムメモリー読み出し中..."));
   if (!(EnterProgramMode() && PrepareCodeRead(0))) return Finish(false);
   const std::uint32_t total = layout.programWords;
   for (std::uint32_t offset = 0; offset < total; offset += kCodeReadWords) {
@@ -64,7 +65,7 @@ void CDsPic30F::DoReadProgram() {
 }
 
 void CDsPic30F::DoWriteProgram() {
-  BeginProgress("プログラムメモリー書き込み中...");
+  BeginProgress(Tr("プログラムメモリー書き込み中..."));
   if (!(EnterProgramMode() && ExecuteResetVector())) return Finish(false);
   const std::uint32_t total = layout.programWords;
   // One address per row, no instructions between rows. A row write only clears bits, so a
@@ -85,7 +86,7 @@ void CDsPic30F::DoWriteProgram() {
 
 void CDsPic30F::DoCompareProgram() {
   ClearVerdict();
-  BeginProgress("プログラムメモリーコンペア中...");
+  BeginProgress(Tr("プログラムメモリーコンペア中..."));
   if (!(EnterProgramMode() && PrepareCodeRead(0))) return Finish(false);
   const std::uint32_t total = layout.programWords;
   for (std::uint32_t offset = 0; offset < total; offset += kCodeReadWords) {
@@ -105,7 +106,7 @@ void CDsPic30F::DoCompareProgram() {
 }
 
 void CDsPic30F::DoWriteConfig() {
-  BeginProgress("コンフィグメモリー書き込み中...");
+  BeginProgress(Tr("コンフィグメモリー書き込み中..."));
   if (!(EnterProgramMode() && PrepareConfigWrite())) return Finish(false);
   const std::uint32_t total = layout.configWords;
   for (std::uint32_t i = 0; i < total; ++i) {
@@ -116,7 +117,7 @@ void CDsPic30F::DoWriteConfig() {
 }
 
 void CDsPic30F::DoReadConfig() {
-  BeginProgress("コンフィグメモリー読み出し中...");
+  BeginProgress(Tr("コンフィグメモリー読み出し中..."));
   if (!(EnterProgramMode() && PrepareConfigRead())) return Finish(false);
   const std::uint32_t total = layout.configWords;
   for (std::uint32_t i = 0; i < total; ++i) {
@@ -130,7 +131,7 @@ void CDsPic30F::DoReadConfig() {
 
 void CDsPic30F::DoCompareConfig() {
   ClearVerdict();
-  BeginProgress("コンフィグメモリー コンペア中...");
+  BeginProgress(Tr("コンフィグメモリー コンペア中..."));
   if (!(EnterProgramMode() && PrepareConfigRead())) return Finish(false);
   const std::uint32_t total = layout.configWords;
   for (std::uint32_t i = 0; i < total; ++i) {
@@ -148,7 +149,7 @@ void CDsPic30F::DoCompareConfig() {
 }
 
 void CDsPic30F::DoWriteData() {
-  BeginProgress("データメモリー書き込み中...");
+  BeginProgress(Tr("データメモリー書き込み中..."));
   if (!(EnterProgramMode() && PrepareDataWrite())) return Finish(false);
   const std::uint32_t total = layout.dataSize;
   // Data rows, too, only clear bits and carry their own address.
@@ -163,7 +164,7 @@ void CDsPic30F::DoWriteData() {
 }
 
 void CDsPic30F::DoReadData() {
-  BeginProgress("データメモリー読み出し中...");
+  BeginProgress(Tr("データメモリー読み出し中..."));
   if (!(EnterProgramMode() && PrepareDataRead(layout.dataBase))) return Finish(false);
   const std::uint32_t total = layout.dataSize;
   for (std::uint32_t offset = 0; offset + kDataReadBytes <= total; offset += kDataReadBytes) {
@@ -175,7 +176,7 @@ void CDsPic30F::DoReadData() {
 
 void CDsPic30F::DoCompareData() {
   ClearVerdict();
-  BeginProgress("データメモリーコンペア中...");
+  BeginProgress(Tr("データメモリーコンペア中..."));
   if (!(EnterProgramMode() && PrepareDataRead(layout.dataBase))) return Finish(false);
   const std::uint32_t total = layout.dataSize;
   for (std::uint32_t offset = 0; offset + kDataReadBytes <= total; offset += kDataReadBytes) {
@@ -197,7 +198,7 @@ void CDsPic30F::DoCompareData() {
 void CDsPic30F::DoCheckDeviceId() {}
 
 void CDsPic30F::DoReadDeviceId() {
-  BeginProgress("コンフィグメモリー読み出し中...");
+  BeginProgress(Tr("コンフィグメモリー読み出し中..."));
   constexpr std::uint32_t kDeviceIdPage = 0xFF;  // DEVID at 0xFF0000
   std::uint16_t word = 0;
   const bool ok = EnterProgramMode() && ExecuteAfterReset({MovW0(kDeviceIdPage), kMovW0Tblpag, MovW6(0)}) &&
@@ -209,7 +210,7 @@ void CDsPic30F::DoEraseProgram() {}
 void CDsPic30F::DoEraseData() {}
 
 void CDsPic30F::DoErase() {
-  BeginProgress("イレース中...");
+  BeginProgress(Tr("イレース中..."));
   // The bulk erase clears the configuration registers too; a second power cycle
   // writes their erased values.
   using Step = bool (CDsPic30F::*)();

@@ -5,6 +5,7 @@
 
 #include "families/BlankRuns.h"
 #include "link/ProgrammerPort.h"
+#include "messages/Messages.h"
 
 namespace vorel {
 
@@ -89,7 +90,7 @@ void CMidRangeDevice::StoreWord(std::uint8_t* buffer, std::uint32_t index, std::
 // ---- CPic16F84A: operation bodies ----
 
 void CPic16F84A::DoReadProgram() {
-  BeginProgress("プログラムメモリー読み出し中...");
+  BeginProgress(Tr("プログラムメモリー読み出し中..."));
   if (!(EnterProgramMode() && PrepareProgramRead())) return Finish(false);
   const std::uint32_t total = layout.programWords;
   for (std::uint32_t offset = 0; offset < total; offset += kReadBlock) {
@@ -102,7 +103,7 @@ void CPic16F84A::DoReadProgram() {
 }
 
 void CPic16F84A::DoWriteProgram() {
-  BeginProgress("プログラムメモリー書き込み中...");
+  BeginProgress(Tr("プログラムメモリー書き込み中..."));
   if (!(EnterProgramMode() && PrepareProgramWrite())) return Finish(false);
   Finish(ProgramWordRange(0, layout.programWords, false));
 }
@@ -150,7 +151,7 @@ bool CPic16F84A::PassBlankWords(std::uint32_t start, std::uint32_t count) {
 void CPic16F84A::DoCompareProgram() {
   // Reset first, so that a compare that fails early never shows an old verdict.
   ClearVerdict();
-  BeginProgress("プログラムメモリーコンペア中...");
+  BeginProgress(Tr("プログラムメモリーコンペア中..."));
   if (!(EnterProgramMode() && PrepareProgramRead())) return Finish(false);
   const std::uint32_t total = layout.programWords;
   // On the word's own width: a 12-bit device has no bits 12 and 13 to compare.
@@ -173,7 +174,7 @@ void CPic16F84A::DoCompareProgram() {
 
 void CPic16F84A::DoWriteConfig() {
   if (!(EnterProgramMode() && PrepareConfigWrite())) return Finish(false);
-  BeginProgress("コンフィギュレーション・メモリー書き込み中...");
+  BeginProgress(Tr("コンフィギュレーション・メモリー書き込み中..."));
   const std::uint32_t total = layout.configWords;
   for (std::uint32_t i = 0; i < total; ++i) {
     // User IDs (0-3) and the configuration word (7); the device ID and the rest are passed over.
@@ -192,7 +193,7 @@ void CPic16F84A::DoWriteConfig() {
 
 bool CPic16F84A::ReadConfigInto(std::uint8_t* buffer) {
   if (!(EnterProgramMode() && PrepareConfigRead())) return false;
-  BeginProgress("コンフィギュレーション・メモリー読み込み中...");
+  BeginProgress(Tr("コンフィギュレーション・メモリー読み込み中..."));
   const auto count = static_cast<std::uint16_t>(layout.configWords);
   std::vector<std::uint16_t> words(count);
   if (!ReadProgramWords(words.data(), count)) return false;
@@ -202,7 +203,7 @@ bool CPic16F84A::ReadConfigInto(std::uint8_t* buffer) {
 
 bool CPic16F84A::VerifyProgram() {
   if (!EnterProgramMode()) return false;
-  SetProgressText("プログラムメモリー ベリファイ中...");
+  SetProgressText(Tr("プログラムメモリー ベリファイ中..."));
   SetProgress(0);
   const std::uint32_t total = layout.programWords;
   for (std::uint32_t offset = 0; offset < total; offset += kReadBlock) {
@@ -249,7 +250,7 @@ void CPic16F84A::DoCompareConfig() {
 }
 
 void CPic16F84A::DoWriteData() {
-  BeginProgress("データメモリー書き込み中...");
+  BeginProgress(Tr("データメモリー書き込み中..."));
   if (!(EnterProgramMode() && PrepareDataWrite())) return Finish(false);
   const std::uint32_t total = layout.dataSize;
   std::uint32_t tail = 0;
@@ -266,7 +267,7 @@ void CPic16F84A::DoWriteData() {
 }
 
 void CPic16F84A::DoReadData() {
-  BeginProgress("データメモリー読み出し中...");
+  BeginProgress(Tr("データメモリー読み出し中..."));
   if (!(EnterProgramMode() && PrepareDataRead())) return Finish(false);
   const std::uint32_t total = layout.dataSize;
   for (std::uint32_t offset = 0; offset < total; offset += kReadBlock) {
@@ -277,7 +278,7 @@ void CPic16F84A::DoReadData() {
 }
 
 void CPic16F84A::DoCompareData() {
-  BeginProgress("データメモリーコンペア中...");
+  BeginProgress(Tr("データメモリーコンペア中..."));
   ClearVerdict();
   if (!(EnterProgramMode() && PrepareDataRead())) return Finish(false);
   const std::uint32_t total = layout.dataSize;
@@ -438,7 +439,7 @@ bool CPic16F7x::PrepareProgramWrite() {
 
 void CPic16F7x::DoWriteProgram() {
   if (!(EnterProgramMode() && PrepareProgramWrite())) return Finish(false);
-  BeginProgress("プログラムメモリー書き込み中...");
+  BeginProgress(Tr("プログラムメモリー書き込み中..."));
   const std::uint32_t total = layout.programWords;
   const auto word = [this](std::uint32_t i) { return WordAt(sourceProgram, i); };
   std::uint32_t tail = 0;
@@ -462,7 +463,7 @@ void CPic16F7x::DoWriteProgram() {
 
 void CPic16F7x::DoWriteConfig() {
   if (!(EnterProgramMode() && LoadConfiguration(0))) return Finish(false);
-  BeginProgress("コンフィギュレーション・メモリー書き込み中...");
+  BeginProgress(Tr("コンフィギュレーション・メモリー書き込み中..."));
   const auto config = [this](std::uint32_t i) {
     return i == 7 ? ConfigWordAsHeld(WordAt(sourceConfig, i)) : WordAt(sourceConfig, i);
   };

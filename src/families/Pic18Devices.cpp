@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "link/ProgrammerPort.h"
+#include "messages/Messages.h"
 
 namespace vorel {
 
@@ -88,7 +89,7 @@ std::uint16_t CPic18Device::SourceWord(std::uint32_t index) const {
 }
 
 void CPic18Device::DoReadProgram() {
-  BeginProgress("プログラムメモリー読み出し中...");
+  BeginProgress(Tr("プログラムメモリー読み出し中..."));
   if (!(EnterProgramMode() && SetTablePointer(0))) return Finish(false);
   const std::uint32_t total = layout.programWords;
   // The table pointer advances on the chip: no address between blocks.
@@ -103,7 +104,7 @@ void CPic18Device::DoReadProgram() {
 }
 
 void CPic18Device::DoWriteProgram() {
-  BeginProgress("プログラムメモリー書き込み中...");
+  BeginProgress(Tr("プログラムメモリー書き込み中..."));
   if (!(EnterProgramMode() && SetupProgramWrite())) return Finish(false);
   const std::uint32_t programBytes = 2 * layout.programWords;
   const std::uint32_t panelBytes = std::min(kMaxPanelBytes, programBytes);
@@ -130,7 +131,7 @@ void CPic18Device::DoWriteProgram() {
 
 void CPic18Device::DoCompareProgram() {
   ClearVerdict();
-  BeginProgress("プログラムメモリーコンペア中...");
+  BeginProgress(Tr("プログラムメモリーコンペア中..."));
   if (!(EnterProgramMode() && SetTablePointer(0))) return Finish(false);
   const std::uint32_t total = layout.programWords;
   for (std::uint32_t offset = 0; offset < total; offset += kReadBlockWords) {
@@ -151,7 +152,7 @@ void CPic18Device::DoCompareProgram() {
 }
 
 void CPic18Device::DoWriteConfig() {
-  BeginProgress("コンフィグメモリー書き込み中...");
+  BeginProgress(Tr("コンフィグメモリー書き込み中..."));
   if (!EnterProgramMode()) return Finish(false);
   const std::uint32_t total = layout.configWords;
   // The pair with CONFIG6H goes last: its WRTC bit, once programmed, locks every
@@ -184,13 +185,13 @@ bool CPic18Device::ReadConfigBytes(std::uint8_t* bytes, bool showProgress) {
 }
 
 void CPic18Device::DoReadConfig() {
-  BeginProgress("コンフィグメモリー読み出し中...");
+  BeginProgress(Tr("コンフィグメモリー読み出し中..."));
   Finish(ReadConfigBytes(readConfig, true));
 }
 
 void CPic18Device::DoCompareConfig() {
   ClearVerdict();
-  BeginProgress("コンフィグメモリー コンペア中...");
+  BeginProgress(Tr("コンフィグメモリー コンペア中..."));
   std::array<std::uint8_t, kPic18ConfigBytes> read{};
   if (layout.configWords > read.size() || !ReadConfigBytes(read.data(), false)) return Finish(false);
   for (std::uint32_t i = 0; i < layout.configWords; ++i) {
@@ -204,7 +205,7 @@ void CPic18Device::DoCompareConfig() {
 }
 
 void CPic18Device::DoWriteData() {
-  BeginProgress("データメモリー書き込み中...");
+  BeginProgress(Tr("データメモリー書き込み中..."));
   if (!EnterProgramMode()) return Finish(false);
   const std::uint32_t total = layout.dataSize;
   // An EEPROM write replaces the byte: 0xFF may be left out only on a chip erased just before.
@@ -218,7 +219,7 @@ void CPic18Device::DoWriteData() {
 }
 
 void CPic18Device::DoReadData() {
-  BeginProgress("データメモリー読み出し中...");
+  BeginProgress(Tr("データメモリー読み出し中..."));
   if (!EnterProgramMode()) return Finish(false);
   const std::uint32_t total = layout.dataSize;
   for (std::uint32_t i = 0; i < total; ++i) {
@@ -230,7 +231,7 @@ void CPic18Device::DoReadData() {
 
 void CPic18Device::DoCompareData() {
   ClearVerdict();
-  BeginProgress("データメモリーコンペア中...");
+  BeginProgress(Tr("データメモリーコンペア中..."));
   if (!EnterProgramMode()) return Finish(false);
   const std::uint32_t total = layout.dataSize;
   for (std::uint32_t i = 0; i < total; ++i) {
@@ -251,7 +252,7 @@ void CPic18Device::DoCheckDeviceId() {}
 
 void CPic18Device::DoReadDeviceId() {
   // DEVID1 (revision and low ID bits) at 0x3FFFFE, DEVID2 above it: one word of table reads.
-  BeginProgress("コンフィグメモリー読み出し中...");
+  BeginProgress(Tr("コンフィグメモリー読み出し中..."));
   std::uint16_t word = 0;
   const bool ok = EnterProgramMode() && SetTablePointer(kDeviceIdAddress) && TableReadWords(&word, 1);
   if (ok) *readDeviceId = word;
@@ -466,7 +467,7 @@ CPic18F2550::CPic18F2550(const DeviceEntry& entry, CProgrammerPort* port, Progra
 }
 
 void CPic18F2550::DoWriteProgram() {
-  BeginProgress("プログラムメモリー書き込み中...");
+  BeginProgress(Tr("プログラムメモリー書き込み中..."));
   if (!(EnterProgramMode() && SetupProgramWrite())) return Finish(false);
   const std::uint32_t programBytes = 2 * layout.programWords;
   const std::uint32_t rowWords = rowBytes / 2;

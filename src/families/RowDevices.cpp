@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "link/ProgrammerPort.h"
+#include "messages/Messages.h"
 
 namespace vorel {
 
@@ -13,7 +14,7 @@ CPic16F87xA::CPic16F87xA(const DeviceEntry& entry, CProgrammerPort* port, Progra
     : CPic16F84A(entry, port, options, progress), rowWords(entry.midRange.rowWords) {}
 
 void CPic16F87xA::DoWriteProgram() {
-  BeginProgress("プログラムメモリー書き込み中...");
+  BeginProgress(Tr("プログラムメモリー書き込み中..."));
   if (!(EnterProgramMode() && PrepareProgramWrite())) return Finish(false);
   const std::uint32_t total = layout.programWords;
   std::vector<std::uint16_t> row(rowWords);
@@ -46,7 +47,7 @@ void CPic16F87xA::DoWriteProgram() {
 
 void CPic16F87xA::DoWriteConfig() {
   if (!(EnterProgramMode() && LoadConfiguration(0))) return Finish(false);
-  BeginProgress("コンフィギュレーション・メモリー書き込み中...");
+  BeginProgress(Tr("コンフィギュレーション・メモリー書き込み中..."));
   std::uint16_t userIds[4];
   for (std::uint32_t i = 0; i < 4; ++i) userIds[i] = WordAt(sourceConfig, i);
   // User IDs at 0x2000-0x2003, then past 0x2004-0x2006 to the configuration word.

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "messages/Messages.h"
+
 namespace vorel {
 
 namespace {
@@ -18,7 +20,7 @@ namespace {
 // As the kernel's own limit on links followed in one path.
 constexpr int kMaxLinkHops = 40;
 
-std::string SystemReason(int code) { return std::system_category().message(code); }
+std::string SystemReason(int code) { return ErrorText(code); }
 
 class FileDescriptor {
  public:
@@ -40,18 +42,23 @@ class FileDescriptor {
   int fd;
 };
 
-std::string KindOf(mode_t mode) {
-  if (S_ISDIR(mode)) return "a directory";
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISCHR(mode)) return "a character device";
-  if (S_ISBLK(mode)) return "a block device";
-  if (S_ISSOCK(mode)) return "a socket";
-  return "a special file";
+// Why a file that is no regular file is refused.
+const char* NotRegularText(mode_t mode) {
+  if (S_ISDIR(mode)) return Tr("ディレクトリで、通常のファイルではありません");
+  if (S_ISFIFO(mode)) return Tr("FIFO で、通常のファイルではありません");
+  if (S_ISCHR(mode)) return Tr("キャラクターデバイスで、通常のファイルではありません");
+  if (S_ISBLK(mode)) return Tr("ブロックデバイスで、通常のファイルではありません");
+  if (S_ISSOCK(mode)) return Tr("ソケットで、通常のファイルではありません");
+  return Tr("特殊ファイルで、通常のファイルではありません");
 }
 
-std::string SizeText(std::size_t bytes) {
-  if (bytes % (std::size_t{1} << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
-  return std::to_string(bytes) + " bytes";
+std::string TooLargeText(std::size_t bytes) {
+  if (bytes % (std::size_t{1} << 20) == 0) return TrFormat("%zu MiB を超えています", bytes >> 20);
+  return TrFormat("%zu バイトを超えています", bytes);
+}
+
+std::string CannotWrite(const std::string& path, const std::string& reason) {
+  return TrFormat("%s に書き込めません: %s", path.c_str(), reason.c_str());
 }
 
 std::string FolderOf(const std::string& path) {
@@ -75,7 +82,7 @@ bool ResolveOutput(const std::string& path, OutputTarget& target, std::string& e
     struct stat status {};
     if (::lstat(current.c_str(), &status) != 0) {
       if (errno != ENOENT) {
-        error = "cannot write " + path + ": " + SystemReason(errno);
+        error = CannotWrite(path, SystemReason(errno));
         return false;
       }
       target = {current, true};  // a new file, also where a dangling link points
@@ -89,7 +96,7 @@ bool ResolveOutput(const std::string& path, OutputTarget& target, std::string& e
     char next[PATH_MAX];
     const ssize_t length = ::readlink(current.c_str(), next, sizeof next - 1);
     if (!::realpath(FolderOf(current).c_str(), folder) || length < 0) {
-      error = "cannot write " + path + ": " + SystemReason(errno);
+      error = CannotWrite(path, SystemReason(errno));
       return false;
     }
     next[length] = '\0';
@@ -100,7 +107,7 @@ bool ResolveOutput(const std::string& path, OutputTarget& target, std::string& e
     }
     current = next[0] == '/' ? std::string(next) : canonicalFolder + "/" + next;
   }
-  error = "cannot write " + path + ": " + SystemReason(ELOOP);
+  error = CannotWrite(path, SystemReason(ELOOP));
   return false;
 }
 
@@ -111,11 +118,11 @@ bool WriteInto(const std::string& path, const std::string& target, const std::st
   std::string reason;
   FileDescriptor fd(OpenOutput(target, O_APPEND, 0, reason));
   if (fd.Get() < 0) {
-    error = "cannot write " + path + ": " + reason;
+    error = CannotWrite(path, reason);
     return false;
   }
   if (!WriteAll(fd.Get(), text) || !fd.Close()) {
-    error = "cannot write " + path + ": " + SystemReason(errno);
+    error = CannotWrite(path, SystemReason(errno));
     return false;
   }
   return true;
@@ -135,7 +142,7 @@ bool ReplaceFile(const std::string& path, const std::string& target, const std::
     if (created < 0 && errno != EEXIST) break;
   }
   if (created < 0) {
-    error = "cannot create a file next to " + path + ": " + SystemReason(errno);
+    error = TrFormat("%s の隣にファイルを作れません: %s", path.c_str(), SystemReason(errno).c_str());
     return false;
   }
   FileDescriptor fd(created);
@@ -150,9 +157,9 @@ bool ReplaceFile(const std::string& path, const std::string& target, const std::
   bool written = WriteAll(fd.Get(), text) && ::fsync(fd.Get()) == 0;
   written = fd.Close() && written;
   if (!written) {
-    error = "cannot write " + path + ": " + SystemReason(errno);
+    error = CannotWrite(path, SystemReason(errno));
   } else if (std::rename(temp.c_str(), target.c_str()) != 0) {
-    error = "cannot replace " + path + ": " + SystemReason(errno);
+    error = TrFormat("%s を置き換えられません: %s", path.c_str(), SystemReason(errno).c_str());
     written = false;
   }
   if (!written) ::unlink(temp.c_str());
@@ -164,7 +171,7 @@ bool ReplaceFile(const std::string& path, const std::string& target, const std::
 int OpenOutput(const std::string& path, int flags, unsigned mode, std::string& reason) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | flags, static_cast<mode_t>(mode));
   if (fd < 0) {
-    reason = errno == ENXIO ? "no process reads from it" : SystemReason(errno);
+    reason = errno == ENXIO ? Tr("読み出すプロセスがありません") : SystemReason(errno);
     return -1;
   }
   const int status = ::fcntl(fd, F_GETFL);
@@ -197,7 +204,7 @@ bool ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string&
     return false;
   }
   if (!S_ISREG(status.st_mode)) {
-    reason = KindOf(status.st_mode) + ", not a regular file";
+    reason = NotRegularText(status.st_mode);
     return false;
   }
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -207,10 +214,10 @@ bool ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string&
   }
   // The name may have been swapped for something else in between.
   if (::fstat(fd.Get(), &status) != 0 || !S_ISREG(status.st_mode)) {
-    reason = "not a regular file";
+    reason = Tr("通常のファイルではありません");
     return false;
   }
-  const std::string tooLarge = "larger than " + SizeText(maxBytes);
+  const std::string tooLarge = TooLargeText(maxBytes);
   if (static_cast<std::size_t>(status.st_size) > maxBytes) {
     reason = tooLarge;
     return false;
@@ -239,7 +246,7 @@ bool ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string&
 bool WriteFileSafely(const std::string& path, const std::string& text, std::string& error) {
   error.clear();
   if (path.empty()) {
-    error = "no file name given";
+    error = Tr("ファイル名がありません");
     return false;
   }
   OutputTarget target;

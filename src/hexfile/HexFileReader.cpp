@@ -1,6 +1,7 @@
 #include "hexfile/HexFileReader.h"
 
 #include "hexfile/FileAccess.h"
+#include "messages/Messages.h"
 
 namespace vorel {
 
@@ -9,11 +10,11 @@ namespace {
 const char* KindText(HexErrorKind kind) {
   switch (kind) {
     case HexBadCharacter:
-      return "HEXファイルフォーマットに準拠しない文字があります。\n\r";
+      return Tr("HEXファイルフォーマットに準拠しない文字があります。\n\r");
     case HexOutOfRange:
-      return "デバイスのメモリ空間を外れたデータが含まれています。\n\r";
+      return Tr("デバイスのメモリ空間を外れたデータが含まれています。\n\r");
     case HexChecksum:
-      return "チェックサムエラー：データが壊れています。\n\r";
+      return Tr("チェックサムエラー：データが壊れています。\n\r");
   }
   return "";
 }
@@ -158,11 +159,12 @@ bool CHexFileReader::HandleRecord(const HexRecordFields& record, std::uint32_t& 
 std::string CHexFileReader::ErrorMessage(HexErrorKind kind, std::int64_t lineNumber,
                                          const std::string& lineText) {
   std::string text = KindText(kind);
-  text += "\n\r行番号" + std::to_string(lineNumber) + ": " + lineText + "\n\r";
-  text += "\n\r以降の読み込みエラーを全て無視して続行しますか？\n\r\n\r";
-  text += "はい　　　：エラーを全て無視して読み込み続行\n\r";
-  text += "いいえ　　：エラーチェックしながら読み込み続行\n\r";
-  text += "キャンセル：読み込み中止\n\r";
+  // A file is at most kMaxHexFileBytes long: its line numbers fit an int.
+  text += TrFormat("\n\r行番号%d: %s\n\r", static_cast<int>(lineNumber), lineText.c_str());
+  text += Tr(kHexIgnoreQuestion);
+  text += Tr("はい　　　：エラーを全て無視して読み込み続行\n\r");
+  text += Tr("いいえ　　：エラーチェックしながら読み込み続行\n\r");
+  text += Tr("キャンセル：読み込み中止\n\r");
   return text;
 }
 

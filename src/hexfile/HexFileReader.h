@@ -11,6 +11,7 @@
 
 #include "hexfile/HexRecord.h"
 #include "link/MessageSink.h"
+#include "messages/Messages.h"
 
 namespace vorel {
 
@@ -19,6 +20,10 @@ enum HexErrorKind : std::int32_t {
   HexOutOfRange = 1,
   HexChecksum = 2,
 };
+
+// The prompt's question, after the error and its line and before the three choices.
+inline constexpr const char* kHexIgnoreQuestion =
+    TrNoop("\n\r以降の読み込みエラーを全て無視して続行しますか？\n\r\n\r");
 
 class CHexFileReader {
  public:

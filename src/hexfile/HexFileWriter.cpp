@@ -7,6 +7,7 @@
 #include "hexfile/FileAccess.h"
 #include "hexfile/HexMapping.h"
 #include "hexfile/HexRecord.h"
+#include "messages/Messages.h"
 
 namespace vorel {
 
@@ -168,7 +169,7 @@ bool CHexFileWriter::WriteText(std::ostream& out, const std::string& text) {
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
   out.flush();
   if (!out) {
-    error = "cannot write the HEX text to the stream";
+    error = Tr("HEXテキストを出力に書き込めません");
     return false;
   }
   return true;

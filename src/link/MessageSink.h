@@ -7,7 +7,8 @@
 namespace vorel {
 
 enum class MessageIcon { None, Error, Warning, Information, Question };
-enum class MessageButtons { Ok, YesNoCancel, YesNo };
+// SaveDiscardCancel: "保存" answers Yes, "破棄" No.
+enum class MessageButtons { Ok, YesNoCancel, YesNo, SaveDiscardCancel };
 // Values as the windowing framework numbers its answers.
 enum class MessageResult { None = 0, Ok = 1, Cancel = 2, Yes = 6, No = 7 };
 

@@ -3,8 +3,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
+
+#include "messages/Messages.h"
 
 namespace vorel {
 
@@ -15,7 +16,7 @@ PortLinkResult MakePortLink(const std::string& portsFolder, int number, const st
   std::error_code error;
   absoluteTarget = fs::absolute(target, error).lexically_normal().string();
   if (error) {
-    detail = target + ": " + error.message();
+    detail = target + ": " + ErrorText(error.value());
     return PortLinkResult::Failed;
   }
   if (!fs::exists(absoluteTarget, error) && !force) return PortLinkResult::RefusedMissingTarget;
@@ -35,7 +36,7 @@ PortLinkResult MakePortLink(const std::string& portsFolder, int number, const st
 
   fs::create_directories(portsFolder, error);
   if (error) {
-    detail = "cannot create the folder " + portsFolder + ": " + error.message();
+    detail = TrFormat("フォルダー %s を作れません: %s", portsFolder.c_str(), ErrorText(error.value()).c_str());
     return PortLinkResult::Failed;
   }
   // Made under a temporary name and renamed over the old link: COMn is never missing for a
@@ -43,7 +44,7 @@ PortLinkResult MakePortLink(const std::string& portsFolder, int number, const st
   const std::string temporary = link.string() + ".new." + std::to_string(::getpid());
   ::unlink(temporary.c_str());
   if (::symlink(absoluteTarget.c_str(), temporary.c_str()) != 0 || ::rename(temporary.c_str(), link.c_str()) != 0) {
-    detail = "cannot create the link " + link.string() + ": " + std::strerror(errno);
+    detail = TrFormat("リンク %s を作れません: %s", link.c_str(), ErrorText(errno).c_str());
     ::unlink(temporary.c_str());
     return PortLinkResult::Failed;
   }

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "messages/Messages.h"
+
 namespace vorel {
 
 std::string PortsFolder() {
@@ -50,8 +52,12 @@ std::string StaleSimulatorLink(const std::string& linkPath) {
   if (held) return {};
   std::string pid(text, n > 0 ? static_cast<std::size_t>(n) : 0);
   while (!pid.empty() && (pid.back() == '\n' || pid.back() == ' ')) pid.pop_back();
-  return "The simulator that made the link " + linkPath + (pid.empty() ? "" : " (process " + pid + ")") +
-         " is no longer running; start zentrix-sim again.";
+  if (pid.empty())
+    return TrFormat("リンク %s を作ったシミュレーターはもう動いていません。zentrix-sim を起動し直してください。",
+                    linkPath.c_str());
+  return TrFormat(
+      "リンク %s を作ったシミュレーター (プロセス %s) はもう動いていません。zentrix-sim を起動し直してください。",
+      linkPath.c_str(), pid.c_str());
 }
 
 std::string ResolvePortName(std::string_view deviceName, const std::string& portsFolder) {

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "link/PortNames.h"
+#include "messages/Messages.h"
 
 namespace vorel {
 
@@ -169,10 +170,10 @@ ComPortEntry SurveyComPort(const PortSurveyRoots& roots, int n, const std::set<s
 
 const char* NodeStateText(NodeState state) {
   switch (state) {
-    case NodeState::Ok: return "ok";
-    case NodeState::NotPermitted: return "not permitted";
-    case NodeState::Missing: return "missing";
-    case NodeState::NotADevice: return "not a device";
+    case NodeState::Ok: return Tr("使用可");
+    case NodeState::NotPermitted: return Tr("権限なし");
+    case NodeState::Missing: return Tr("なし");
+    case NodeState::NotADevice: return Tr("デバイスではない");
   }
   return "?";
 }

@@ -21,6 +21,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "messages/Messages.h"
+
 namespace vorel {
 
 namespace {
@@ -76,20 +78,34 @@ std::string PortGroup(const std::string& path) {
 
 std::string PermissionAdvice(const std::string& path) {
   const std::string group = PortGroup(path);
-  return "Permission denied: add your user to the " + group + " group (sudo adduser $USER " + group +
-         "), then log out and in again.";
+  return TrFormat("アクセスが拒否されました: ユーザーを %s グループに加え (sudo adduser $USER %s)、"
+                  "ログアウトしてログインし直してください。",
+                  group.c_str(), group.c_str());
 }
 
 std::string InUse(const std::string& path) {
   const std::string holder = PortHolder(path);
-  return holder.empty() ? "The port is in use by another program." : "The port is in use by " + holder + ".";
+  return holder.empty() ? Tr("ポートは他のプログラムが使用中です。")
+                        : TrFormat("ポートは %s が使用中です。", holder.c_str());
+}
+
+PortOpenProblem InUseProblem(const std::string& path, PortProblem withoutHolder) {
+  PortOpenProblem problem{.problem = PortProblem::InUse};
+  if (!FindPortHolder(path, problem.holderPid, problem.holderName)) problem.problem = withoutHolder;
+  return problem;
 }
 
 }  // namespace
 
 std::string PortHolder(const std::string& path) {
+  std::string pid, name;
+  if (!FindPortHolder(path, pid, name)) return {};
+  return name.empty() ? TrFormat("プロセス %s", pid.c_str()) : TrFormat("プロセス %s (%s)", pid.c_str(), name.c_str());
+}
+
+bool FindPortHolder(const std::string& path, std::string& pid, std::string& name) {
   struct stat node{};
-  if (::stat(path.c_str(), &node) != 0) return {};
+  if (::stat(path.c_str(), &node) != 0) return false;
   char wanted[64];
   std::snprintf(wanted, sizeof wanted, "%02x:%02x:%llu", major(node.st_dev), minor(node.st_dev),
                 static_cast<unsigned long long>(node.st_ino));
@@ -98,14 +114,15 @@ std::string PortHolder(const std::string& path) {
   std::string line;
   while (std::getline(locks, line)) {
     std::istringstream fields(line);
-    std::string number, kind, mode, access, pid, file;
+    std::string number, kind, mode, access, file;
     if (!(fields >> number >> kind >> mode >> access >> pid >> file) || kind != "FLOCK" || file != wanted) continue;
-    std::string name;
+    name.clear();
     std::ifstream comm("/proc/" + pid + "/comm");
     std::getline(comm, name);
-    return "process " + pid + (name.empty() ? "" : " (" + name + ")");
+    return true;
   }
-  return {};
+  pid.clear();
+  return false;
 }
 
 PosixSerialDevice::PosixSerialDevice(std::chrono::milliseconds timeout) : timeout(timeout) {}
@@ -115,28 +132,40 @@ PosixSerialDevice::~PosixSerialDevice() { Close(); }
 bool PosixSerialDevice::Open(const std::string& path) {
   Close();
   openFailure.clear();
+  openProblem = {};
   // Non-blocking: the time-outs come from poll, and a port without carrier does not hang the open.
   const int opened = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (opened < 0) {
-    if (errno == EACCES || errno == EPERM) openFailure = PermissionAdvice(path);
+    if (errno == ENOENT) openProblem.problem = PortProblem::Missing;
+    if (errno == ENXIO || errno == ENODEV || errno == EIO) openProblem.problem = PortProblem::NoDevice;
+    if (errno == EACCES || errno == EPERM) {
+      openFailure = PermissionAdvice(path);
+      openProblem = {.problem = PortProblem::NotPermitted, .group = PortGroup(path)};
+    }
     if (errno == EBUSY) {
+      openProblem = InUseProblem(path, PortProblem::LeftExclusive);
       // Another program's exclusive flag. Without a lock holder, a program that was killed left
       // it on a terminal that stayed open (a simulator's pseudo-terminal keeps it until its end).
       const std::string holder = PortHolder(path);
-      openFailure = !holder.empty() ? "The port is in use by " + holder + "."
-                                    : "The port is in use: its exclusive flag is set, and no program holds its lock "
-                                      "(a program that was killed may have left it).";
+      openFailure = !holder.empty()
+                        ? TrFormat("ポートは %s が使用中です。", holder.c_str())
+                        : Tr("ポートは使用中です: 排他フラグが立っていますが、ロックを持つプログラムはありません "
+                             "(強制終了されたプログラムが残したものかもしれません)。");
     }
     return false;
   }
   // TIOCEXCL turns away later opens by ordinary users but not by root; the lock turns away
   // every program that locks, root included.
   if (!isatty(opened) || tcgetattr(opened, &found) != 0) {
+    openProblem.problem = errno == EIO ? PortProblem::NoDevice : PortProblem::NotATerminal;
     ::close(opened);
     return false;
   }
   if (::flock(opened, LOCK_EX | LOCK_NB) != 0 || ioctl(opened, TIOCEXCL) != 0) {
-    if (errno == EWOULDBLOCK) openFailure = InUse(path);
+    if (errno == EWOULDBLOCK) {
+      openFailure = InUse(path);
+      openProblem = InUseProblem(path, PortProblem::InUse);
+    }
     ::close(opened);
     return false;
   }

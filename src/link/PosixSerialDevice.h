@@ -20,6 +20,7 @@ class PosixSerialDevice : public ISerialDevice {
   // Fails for a path that is not a terminal and for a port another program holds.
   bool Open(const std::string& path) override;
   std::string OpenFailure() const override { return openFailure; }
+  PortOpenProblem OpenProblem() const override { return openProblem; }
   bool IsOpen() const override { return fd >= 0; }
   bool Configure(const SerialMode& mode) override;
   void Purge() override;
@@ -40,11 +41,14 @@ class PosixSerialDevice : public ISerialDevice {
   int fd = -1;
   termios found{};  // the terminal's settings at open, put back at close
   std::string openFailure;
+  PortOpenProblem openProblem;
   std::string stampPath;  // the power-down stamp of the open port
 };
 
 // Who holds a port: "process 1234 (vorel-cli)" for the flock on `path` (from /proc/locks);
 // empty when no lock is known.
 std::string PortHolder(const std::string& path);
+// The same as its process number and name; false when no lock is known.
+bool FindPortHolder(const std::string& path, std::string& pid, std::string& name);
 
 }  // namespace vorel

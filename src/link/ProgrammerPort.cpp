@@ -9,7 +9,9 @@
 #include <cstdio>
 
 #include "link/PortNames.h"
+#include "link/TextFormat.h"
 #include "link/PosixSerialDevice.h"
+#include "messages/Messages.h"
 
 namespace vorel {
 
@@ -58,6 +60,7 @@ void CProgrammerPort::SetPathResolver(std::function<std::string(std::string_view
 
 void CProgrammerPort::Open(const std::string& definition) {
   connected = 0;
+  openProblem = {};
   if (!Configure(definition)) return;
   FlushInput();
   // The 1000 ms read and write time-outs belong to the serial device.
@@ -66,9 +69,10 @@ void CProgrammerPort::Open(const std::string& definition) {
 
 void CProgrammerPort::OpenPath(const std::string& path, const std::string& modeText) {
   connected = 0;
+  openProblem = {};
   if (const std::string stale = StaleSimulatorLink(path); !stale.empty()) {
     if (device->IsOpen()) device->Close();
-    ShowOpenError(path, stale);
+    ShowOpenError(path, stale, {.problem = PortProblem::StaleLink});
     return;
   }
   if (!ConfigurePath(path, modeText)) return;
@@ -80,7 +84,7 @@ bool CProgrammerPort::Configure(const std::string& definition) {
   const std::size_t colon = definition.substr(0, kScanLimit).find(':');
   // A name of 16 to 19 characters does not fit the device path; it is refused like a missing colon.
   if (!StartsWithCom(definition) || colon == std::string::npos || colon > kMaxNameLength) {
-    ShowError(0, "Device definition string must start with \"COMn:\".\n%s", definition.c_str());
+    ShowError(0, Tr("Device definition string must start with \"COMn:\".\n%s"), definition.c_str());
     return false;
   }
   // The mode text starts two characters after the colon: the colon and its blank are skipped.
@@ -89,7 +93,7 @@ bool CProgrammerPort::Configure(const std::string& definition) {
   const std::string path = resolvePath(definition.substr(0, colon));
   if (!refusedPort.empty()) {
     if (device->IsOpen()) device->Close();
-    ShowOpenError(path, refusedPort);
+    ShowOpenError(path, refusedPort, {.problem = PortProblem::StaleLink});
     return false;
   }
   return ConfigurePath(path, mode);
@@ -99,13 +103,13 @@ bool CProgrammerPort::ConfigurePath(const std::string& path, const std::string& 
   if (device->IsOpen()) device->Close();
   lastPowerDown.reset();  // another port's target: what its serial device keeps counts
   if (!device->Open(path)) {
-    ShowOpenError(path, device->OpenFailure());
+    ShowOpenError(path, device->OpenFailure(), device->OpenProblem());
     return false;
   }
   SerialMode settings;
   if (!ParseSerialMode(modeText, settings)) {
     device->Close();
-    ShowError(0, "Cannot analyze device definition string.\n%s", modeText.c_str());
+    ShowError(0, Tr("Cannot analyze device definition string.\n%s"), modeText.c_str());
     return false;
   }
   device->Configure(settings);  // the write-back is not checked: the parser already vetted every value
@@ -113,10 +117,13 @@ bool CProgrammerPort::ConfigurePath(const std::string& path, const std::string& 
   return true;
 }
 
-void CProgrammerPort::ShowOpenError(const std::string& path, const std::string& reason) {
+void CProgrammerPort::ShowOpenError(const std::string& path, const std::string& reason,
+                                    const PortOpenProblem& problem) {
+  openProblem = problem;
+  openProblem.path = path;
   // The described first line stays as it is; the reason follows it.
-  if (reason.empty()) ShowError(0, "Cannot open %s.", path.c_str());
-  else ShowError(0, "Cannot open %s.\n%s", path.c_str(), reason.c_str());
+  if (reason.empty()) ShowError(0, Tr("Cannot open %s."), path.c_str());
+  else ShowError(0, Tr("Cannot open %s.\n%s"), path.c_str(), reason.c_str());
 }
 
 bool CProgrammerPort::IsConnected() const { return connected != 0; }
@@ -140,12 +147,12 @@ std::optional<std::chrono::steady_clock::time_point> CProgrammerPort::LastPowerD
 
 bool CProgrammerPort::Disconnect() {
   if (!connected) {
-    ShowError(0, "COM port has already been disconnected.");
+    ShowError(0, "%s", Tr("COM port has already been disconnected."));
     return false;
   }
   if (!device->IsOpen()) {
-    ShowError(0, "COM port has already been closed.");
-    ShowError(0, "Can not close COM port.");
+    ShowError(0, "%s", Tr("COM port has already been closed."));
+    ShowError(0, "%s", Tr("Can not close COM port."));
     return false;
   }
   device->Close();
@@ -289,7 +296,7 @@ int CProgrammerPort::ShowError(unsigned style, const char* format, ...) {
   if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, args);
   va_end(args);
   TruncateUtf8(text, kMessageLimit);
-  return static_cast<int>(ownerWindow->ShowMessage(text, "Error", MessageIcon::Error, MessageButtons::Ok));
+  return static_cast<int>(ownerWindow->ShowMessage(text, Tr("Error"), MessageIcon::Error, MessageButtons::Ok));
 }
 
 void CProgrammerPort::PostLogText(std::string_view text) {

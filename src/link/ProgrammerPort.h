@@ -18,6 +18,7 @@
 #include "link/MessageSink.h"
 #include "link/SerialDevice.h"
 #include "link/TrafficLog.h"
+#include "messages/Messages.h"
 
 namespace vorel {
 
@@ -33,7 +34,10 @@ enum class LinkFailure {
   Stopped,          // the operation was asked to stop (operations only)
 };
 
-inline constexpr const char* kUnexpectedInputText = "unexpected bytes from the programmer";
+// The first line of the link's box for a port that cannot be opened, with the path.
+inline constexpr const char* kCannotOpenFormat = TrNoop("Cannot open %s.");
+// Said by the front ends (through Tr) when an operation failed on such bytes.
+inline constexpr const char* kUnexpectedInputText = TrNoop("プログラマーから予期しないバイトが届きました");
 
 class CProgrammerPort {
  public:
@@ -57,6 +61,8 @@ class CProgrammerPort {
   void OpenPath(const std::string& path, const std::string& modeText);
   bool Configure(const std::string& definition);
   bool IsConnected() const;
+  // Why the last Open or OpenPath could not open its port, with the path it tried.
+  const PortOpenProblem& OpenProblem() const { return openProblem; }
   // Closes the port; false with a box when it is not connected or the handle is gone.
   bool Disconnect();
   // The silent close at exit: error boxes are off from here on; the connected flag is left alone.
@@ -69,6 +75,7 @@ class CProgrammerPort {
   void FlushInput();
   void SetLogWindow(ITrafficLog* logWindow);
   void SetOwnerWindow(IMessageSink* ownerWindow);
+  IMessageSink* OwnerWindow() const { return ownerWindow; }
   // printf-style; at most 255 characters. 0 when error boxes are off.
   int ShowError(unsigned style, const char* format, ...) __attribute__((format(printf, 3, 4)));
   void PostLogText(std::string_view text);
@@ -168,7 +175,8 @@ class CProgrammerPort {
   // Opens `path`, applies `modeText` and purges both queues; shows the link's messages.
   bool ConfigurePath(const std::string& path, const std::string& modeText);
   // "Cannot open PATH." and, on a line of its own, why, when that is known.
-  void ShowOpenError(const std::string& path, const std::string& reason);
+  // Also records the problem for OpenProblem.
+  void ShowOpenError(const std::string& path, const std::string& reason, const PortOpenProblem& problem);
 
   // Framing shared by every command: the command byte and its 0xA5, data groups, reply bytes.
   bool Command(std::uint8_t command);
@@ -196,6 +204,7 @@ class CProgrammerPort {
   std::function<std::string(std::string_view)> resolvePath;
   // Why the default resolver refuses a name (a simulator's link whose simulator is gone).
   std::string refusedPort;
+  PortOpenProblem openProblem;
 
   bool guarded = false;
   const std::atomic<bool>* stopFlag = nullptr;

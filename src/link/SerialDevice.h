@@ -27,6 +27,26 @@ inline constexpr int kSerialBaudRates[] = {110, 300, 600, 1200, 2400, 4800, 9600
 // False for an unknown key or value; `mode` is then unchanged.
 bool ParseSerialMode(std::string_view text, SerialMode& mode);
 
+// Why an Open failed, for a front end to say in its own words.
+enum class PortProblem {
+  Unknown,       // nothing more is known
+  Missing,       // nothing at the path
+  NoDevice,      // a device node without the hardware behind it
+  NotATerminal,  // something that is no serial port
+  InUse,         // another program holds it (holderPid and holderName when its lock is known)
+  LeftExclusive, // its exclusive flag is set and no program holds its lock: one that was killed left it
+  NotPermitted,  // the user may not read and write it (group: who may)
+  StaleLink,     // the simulator that made the COMn link is no longer running
+};
+
+struct PortOpenProblem {
+  PortProblem problem = PortProblem::Unknown;
+  std::string path{};
+  std::string holderPid{};
+  std::string holderName{};
+  std::string group{};
+};
+
 class ISerialDevice {
  public:
   virtual ~ISerialDevice() = default;
@@ -36,6 +56,8 @@ class ISerialDevice {
   // Why the last Open failed, as a sentence for the user (the port is in use, and by whom;
   // permission is missing, and how to get it); empty when there is nothing to add.
   virtual std::string OpenFailure() const { return {}; }
+  // The same as data; the path is left to the caller.
+  virtual PortOpenProblem OpenProblem() const { return {}; }
   virtual bool IsOpen() const = 0;
   // Raw mode with the given line settings. False if the device refuses them.
   virtual bool Configure(const SerialMode& mode) = 0;

@@ -42,11 +42,24 @@ bool ConnectPort(CProgrammerPort& port, int portNumber, IMessageSink& messages);
 // The same for a device path given directly; the not-found box names the path.
 bool ConnectPath(CProgrammerPort& port, const std::string& path, IMessageSink& messages);
 
-// Asks for a port and tries it until a programmer answers (true) or the user cancels (false).
-// `portNumber` is the preselection on entry and the last choice on return.
+// The window's attempt on COMn: as ConnectPort, but a port that cannot be opened gets the box of
+// PortOpenFailureText instead of the link's own.
+bool ConnectPortExplained(CProgrammerPort& port, int portNumber, IMessageSink& messages);
+// The link's first line ("Cannot open /dev/ttyS4."), then, in Japanese, the port and the path that
+// were tried and why they could not be opened.
+std::string PortOpenFailureText(int portNumber, const PortOpenProblem& problem);
+
+// Asks for a port and tries it (ConnectPortExplained) until a programmer answers (true) or the
+// user cancels (false). `portNumber` is the preselection on entry and the last choice on return.
 bool RunStartup(CProgrammerPort& port, IPortChooser& chooser, IMessageSink& messages, int& portNumber);
 // The same from COM5.
 bool RunStartup(CProgrammerPort& port, IPortChooser& chooser, IMessageSink& messages);
+
+// A programmer that stopped answering: COMn opened again and checked, without any box. True
+// when a programmer answers there.
+bool RetryPort(CProgrammerPort& port, int portNumber);
+// "COM5のZentrixが応答しません。" and what the user can do.
+std::string LostProgrammerText(int portNumber);
 
 // At exit: Disconnect if connected, then the silent Close.
 void ShutdownPort(CProgrammerPort& port);

@@ -1,5 +1,7 @@
 #include "operations/MemoryOperation.h"
 
+#include "messages/Messages.h"
+
 namespace vorel {
 
 namespace {
@@ -65,7 +67,7 @@ OperationResult CMemoryOperation::Read(const AreaSet& areas, MemoryImage& image)
     Add(result, area, ok ? AreaOutcome::Done : AreaOutcome::Failed);
     if (!ok) {
       result.status = OperationStatus::Failed;
-      Report(result, kReadFailedText, MessageIcon::Warning);
+      Report(result, Tr(kReadFailedText), MessageIcon::Warning);
       return result;
     }
   }
@@ -76,10 +78,10 @@ OperationResult CMemoryOperation::Read(const AreaSet& areas, MemoryImage& image)
 OperationResult CMemoryOperation::Erase() {
   OperationResult result;
   if (device.Erase()) {
-    Report(result, kEraseDoneText, MessageIcon::Information);
+    Report(result, Tr(kEraseDoneText), MessageIcon::Information);
   } else {
     result.status = OperationStatus::Failed;
-    Report(result, kEraseFailedText, MessageIcon::Warning);
+    Report(result, Tr(kEraseFailedText), MessageIcon::Warning);
   }
   return result;
 }
@@ -111,7 +113,7 @@ OperationResult CMemoryOperation::Write(MemoryImage& image, const WriteRequest& 
   const AreaSet& areas = request.areas;
   if (!areas.Any()) {
     result.status = OperationStatus::Refused;
-    Report(result, kNothingToWriteText, MessageIcon::Warning);
+    Report(result, Tr(kNothingToWriteText), MessageIcon::Warning);
     return result;
   }
   // The device-ID check, the erase, the program and data writes and their compares in one
@@ -121,7 +123,7 @@ OperationResult CMemoryOperation::Write(MemoryImage& image, const WriteRequest& 
   if (request.eraseFirst) {
     if (!device.Erase()) {
       result.status = OperationStatus::Failed;
-      Report(result, kEraseFailedText, MessageIcon::Warning);
+      Report(result, Tr(kEraseFailedText), MessageIcon::Warning);
       return result;
     }
     // Nothing reaches the chip between this erase and the writes below.
@@ -185,7 +187,7 @@ OperationResult CMemoryOperation::Write(MemoryImage& image, const WriteRequest& 
   Report(result, report.Text(), MessageIcon::Information);
   if (request.verify) {
     if (areas.config && !CompareAreas(image, {false, true, false}, result)) return fail(result.status);
-    Report(result, kCompareMatchText, MessageIcon::Information);
+    Report(result, Tr(kCompareMatchText), MessageIcon::Information);
   }
   device.SetErasedFirst(false);
   return result;
@@ -195,10 +197,10 @@ OperationResult CMemoryOperation::Compare(const MemoryImage& image, const AreaSe
   OperationResult result;
   if (!areas.Any()) {
     result.status = OperationStatus::Refused;
-    Report(result, kNothingToCompareText, MessageIcon::Warning);
+    Report(result, Tr(kNothingToCompareText), MessageIcon::Warning);
     return result;
   }
-  if (CompareAreas(image, areas, result)) Report(result, kCompareMatchText, MessageIcon::Information);
+  if (CompareAreas(image, areas, result)) Report(result, Tr(kCompareMatchText), MessageIcon::Information);
   return result;
 }
 

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "messages/Messages.h"
 #include "sim/ChipState.h"
 
 namespace zentrix {
@@ -17,7 +18,7 @@ bool LoadBusParts(I2cEeprom* i2c, SpiEeprom* spi, const nlohmann::json& state, s
   if (!state.is_object() || !state.contains("bus")) return true;
   const nlohmann::json& bus = state["bus"];
   if (!bus.is_object()) {
-    error = "\"bus\" must be an object";
+    error = vorel::Tr("\"bus\" はオブジェクトでなければなりません");
     return false;
   }
   if (i2c && bus.contains("i2cEeprom") && !i2c->Load(bus["i2cEeprom"], error)) return false;
@@ -32,7 +33,7 @@ bool LoadBusPartsFile(I2cEeprom* i2c, SpiEeprom* spi, const std::string& path, s
   if (missing) return true;
   const nlohmann::json state = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (state.is_discarded()) {
-    error = path + " is not valid JSON";
+    error = vorel::TrFormat("%s は正しい JSON ではありません", path.c_str());
     return false;
   }
   if (!LoadBusParts(i2c, spi, state, error)) {

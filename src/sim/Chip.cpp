@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "messages/Messages.h"
+
 namespace zentrix {
 
 // Defaults: what a chip that does not answer these lines would do.
@@ -14,7 +16,7 @@ bool Chip::SetStuckBits(std::uint32_t, std::uint32_t) { return false; }
 void Chip::SaveExtra(nlohmann::json&) const {}
 bool Chip::LoadExtra(const nlohmann::json& extra, std::string& error) {
   if (extra.is_object() && extra.empty()) return true;
-  error = "extra must be an empty object for this chip";
+  error = vorel::Tr("このチップの extra は空のオブジェクトでなければなりません");
   return false;
 }
 

@@ -4,6 +4,8 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
+#include "messages/Messages.h"
+
 namespace zentrix {
 namespace {
 
@@ -29,33 +31,33 @@ void SaveState(const Chip& chip, Json& state) {
 
 bool LoadState(Chip& chip, const Json& state, std::string& error) {
   if (!state.is_object()) {
-    error = "the state is not a JSON object";
+    error = vorel::Tr("状態が JSON のオブジェクトではありません");
     return false;
   }
   if (!state.contains("device")) {
-    error = "\"device\" is missing";
+    error = vorel::Tr("\"device\" がありません");
     return false;
   }
   if (!state["device"].is_string()) {
-    error = "\"device\" is not a string";
+    error = vorel::Tr("\"device\" が文字列ではありません");
     return false;
   }
   if (state["device"].get<std::string>() != chip.Name()) {
-    error = "the state is of a " + state["device"].get<std::string>() + ", not of a " + std::string(chip.Name());
+    error = vorel::TrFormat("状態は %s のもので、%s のものではありません", state["device"].get<std::string>().c_str(),
+                            std::string(chip.Name()).c_str());
     return false;
   }
   for (auto [area, key] : kAreas) {
     const std::size_t size = chip.Size(area);
     if (!state.contains(key) || !state[key].is_array() || state[key].size() != size) {
-      error = std::string("\"") + key + "\" must be an array of " + std::to_string(size) + " integers";
+      error = vorel::TrFormat("\"%s\" は %zu 個の整数の配列でなければなりません", key, size);
       return false;
     }
     const std::uint32_t maximum = chip.Blank(area);
     for (std::size_t i = 0; i < size; ++i) {
       const Json& cell = state[key][i];
       if (!cell.is_number_integer() || cell.get<std::int64_t>() < 0 || cell.get<std::int64_t>() > maximum) {
-        error = std::string("\"") + key + "\"[" + std::to_string(i) + "] must be an integer from 0 to " +
-                std::to_string(maximum);
+        error = vorel::TrFormat("\"%s\"[%zu] は 0 から %u までの整数でなければなりません", key, i, maximum);
         return false;
       }
     }
@@ -105,7 +107,7 @@ bool LoadStateFile(Chip& chip, const std::string& path, bool& missing, std::stri
   if (missing) return true;
   const Json state = Json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (state.is_discarded()) {
-    error = path + " is not valid JSON";
+    error = vorel::TrFormat("%s は正しい JSON ではありません", path.c_str());
     return false;
   }
   if (!LoadState(chip, state, error)) {

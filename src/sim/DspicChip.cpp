@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "messages/Messages.h"
+
 namespace zentrix {
 namespace {
 
@@ -95,24 +97,24 @@ void DspicChip::SaveExtra(nlohmann::json& extra) const {
 
 bool DspicChip::LoadExtra(const nlohmann::json& extra, std::string& error) {
   if (!extra.is_object()) {
-    error = "extra must be an object";
+    error = vorel::Tr("extra はオブジェクトでなければなりません");
     return false;
   }
   for (const auto& [key, value] : extra.items()) {
     if (key != "deviceId" && key != "revision") {
-      error = "extra." + key + " is not something this chip holds";
+      error = vorel::TrFormat("extra.%s はこのチップにはありません", key.c_str());
       return false;
     }
   }
   if (extra.contains("deviceId") &&
       (!extra["deviceId"].is_number_unsigned() || extra["deviceId"].get<std::uint64_t>() != row.deviceId)) {
-    error = "extra.deviceId is the read-only device ID " + std::to_string(row.deviceId);
+    error = vorel::TrFormat("extra.deviceId は読み出し専用のデバイス ID %u です", unsigned{row.deviceId});
     return false;
   }
   if (!extra.contains("revision")) return true;
   const nlohmann::json& revision = extra["revision"];
   if (!revision.is_number_integer() || revision.get<std::int64_t>() < 0 || revision.get<std::int64_t>() > 0xFFFF) {
-    error = "extra.revision must be an integer from 0 to 65535";
+    error = vorel::Tr("extra.revision は 0 から 65535 までの整数でなければなりません");
     return false;
   }
   devRev = revision.get<std::uint16_t>();

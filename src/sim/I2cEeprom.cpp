@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "messages/Messages.h"
+
 namespace zentrix {
 
 I2cEeprom::I2cEeprom() { cells.fill(0xFF); }
@@ -59,12 +61,12 @@ void I2cEeprom::Save(nlohmann::json& out) const { out = cells; }
 
 bool I2cEeprom::Load(const nlohmann::json& in, std::string& error) {
   if (!in.is_array() || in.size() != kBytes) {
-    error = "the I2C EEPROM must be an array of 256 integers";
+    error = vorel::Tr("I2C EEPROM は 256 個の整数の配列でなければなりません");
     return false;
   }
   for (std::size_t i = 0; i < kBytes; ++i) {
     if (!in[i].is_number_unsigned() || in[i].get<std::uint64_t>() > 0xFF) {
-      error = "I2C EEPROM byte " + std::to_string(i) + " must be an integer from 0 to 255";
+      error = vorel::TrFormat("I2C EEPROM のバイト %zu は 0 から 255 までの整数でなければなりません", i);
       return false;
     }
   }

@@ -3,6 +3,8 @@
 #include <gputils/ConfigDefaults.h>
 #include <nlohmann/json.hpp>
 
+#include "messages/Messages.h"
+
 namespace zentrix {
 namespace {
 
@@ -11,11 +13,11 @@ using Json = nlohmann::json;
 bool CheckFlag(const Json& extra, const char* key, bool actual, std::string& error) {
   if (!extra.contains(key)) return true;
   if (!extra[key].is_boolean()) {
-    error = std::string("extra.") + key + " must be true or false";
+    error = vorel::TrFormat("extra.%s は true か false でなければなりません", key);
     return false;
   }
   if (extra[key].get<bool>() != actual) {
-    error = std::string("extra.") + key + " contradicts the configuration word";
+    error = vorel::TrFormat("extra.%s がコンフィグレーションワードと矛盾します", key);
     return false;
   }
   return true;
@@ -23,14 +25,14 @@ bool CheckFlag(const Json& extra, const char* key, bool actual, std::string& err
 
 bool CheckKeys(const Json& extra, std::initializer_list<const char*> known, std::string& error) {
   if (!extra.is_object()) {
-    error = "extra must be an object";
+    error = vorel::Tr("extra はオブジェクトでなければなりません");
     return false;
   }
   for (const auto& [key, value] : extra.items()) {
     bool found = false;
     for (const char* k : known) found = found || key == k;
     if (!found) {
-      error = "extra." + key + " is not something this chip holds";
+      error = vorel::TrFormat("extra.%s はこのチップにはありません", key.c_str());
       return false;
     }
   }
@@ -40,7 +42,7 @@ bool CheckKeys(const Json& extra, std::initializer_list<const char*> known, std:
 bool ReadWord(const Json& value, std::uint16_t mask, const std::string& what, std::uint16_t& out,
               std::string& error) {
   if (!value.is_number_integer() || value.get<std::int64_t>() < 0 || value.get<std::int64_t>() > mask) {
-    error = what + " must be an integer from 0 to " + std::to_string(mask);
+    error = vorel::TrFormat("%s は 0 から %u までの整数でなければなりません", what.c_str(), unsigned{mask});
     return false;
   }
   out = static_cast<std::uint16_t>(value.get<std::uint64_t>());
@@ -190,9 +192,13 @@ bool IcspChip::SetRevision(std::uint32_t revision) {
 // The read-only word at 0x2006 may hold any revision of this chip's ID, nothing else.
 bool IcspChip::CheckDeviceId(std::string& error) const {
   if (config.size() > 6 && (config[6] & ~RevisionMask()) != row.deviceId) {
-    error = "config[6] is the read-only device ID " + std::to_string(row.deviceId) +
-            (row.deviceId != 0 ? " with any revision in bits " + std::to_string(row.revisionBits - 1) + ":0" : "") +
-            ", not " + std::to_string(config[6]);
+    error = row.deviceId != 0
+                ? vorel::TrFormat(
+                      "config[6] は読み出し専用のデバイス ID %u (ビット %d:0 のリビジョンは任意) で、%u では"
+                      "ありません",
+                      unsigned{row.deviceId}, row.revisionBits - 1, unsigned{config[6]})
+                : vorel::TrFormat("config[6] は読み出し専用のデバイス ID %u で、%u ではありません",
+                                  unsigned{row.deviceId}, unsigned{config[6]});
     return false;
   }
   return true;
@@ -505,7 +511,7 @@ bool BaselineChip::LoadExtra(const Json& extra, std::string& error) {
   const bool hasBackup = row.calibration.backupOscCalAddress != 0;
   if (!CheckKeys(extra, {"codeProtected", "dataProtected", "userIds", "backupOscCal"}, error)) return false;
   if (!extra.contains("userIds") || !extra["userIds"].is_array() || extra["userIds"].size() != userIds.size()) {
-    error = "extra.userIds must list the 4 user IDs";
+    error = vorel::Tr("extra.userIds には 4 つのユーザー ID を並べます");
     return false;
   }
   for (std::size_t i = 0; i < userIds.size(); ++i) {
@@ -513,7 +519,8 @@ bool BaselineChip::LoadExtra(const Json& extra, std::string& error) {
       return false;
   }
   if (hasBackup != extra.contains("backupOscCal")) {
-    error = hasBackup ? "extra.backupOscCal is missing" : "extra.backupOscCal: this chip has no backup OSCCAL";
+    error = hasBackup ? vorel::Tr("extra.backupOscCal がありません")
+                      : vorel::Tr("extra.backupOscCal: このチップにはバックアップの OSCCAL がありません");
     return false;
   }
   if (hasBackup && !ReadWord(extra["backupOscCal"], WordMask(), "extra.backupOscCal", backupOscCal, error))

@@ -4,6 +4,8 @@
 #include <gputils/ConfigDefaults.h>
 #include <nlohmann/json.hpp>
 
+#include "messages/Messages.h"
+
 namespace zentrix {
 namespace {
 
@@ -117,12 +119,12 @@ bool Pic18Chip::SetRevision(std::uint32_t revision) {
 
 bool Pic18Chip::LoadExtra(const Json& extra, std::string& error) {
   if (!extra.is_object()) {
-    error = "extra must be an object";
+    error = vorel::Tr("extra はオブジェクトでなければなりません");
     return false;
   }
   for (const auto& [key, value] : extra.items()) {
     if (key != "idLocations" && key != "deviceId") {
-      error = "extra." + key + " is not something this chip holds";
+      error = vorel::TrFormat("extra.%s はこのチップにはありません", key.c_str());
       return false;
     }
   }
@@ -130,8 +132,8 @@ bool Pic18Chip::LoadExtra(const Json& extra, std::string& error) {
     const Json& id = extra["deviceId"];
     if (!id.is_number_integer() || id.get<std::int64_t>() < 0 || id.get<std::int64_t>() > 0xFFFF ||
         (id.get<std::int64_t>() & ~std::int64_t{kPic18RevisionMask}) != row.deviceId) {
-      error = "extra.deviceId is the read-only device ID " + std::to_string(row.deviceId) +
-              " with any revision in bits 4:0";
+      error = vorel::TrFormat("extra.deviceId は読み出し専用のデバイス ID %u です (ビット 4:0 のリビジョンは任意)",
+                              unsigned{row.deviceId});
       return false;
     }
     idWord = id.get<std::uint16_t>();
@@ -139,12 +141,12 @@ bool Pic18Chip::LoadExtra(const Json& extra, std::string& error) {
   if (!extra.contains("idLocations")) return true;
   const Json& ids = extra["idLocations"];
   if (!ids.is_array() || ids.size() != idLocations.size()) {
-    error = "extra.idLocations must list the 8 ID bytes";
+    error = vorel::Tr("extra.idLocations には ID の 8 バイトを並べます");
     return false;
   }
   for (std::size_t i = 0; i < idLocations.size(); ++i) {
     if (!ids[i].is_number_unsigned() || ids[i].get<std::uint64_t>() > 0xFF) {
-      error = "extra.idLocations[" + std::to_string(i) + "] must be an integer from 0 to 255";
+      error = vorel::TrFormat("extra.idLocations[%zu] は 0 から 255 までの整数でなければなりません", i);
       return false;
     }
     idLocations[i] = ids[i].get<std::uint8_t>();

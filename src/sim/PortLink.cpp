@@ -13,6 +13,8 @@
 #include <system_error>
 #include <thread>
 
+#include "messages/Messages.h"
+
 namespace zentrix {
 namespace {
 
@@ -26,7 +28,8 @@ bool CreateParent(const std::string& path, std::string& error) {
   const std::filesystem::path parent = std::filesystem::path(path).parent_path();
   std::error_code ec;
   if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-  if (ec) error = "cannot create the folder " + parent.string() + ": " + ec.message();
+  if (ec)
+    error = vorel::TrFormat("フォルダー %s を作れません: %s", parent.c_str(), vorel::ErrorText(ec.value()).c_str());
   return !ec;
 }
 
@@ -62,7 +65,7 @@ bool PortLinkLock::Acquire(const std::string& link, std::string& error) {
       std::string temporary = lockPath + ".XXXXXX";
       opened = ::mkostemp(temporary.data(), O_CLOEXEC);
       if (opened < 0) {
-        error = "cannot create " + lockPath + ": " + std::strerror(errno);
+        error = vorel::TrFormat("%s を作れません: %s", lockPath.c_str(), vorel::ErrorText(errno).c_str());
         return false;
       }
       // Readable by all: a host of another user looks at it to tell a stale link.
@@ -75,7 +78,7 @@ bool PortLinkLock::Acquire(const std::string& link, std::string& error) {
       }
       created = true;
     } else if (opened < 0) {
-      error = "cannot open " + lockPath + ": " + std::strerror(errno);
+      error = vorel::TrFormat("%s を開けません: %s", lockPath.c_str(), vorel::ErrorText(errno).c_str());
       return false;
     } else if (::flock(opened, LOCK_EX | LOCK_NB) != 0) {
       // A host holds a shared lock for a moment while it looks; a simulator holds it for good.
@@ -85,8 +88,14 @@ bool PortLinkLock::Acquire(const std::string& link, std::string& error) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         continue;
       }
-      error = link + " is served by another zentrix-sim" + (holder.empty() ? "" : " (process " + holder + ")") +
-              "; stop it or choose another link with --link";
+      error = holder.empty()
+                  ? vorel::TrFormat(
+                        "%s はほかの zentrix-sim が使っています。それを止めるか、--link で別のリンクを選んでください",
+                        link.c_str())
+                  : vorel::TrFormat(
+                        "%s はほかの zentrix-sim (プロセス %s) が使っています。それを止めるか、--link で別のリンクを"
+                        "選んでください",
+                        link.c_str(), holder.c_str());
       return false;
     }
     if (!StillThere(opened, lockPath)) {
@@ -95,7 +104,7 @@ bool PortLinkLock::Acquire(const std::string& link, std::string& error) {
     }
     const std::string pid = std::to_string(::getpid()) + "\n";
     if (::ftruncate(opened, 0) != 0 || ::pwrite(opened, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size())) {
-      error = "cannot write " + lockPath + ": " + std::strerror(errno);
+      error = vorel::TrFormat("%s に書き込めません: %s", lockPath.c_str(), vorel::ErrorText(errno).c_str());
       ::close(opened);
       return false;
     }
@@ -104,7 +113,7 @@ bool PortLinkLock::Acquire(const std::string& link, std::string& error) {
     inherited = !created;
     return true;
   }
-  error = "cannot take the lock " + lockPath + ": it keeps changing";
+  error = vorel::TrFormat("ロック %s を取れません: 変わり続けています", lockPath.c_str());
   return false;
 }
 
@@ -130,12 +139,14 @@ bool CreatePortLink(const std::string& link, const std::string& target, std::str
   struct stat info{};
   if (::lstat(link.c_str(), &info) == 0) {
     if (!S_ISLNK(info.st_mode)) {
-      error = link + " exists and is not a symbolic link; not replacing it";
+      error = vorel::TrFormat("%s はシンボリックリンクではないので、置き換えません", link.c_str());
       return false;
     }
     struct stat targetInfo{};
     if (!replaceStale && ::stat(link.c_str(), &targetInfo) == 0) {
-      error = link + " already links to " + ReadLink(link) + ", which exists; remove the link or choose another with --link";
+      error = vorel::TrFormat(
+          "%s は既に %s へのリンクで、リンク先があります。リンクを消すか、--link で別のものを選んでください",
+          link.c_str(), ReadLink(link).c_str());
       return false;
     }
   }
@@ -144,11 +155,11 @@ bool CreatePortLink(const std::string& link, const std::string& target, std::str
   const std::string temporary = link + ".tmp." + std::to_string(::getpid());
   ::unlink(temporary.c_str());
   if (::symlink(target.c_str(), temporary.c_str()) != 0) {
-    error = "cannot create the link " + temporary + ": " + std::strerror(errno);
+    error = vorel::TrFormat("リンク %s を作れません: %s", temporary.c_str(), vorel::ErrorText(errno).c_str());
     return false;
   }
   if (::rename(temporary.c_str(), link.c_str()) != 0) {
-    error = "cannot create the link " + link + ": " + std::strerror(errno);
+    error = vorel::TrFormat("リンク %s を作れません: %s", link.c_str(), vorel::ErrorText(errno).c_str());
     ::unlink(temporary.c_str());
     return false;
   }

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <deque>
 
+#include "messages/Messages.h"
 #include "sim/ChipState.h"
 #include "sim/Packing.h"
 
@@ -54,8 +55,10 @@ bool ParseFault(std::string_view text, Faults& faults, std::string& error) {
     std::uint64_t mask = 0xFFFF;
     if (!ParseNumber(value.substr(0, colon), number) || number > 0xFFFF ||
         (colon != std::string_view::npos && (!ParseNumber(value.substr(colon + 1), mask) || mask == 0 || mask > 0xFFFF))) {
-      error = "stuck wants ADDRESS or ADDRESS:MASK (a program address and the bits stuck at one), not '" +
-              std::string(value) + "'";
+      error = vorel::TrFormat(
+          "stuck には ADDRESS か ADDRESS:MASK (プログラムのアドレスと 1 のままのビット) を指定します"
+          " ('%s' は使えません)",
+          std::string(value).c_str());
       return false;
     }
     faults.stuckCells.push_back({static_cast<std::uint32_t>(number), static_cast<std::uint32_t>(mask)});
@@ -66,11 +69,13 @@ bool ParseFault(std::string_view text, Faults& faults, std::string& error) {
                           : kind == "hangup" ? &faults.hangUpAfterHostByte
                                              : nullptr;
   if (!target) {
-    error = "unknown fault '" + std::string(kind) + "'; the faults are silence=N, nak=N, hangup=N, stuck=ADDRESS[:MASK]";
+    error = vorel::TrFormat("障害 '%s' はありません。障害は silence=N、nak=N、hangup=N、stuck=ADDRESS[:MASK] です",
+                            std::string(kind).c_str());
     return false;
   }
   if (!ParseNumber(value, number) || number == 0) {
-    error = std::string(kind) + " wants a count from 1, not '" + std::string(value) + "'";
+    error = vorel::TrFormat("%s には 1 以上の数を指定します ('%s' は使えません)", std::string(kind).c_str(),
+                            std::string(value).c_str());
     return false;
   }
   *target = number;
@@ -90,6 +95,8 @@ struct Programmer::Impl {
   }
   void SetFaults(const Faults& faults) {
     options.faults = faults;
+    // Without a silence fault a silenced programmer answers again, as one plugged back in.
+    if (faults.silenceAfterHostByte == 0 || stats.hostBytes + 1 < faults.silenceAfterHostByte) silent = false;
     ApplyStuckCells();
   }
   void ApplyStuckCells() {

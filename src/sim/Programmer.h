@@ -109,7 +109,8 @@ class Programmer {
   const Chip& Target() const;
   const TrafficStats& Stats() const;
   const Faults& ActiveFaults() const;
-  // Replaces the faults; counts stay those since the programmer started.
+  // Replaces the faults; counts stay those since the programmer started. A programmer that an
+  // earlier silence fault silenced answers again unless the new faults silence it.
   void SetFaults(const Faults& faults);
 
   // The chip's state file (ChipState.h); false with a message on failure.

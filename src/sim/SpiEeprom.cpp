@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "messages/Messages.h"
+
 namespace zentrix {
 
 SpiEeprom::SpiEeprom() { cells.fill(0xFF); }
@@ -105,12 +107,12 @@ void SpiEeprom::Save(nlohmann::json& out) const { out = cells; }
 
 bool SpiEeprom::Load(const nlohmann::json& in, std::string& error) {
   if (!in.is_array() || in.size() != kBytes) {
-    error = "the SPI EEPROM must be an array of 128 integers";
+    error = vorel::Tr("SPI EEPROM は 128 個の整数の配列でなければなりません");
     return false;
   }
   for (std::size_t i = 0; i < kBytes; ++i) {
     if (!in[i].is_number_unsigned() || in[i].get<std::uint64_t>() > 0xFF) {
-      error = "SPI EEPROM byte " + std::to_string(i) + " must be an integer from 0 to 255";
+      error = vorel::TrFormat("SPI EEPROM のバイト %zu は 0 から 255 までの整数でなければなりません", i);
       return false;
     }
   }

@@ -10,17 +10,27 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "messages/Messages.h"
+
 namespace zentrix {
 namespace {
 
 constexpr int kMaxLinkHops = 40;  // as the kernel's limit
 
-std::string Reason(int code) { return std::strerror(code); }
+std::string Reason(int code) { return vorel::ErrorText(code); }
+
+std::string CannotWrite(const std::string& path, const std::string& reason) {
+  return vorel::TrFormat("%s に書き込めません: %s", path.c_str(), reason.c_str());
+}
 
 std::string NotRegular(mode_t mode) {
-  const char* kind = S_ISDIR(mode) ? "a directory" : S_ISFIFO(mode) ? "a FIFO" : S_ISCHR(mode) ? "a character device"
-                     : S_ISBLK(mode) ? "a block device" : S_ISSOCK(mode) ? "a socket" : "a special file";
-  return std::string(kind) + ", not a regular file";
+  using vorel::Tr;
+  if (S_ISDIR(mode)) return Tr("ディレクトリで、通常のファイルではありません");
+  if (S_ISFIFO(mode)) return Tr("FIFO で、通常のファイルではありません");
+  if (S_ISCHR(mode)) return Tr("キャラクターデバイスで、通常のファイルではありません");
+  if (S_ISBLK(mode)) return Tr("ブロックデバイスで、通常のファイルではありません");
+  if (S_ISSOCK(mode)) return Tr("ソケットで、通常のファイルではありません");
+  return Tr("特殊ファイルで、通常のファイルではありません");
 }
 
 struct Descriptor {
@@ -62,7 +72,7 @@ bool Resolve(const std::string& path, std::string& target, bool& replace, std::s
     struct stat status {};
     if (::lstat(target.c_str(), &status) != 0) {
       replace = errno == ENOENT;
-      if (!replace) error = "cannot write " + path + ": " + Reason(errno);
+      if (!replace) error = CannotWrite(path, Reason(errno));
       return replace;
     }
     if (!S_ISLNK(status.st_mode)) {
@@ -73,7 +83,7 @@ bool Resolve(const std::string& path, std::string& target, bool& replace, std::s
     char next[PATH_MAX];
     const ssize_t length = ::readlink(target.c_str(), next, sizeof next - 1);
     if (!::realpath(FolderOf(target).c_str(), folder) || length < 0) {
-      error = "cannot write " + path + ": " + Reason(errno);
+      error = CannotWrite(path, Reason(errno));
       return false;
     }
     next[length] = '\0';
@@ -84,7 +94,7 @@ bool Resolve(const std::string& path, std::string& target, bool& replace, std::s
     }
     target = next[0] == '/' ? std::string(next) : canonical + "/" + next;
   }
-  error = "cannot write " + path + ": " + Reason(ELOOP);
+  error = CannotWrite(path, Reason(ELOOP));
   return false;
 }
 
@@ -93,12 +103,12 @@ bool WriteInto(const std::string& path, const std::string& target, const std::st
   // for appending keeps what it held.
   Descriptor out(::open(target.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (out.fd < 0) {
-    error = "cannot write " + path + ": " + (errno == ENXIO ? "no process reads from it" : Reason(errno));
+    error = CannotWrite(path, errno == ENXIO ? vorel::Tr("読み出すプロセスがありません") : Reason(errno));
     return false;
   }
   const int flags = ::fcntl(out.fd, F_GETFL);
   if (flags < 0 || ::fcntl(out.fd, F_SETFL, flags & ~O_NONBLOCK) != 0 || !WriteAll(out.fd, text) || !out.Close()) {
-    error = "cannot write " + path + ": " + Reason(errno);
+    error = CannotWrite(path, Reason(errno));
     return false;
   }
   return true;
@@ -116,7 +126,7 @@ bool Replace(const std::string& path, const std::string& target, const std::stri
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) {
-    error = "cannot create a file next to " + path + ": " + Reason(errno);
+    error = vorel::TrFormat("%s の隣にファイルを作れません: %s", path.c_str(), Reason(errno).c_str());
     return false;
   }
   Descriptor out(fd);
@@ -129,9 +139,9 @@ bool Replace(const std::string& path, const std::string& target, const std::stri
   bool written = WriteAll(out.fd, text) && ::fsync(out.fd) == 0;
   written = out.Close() && written;
   if (!written) {
-    error = "cannot write " + path + ": " + Reason(errno);
+    error = CannotWrite(path, Reason(errno));
   } else if (std::rename(temporary.c_str(), target.c_str()) != 0) {
-    error = "cannot replace " + path + ": " + Reason(errno);
+    error = vorel::TrFormat("%s を置き換えられません: %s", path.c_str(), Reason(errno).c_str());
     written = false;
   }
   if (!written) ::unlink(temporary.c_str());
@@ -145,7 +155,7 @@ bool ReadStateText(const std::string& path, std::string& text, bool& missing, st
   missing = false;
   const auto fail = [&](const std::string& reason) {
     text.clear();
-    error = "cannot read " + path + ": " + reason;
+    error = vorel::TrFormat("%s を読めません: %s", path.c_str(), reason.c_str());
     return false;
   };
   // Looked at before it is opened: opening a device can have effects of its own.
@@ -157,8 +167,8 @@ bool ReadStateText(const std::string& path, std::string& text, bool& missing, st
   if (!S_ISREG(status.st_mode)) return fail(NotRegular(status.st_mode));
   Descriptor in(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (in.fd < 0) return fail(Reason(errno));
-  if (::fstat(in.fd, &status) != 0 || !S_ISREG(status.st_mode)) return fail("not a regular file");
-  const std::string tooLarge = "larger than " + std::to_string(kMaxStateFileBytes >> 20) + " MiB";
+  if (::fstat(in.fd, &status) != 0 || !S_ISREG(status.st_mode)) return fail(vorel::Tr("通常のファイルではありません"));
+  const std::string tooLarge = vorel::TrFormat("%zu MiB を超えています", kMaxStateFileBytes >> 20);
   if (static_cast<std::size_t>(status.st_size) > kMaxStateFileBytes) return fail(tooLarge);
   char chunk[65536];
   for (;;) {

@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -25,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "messages/Messages.h"
 #include "sim/BusPartsState.h"
 #include "sim/ChipState.h"
 #include "sim/PortLink.h"
@@ -33,6 +33,9 @@
 namespace {
 
 using namespace zentrix;
+using vorel::ErrorText;
+using vorel::Tr;
+using vorel::TrFormat;
 
 constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
@@ -59,36 +62,40 @@ struct Arguments {
 };
 
 void PrintUsage(std::ostream& out) {
-  out << "usage: zentrix-sim --device NAME [--link PATH] [--state FILE] [--revision N] [--timing]\n"
-         "                   [--stats FILE] [--fault KIND=N]... [--version-reply B0,B1,B2,B3]\n"
-         "       zentrix-sim --list | --help\n"
-         "--link PATH: the symbolic link to create (default: COM5 in the ports folder)\n"
-         "--state FILE: the chip's contents and those of the bus EEPROMs, loaded at start if present,\n"
-         "              written at exit (keys below)\n"
-         "--revision N: the silicon revision the chip reports with its device ID (decimal or 0x-hex):\n"
-         "              the ID word's revision bits, 0-31 (0-15 on the PIC16F87xA, PIC16F818/819 and\n"
-         "              PIC16F91x), or the DEVREV word of a dsPIC30F, 0-0xFFFF. Default: what the state\n"
-         "              file holds, else 17 (9 on 4-bit revisions, DEVREV 0x1041). Kept in the state\n"
-         "              file. The 12-bit chips and the PIC16F84 have no device ID.\n"
-         "--timing: pace bytes at 38400 baud and waits in 100 us units\n"
-         "--stats FILE: byte and wait counts with the modelled wire time, and the host's pauses (the line\n"
-         "              quiet for 20 ms or more with no answer outstanding), written at exit\n"
-         "faults: silence=N (nothing sent from host byte N on), nak=N (acknowledge N sent as 0x00),\n"
-         "        hangup=N (line closed at host byte N), stuck=ADDRESS[:MASK] (program bits stuck at one)\n"
-         "state file (JSON):\n"
-         "  \"device\"   the chip's name; a file of another chip is refused\n"
-         "  \"program\"  program memory, one integer a word\n"
-         "  \"config\"   configuration memory: 14-bit chips from 0x2000 (0-3 user IDs, 6 the device ID\n"
-         "             word with the revision in its low bits, 7 the configuration word, then any\n"
-         "             calibration words); 12-bit chips the configuration word; PIC18F the bytes at\n"
-         "             0x300000-0x30000D; dsPIC30F the registers at 0xF80000-0xF8000C\n"
-         "  \"data\"     data EEPROM, one integer a byte\n"
-         "  \"extra\"    what else the chip holds: codeProtected, dataProtected (12/14-bit, must agree with\n"
-         "             the configuration word); userIds, backupOscCal (12-bit); idLocations and deviceId\n"
-         "             (PIC18F: DEVID2:DEVID1, the revision in bits 4:0); deviceId (DEVID) and revision\n"
-         "             (DEVREV) on the dsPIC30F\n"
-         "  \"bus\"      i2cEeprom, spiEeprom: the bytes of the EEPROMs on the I2C and SPI lines\n"
-         "  The device ID may carry any revision; the ID of another chip is refused.\n";
+  out << vorel::Tr(R"(使用法: zentrix-sim --device NAME [--link PATH] [--state FILE] [--revision N] [--timing]
+                    [--stats FILE] [--fault KIND=N]... [--version-reply B0,B1,B2,B3]
+        zentrix-sim --list | --help
+--link PATH: 作るシンボリックリンク (既定: ポートフォルダーの COM5)
+--state FILE: チップとバスの EEPROM の内容。起動時にあれば読み込み、終了時に書きます
+              (キーは下記)
+--revision N: チップがデバイス ID とともに返すシリコンのリビジョン (10進か 0x の16進):
+              ID ワードのリビジョンビットで 0-31 (PIC16F87xA、PIC16F818/819、PIC16F91x
+              では 0-15)、dsPIC30F では DEVREV ワードで 0-0xFFFF。既定は状態ファイルの
+              値、なければ 17 (4ビットのリビジョンでは 9、DEVREV は 0x1041)。状態ファイル
+              に保存します。12 ビットのチップと PIC16F84 にはデバイス ID がありません。
+--timing: バイトを 38400 ボーの速さで、待ち時間を 100 us 単位で進めます
+--stats FILE: バイト数と待ちの数、モデルでの通信時間、ホストの休止 (応答を送り終えたまま回線が
+              20 ms 以上静かだった時間)。終了時に書きます
+障害: silence=N (ホストのバイト N 以降は何も送らない)、nak=N (N 番目の応答を 0x00 で
+      送る)、hangup=N (ホストのバイト N で回線を切る)、stuck=ADDRESS[:MASK] (プログラム
+      メモリーのビットが 1 のまま)
+状態ファイル (JSON):
+  "device"   チップの名前。ほかのチップのファイルは受け付けません
+  "program"  プログラムメモリー。1ワードに整数1つ
+  "config"   コンフィグレーションメモリー: 14 ビットのチップは 0x2000 から (0-3 がユーザー
+             ID、6 が下位ビットにリビジョンを持つデバイス ID ワード、7 がコンフィグレー
+             ションワード、続いてキャリブレーションワード)。12 ビットのチップはコンフィグ
+             レーションワード。PIC18F は 0x300000-0x30000D のバイト。dsPIC30F は
+             0xF80000-0xF8000C のレジスター
+  "data"     データ EEPROM。1バイトに整数1つ
+  "extra"    チップが持つそのほかのもの: codeProtected、dataProtected (12/14 ビット。
+             コンフィグレーションワードと一致すること)、userIds、backupOscCal (12 ビット)、
+             idLocations と deviceId (PIC18F: DEVID2:DEVID1、リビジョンはビット 4:0)、
+             dsPIC30F では deviceId (DEVID) と revision (DEVREV)
+  "bus"      i2cEeprom、spiEeprom: I2C と SPI の線につながった EEPROM のバイト
+  デバイス ID のリビジョンは何でもかまいません。ほかのチップの ID は受け付けません。
+言語: ロケールが ja*、C、POSIX なら日本語、それ以外は英語。VOREL_LANG=ja|en で選べます。
+)");
 }
 
 // A number in decimal or 0x-hex; false if the text is not one.
@@ -121,7 +128,7 @@ bool ParseArguments(int argc, char** argv, Arguments& args, std::string& error) 
     const std::string option = argv[i];
     const auto value = [&](std::string& out) {
       if (i + 1 >= argc) {
-        error = option + " needs a value";
+        error = TrFormat("%s には値が必要です", option.c_str());
         return false;
       }
       out = argv[++i];
@@ -138,7 +145,7 @@ bool ParseArguments(int argc, char** argv, Arguments& args, std::string& error) 
       std::uint32_t revision = 0;
       if (!value(text)) return false;
       if (!ParseNumber(text, revision)) {
-        error = "--revision wants a number, not '" + text + "'";
+        error = TrFormat("--revision には数を指定します ('%s' は使えません)", text.c_str());
         return false;
       }
       args.revision = revision;
@@ -155,16 +162,16 @@ bool ParseArguments(int argc, char** argv, Arguments& args, std::string& error) 
     } else if (option == "--version-reply") {
       if (!value(text)) return false;
       if (!ParseVersion(text, args.version)) {
-        error = "--version-reply wants four bytes, e.g. 0x00,0x01,0x05,0x00";
+        error = Tr("--version-reply には 0x00,0x01,0x05,0x00 のように4バイトを指定します");
         return false;
       }
     } else {
-      error = "unknown option " + option;
+      error = TrFormat("オプション %s はありません", option.c_str());
       return false;
     }
   }
   if (!args.list && !args.help && args.device.empty()) {
-    error = "--device NAME is required";
+    error = Tr("--device NAME が必要です");
     return false;
   }
   return true;
@@ -177,12 +184,12 @@ class Terminal {
   bool Open(std::string& error) {
     master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
-      error = std::string("cannot open a pseudo-terminal: ") + std::strerror(errno);
+      error = TrFormat("疑似端末を開けません: %s", ErrorText(errno).c_str());
       return false;
     }
     const char* name = ::ptsname(master);
     if (!name) {
-      error = std::string("cannot name the pseudo-terminal: ") + std::strerror(errno);
+      error = TrFormat("疑似端末の名前がわかりません: %s", ErrorText(errno).c_str());
       return false;
     }
     slaveName = name;
@@ -191,14 +198,14 @@ class Terminal {
     slave = ::open(slaveName.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     termios mode{};
     if (slave < 0 || ::tcgetattr(slave, &mode) != 0) {
-      error = std::string("cannot open the pseudo-terminal's slave: ") + std::strerror(errno);
+      error = TrFormat("疑似端末のスレーブ側を開けません: %s", ErrorText(errno).c_str());
       return false;
     }
     ::cfmakeraw(&mode);
     ::cfsetispeed(&mode, B38400);
     ::cfsetospeed(&mode, B38400);
     if (::tcsetattr(slave, TCSANOW, &mode) != 0 || ::fcntl(master, F_SETFL, O_NONBLOCK) != 0) {
-      error = std::string("cannot set the pseudo-terminal raw: ") + std::strerror(errno);
+      error = TrFormat("疑似端末を raw モードにできません: %s", ErrorText(errno).c_str());
       return false;
     }
     return true;
@@ -248,13 +255,13 @@ bool Serve(Terminal& terminal, Programmer& programmer, const Clock& clock, std::
     const nfds_t count = terminal.master >= 0 ? 2 : 1;
     if (::ppoll(fds, count, wait, nullptr) < 0) {
       if (errno == EINTR) continue;
-      error = std::string("poll: ") + std::strerror(errno);
+      error = "poll: " + ErrorText(errno);
       return false;
     }
     if (fds[0].revents & POLLIN) return true;
     if (terminal.master < 0) continue;
     if (fds[1].revents & (POLLERR | POLLNVAL)) {
-      error = "the pseudo-terminal failed";
+      error = Tr("疑似端末が故障しました");
       return false;
     }
 
@@ -262,7 +269,7 @@ bool Serve(Terminal& terminal, Programmer& programmer, const Clock& clock, std::
       std::uint8_t buffer[512];
       const ssize_t n = ::read(terminal.master, buffer, sizeof buffer);
       if (n < 0 && errno != EAGAIN && errno != EINTR && errno != EIO) {
-        error = std::string("reading the pseudo-terminal: ") + std::strerror(errno);
+        error = TrFormat("疑似端末から読めません: %s", ErrorText(errno).c_str());
         return false;
       }
       for (ssize_t i = 0; i < n && !programmer.HungUp(); ++i) programmer.Receive(buffer[i]);
@@ -280,7 +287,7 @@ bool Serve(Terminal& terminal, Programmer& programmer, const Clock& clock, std::
     if (!outgoing.empty()) {
       const ssize_t n = ::write(terminal.master, outgoing.data(), outgoing.size());
       if (n < 0 && errno != EAGAIN && errno != EINTR && errno != EIO) {
-        error = std::string("writing the pseudo-terminal: ") + std::strerror(errno);
+        error = TrFormat("疑似端末に書き込めません: %s", ErrorText(errno).c_str());
         return false;
       }
       if (n > 0) outgoing.erase(outgoing.begin(), outgoing.begin() + n);
@@ -306,8 +313,9 @@ int Run(int argc, char** argv) {
   }
   std::unique_ptr<Chip> chip = CreateChip(args.device);
   if (!chip) {
-    std::cerr << "zentrix-sim: unknown device '" << args.device
-              << "'; 'zentrix-sim --list' shows the device names\n";
+    std::cerr << "zentrix-sim: "
+              << TrFormat("デバイス '%s' はありません。'zentrix-sim --list' でデバイス名を表示します\n",
+                          args.device.c_str());
     return kExitUsage;
   }
   // A serial EEPROM sits on each bus, for the developer console's bus tests.
@@ -322,10 +330,11 @@ int Run(int argc, char** argv) {
     }
   }
   if (args.revision && !chip->SetRevision(*args.revision)) {
-    std::cerr << "zentrix-sim: " << args.device << (chip->Revision() ? " has no revision " + std::to_string(*args.revision) +
-                                                                            " (too wide for its revision bits)"
-                                                                      : " has no device ID, so no revision")
-              << "\n";
+    std::cerr << "zentrix-sim: "
+              << (chip->Revision()
+                      ? TrFormat("%s にリビジョン %u はありません (リビジョンのビットに収まりません)\n",
+                                 args.device.c_str(), *args.revision)
+                      : TrFormat("%s にはデバイス ID がないので、リビジョンもありません\n", args.device.c_str()));
     return kExitUsage;
   }
 
@@ -345,7 +354,7 @@ int Run(int argc, char** argv) {
   programmer.AttachSpi(std::move(spi));
 
   if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-    std::cerr << "zentrix-sim: pipe: " << std::strerror(errno) << "\n";
+    std::cerr << "zentrix-sim: pipe: " << ErrorText(errno) << "\n";
     return kExitFailure;
   }
   struct sigaction action{};
@@ -366,7 +375,7 @@ int Run(int argc, char** argv) {
     std::cerr << "zentrix-sim: " << error << "\n";
     return kExitFailure;
   }
-  std::cout << "ready " << link << std::endl;
+  std::cout << "ready " << link << std::endl;  // the same word in every language: scripts wait for it
 
   const bool served = Serve(terminal, programmer, clock, error);
   RemovePortLink(link, terminal.slaveName);
@@ -395,9 +404,9 @@ int main(int argc, char** argv) {
   try {
     return Run(argc, argv);
   } catch (const std::exception& e) {
-    std::cerr << "zentrix-sim: unexpected error: " << e.what() << std::endl;
+    std::cerr << "zentrix-sim: " << TrFormat("予期しないエラー: %s", e.what()) << std::endl;
   } catch (...) {
-    std::cerr << "zentrix-sim: unexpected error" << std::endl;
+    std::cerr << "zentrix-sim: " << Tr("予期しないエラー") << std::endl;
   }
   return kExitFailure;
 }

@@ -7,6 +7,7 @@
 #include "device/DeviceCatalogue.h"
 #include "device/TargetDevice.h"
 #include "link/TextFormat.h"
+#include "messages/Messages.h"
 
 namespace vorel {
 
@@ -28,29 +29,34 @@ int DeviceToSelect(const DeviceIdentity& identity, int selectedIndex) {
   const std::vector<int>& owners = identity.devices;
   if (std::find(owners.begin(), owners.end(), selectedIndex) != owners.end()) return selectedIndex;
   for (const int index : owners)
-    if (IsOfferedInMenu(index) && CreateDevice(index, nullptr, nullptr, nullptr)) return index;
+    if (CreateDevice(index, nullptr, nullptr, nullptr)) return index;
   return -1;
 }
 
 std::string IdentifyReport(const DeviceIdentity& identity, int selected, MessageIcon& icon) {
   icon = MessageIcon::Warning;
-  const std::string notRecognised = "ソケットのデバイスを認識できませんでした。\n";
-  const std::string withoutId = DevicesWithoutId() + " はデバイスIDを持たないため認識できません。";
+  const std::string notRecognised = Tr("ソケットのデバイスを認識できませんでした。\n");
+  const std::string withoutId = TrFormat("%s はデバイスIDを持たないため認識できません。", DevicesWithoutId().c_str());
   switch (identity.outcome) {
     case IdentifyOutcome::Identified: {
-      std::string text = "デバイス : " + IdentityNames(identity) + "\nリビジョン : " + IdentityRevisionText(identity);
-      if (selected < 0) return text + "\nこのデバイスは選択できません。";
+      std::string text = TrFormat("デバイス : %s\nリビジョン : %s", IdentityNames(identity).c_str(),
+                                  IdentityRevisionText(identity).c_str());
+      if (selected < 0) return text + Tr("\nこのデバイスは選択できません。");
       icon = MessageIcon::Information;
-      if (identity.devices.size() > 1) text += "\n" + std::string(kDeviceCatalogue[selected].name) + " を選択しました。";
+      if (identity.devices.size() > 1)
+        text += TrFormat("\n%s を選択しました。", std::string(kDeviceCatalogue[selected].name).c_str());
       return text;
     }
-    case IdentifyOutcome::UnknownId:
-      return notRecognised + FormatText("デバイスID %04XH のデバイスはありません。", unsigned{identity.rawId});
+    case IdentifyOutcome::UnknownId: {
+      const std::string text = notRecognised + TrFormat("デバイスID %04XH のデバイスはありません。", unsigned{identity.rawId});
+      // A 12-bit chip reads as an unknown 14-bit ID: the devices without one are the likely answer.
+      return identity.family == Family::Pic16 ? text + "\n" + withoutId : text;
+    }
     case IdentifyOutcome::NoId:
     case IdentifyOutcome::NothingAnswered:
       break;
   }
-  return notRecognised + "デバイスIDを返すデバイスが応答しませんでした。\n" + withoutId;
+  return notRecognised + Tr("デバイスIDを返すデバイスが応答しませんでした。\n") + withoutId;
 }
 
 }  // namespace vorel

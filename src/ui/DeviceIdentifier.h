@@ -17,7 +17,7 @@ class CProgrammerPort;
 bool IdentifyOnWorker(CProgrammerPort& port, ISleeper& sleeper, IOperationWaiter& waiter, DeviceIdentity& identity);
 
 // The catalogue device to select for the identity: the selected one when it owns the ID
-// (several devices can share one), else the first owner the menu offers; -1 for none.
+// (several devices can share one), else the first owner this version can program; -1 for none.
 int DeviceToSelect(const DeviceIdentity& identity, int selectedIndex);
 
 // The box: the device (or devices) and the revision with the information icon, or why no

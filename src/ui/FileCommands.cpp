@@ -4,19 +4,22 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QKeySequence>
 #include <QMimeData>
+#include <QTreeView>
 #include <QUrl>
 
 #include "hexfile/HexFileWriter.h"
 #include "link/Startup.h"
+#include "messages/Messages.h"
 #include "ui/VorelView.h"
 
 namespace vorel {
 
 namespace {
 
-const char* const kHexFilter = "Hex Files (*.hex);;All Files (*.*)";
+const char* const kHexFilter = TrNoop("HEXファイル (*.hex);;すべてのファイル (*)");
 
 }  // namespace
 
@@ -25,27 +28,40 @@ CFileCommands::CFileCommands(CVorelView& view) : QObject(&view), view(view) {
     const std::unique_ptr<QFileDialog> dialog = BuildDialog(&this->view, mode, kind, start);
     return dialog->exec() == QDialog::Accepted ? dialog->selectedFiles().value(0) : QString();
   };
-  saveAction = new QAction(QString::fromUtf8("上書き保存(&W)"), this);
+  saveAction = new QAction(QString::fromUtf8(Tr("上書き保存(&W)")), this);
   saveAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
   connect(saveAction, &QAction::triggered, this, &CFileCommands::Save);
-  reloadAction = new QAction(QString::fromUtf8("再読み込み(&R)"), this);
+  reloadAction = new QAction(QString::fromUtf8(Tr("再読み込み(&R)")), this);
   reloadAction->setShortcut(QKeySequence(Qt::Key_F5));
   connect(reloadAction, &QAction::triggered, this, &CFileCommands::Reload);
   view.setAcceptDrops(true);
   view.installEventFilter(this);
   connect(&view, &CVorelView::deviceSelected, this, &CFileCommands::UpdateActions);
+  connect(&view, &CVorelView::deviceSelected, this, &CFileCommands::NewDocument);
   UpdateActions();
 }
 
 std::unique_ptr<QFileDialog> CFileCommands::BuildDialog(QWidget* parent, QFileDialog::AcceptMode mode,
                                                         HexFileKind kind, const QString& start) {
   const bool open = mode == QFileDialog::AcceptOpen;
-  const char* caption = !open ? "名前を付けて保存" : kind == HexFileKind::Data ? "データを開く" : "プログラムを開く";
-  auto dialog = std::make_unique<QFileDialog>(parent, QString::fromUtf8(caption), start, QString::fromUtf8(kHexFilter));
+  const char* caption = !open                       ? Tr("名前を付けて保存")
+                        : kind == HexFileKind::Data ? Tr("データを開く")
+                                                    : Tr("プログラムを開く");
+  auto dialog =
+      std::make_unique<QFileDialog>(parent, QString::fromUtf8(caption), start, QString::fromUtf8(Tr(kHexFilter)));
   dialog->setOption(QFileDialog::DontUseNativeDialog);
   dialog->setAcceptMode(mode);
   dialog->setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   dialog->setDefaultSuffix(QStringLiteral("hex"));
+  // Room for the name, size, type and date columns: the name takes what the others leave.
+  dialog->resize(dialog->sizeHint().expandedTo(QSize(dialog->fontMetrics().averageCharWidth() * 100,
+                                                     dialog->fontMetrics().height() * 28)));
+  if (auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+    QHeaderView* header = details->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+  }
   return dialog;
 }
 
@@ -112,11 +128,29 @@ bool CFileCommands::Open(const QString& path, HexFileKind kind) {
 
 void CFileCommands::Save() {
   if (!view.Device()) return;
-  if (names[0].isEmpty())
-    SaveProgramAs();
-  else
-    SaveFile(names[0], HexFileKind::Program);
-  if (!names[1].isEmpty() && view.Device()->Layout().dataSize > 0) SaveFile(names[1], HexFileKind::Data);
+  SaveDocument(HexFileKind::Program);
+  if (!documentNames[1].isEmpty() && view.Device()->Layout().dataSize > 0)
+    SaveFile(documentNames[1], HexFileKind::Data);
+}
+
+bool CFileCommands::SaveEdits() {
+  if (!view.Device()) return false;
+  return (!view.HasUnsavedEdits(HexFileKind::Program) || SaveDocument(HexFileKind::Program)) &&
+         (!view.HasUnsavedEdits(HexFileKind::Data) || SaveDocument(HexFileKind::Data));
+}
+
+bool CFileCommands::SaveDocument(HexFileKind kind) {
+  if (!documentNames[Index(kind)].isEmpty()) return SaveFile(documentNames[Index(kind)], kind);
+  const QString path = fileDialog(QFileDialog::AcceptSave, kind, StartPath(kind));
+  return !path.isEmpty() && SaveFile(path, kind);
+}
+
+// A new device starts with blank lists: no file holds them, and 上書き保存 must not write them
+// over the file shown before.
+void CFileCommands::NewDocument() {
+  documentNames[0].clear();
+  documentNames[1].clear();
+  emit documentChanged();
 }
 
 bool CFileCommands::SaveFile(const QString& path, HexFileKind kind) {
@@ -129,10 +163,11 @@ bool CFileCommands::SaveFile(const QString& path, HexFileKind kind) {
   const bool written = kind == HexFileKind::Data ? writer.WriteBuffer(file, listed.Data(), layout.dataSize)
                                                  : writer.WriteImage(file, listed);
   if (!written) {
-    Show("ファイルを保存できませんでした。\n" + writer.Error());
+    Show(Tr("ファイルを保存できませんでした。\n") + writer.Error());
     return false;
   }
   Remember(path, kind);
+  view.MarkSaved(kind);
   return true;
 }
 
@@ -158,6 +193,8 @@ void CFileCommands::OpenRecent(int index) {
 void CFileCommands::Remember(const QString& path, HexFileKind kind) {
   const QString absolute = QFileInfo(path).absoluteFilePath();
   names[Index(kind)] = absolute;
+  documentNames[Index(kind)] = absolute;
+  emit documentChanged();
   if (settings) {
     settings->SetFolder(QFileInfo(absolute).absolutePath());
     settings->AddRecentFile({absolute, kind});
@@ -177,7 +214,7 @@ void CFileCommands::RebuildRecentItems() {
     QString shown = QDir::toNativeSeparators(files[i].path);
     shown.replace(QLatin1Char('&'), QStringLiteral("&&"));  // an ampersand of the name is no mnemonic
     QString text = QStringLiteral("&%1 %2").arg(i + 1).arg(shown);
-    if (files[i].kind == HexFileKind::Data) text += QString::fromUtf8(" (データ)");
+    if (files[i].kind == HexFileKind::Data) text += QString::fromUtf8(Tr(" (データ)"));
     auto* action = new QAction(text, this);
     connect(action, &QAction::triggered, this, [this, i] { OpenRecent(i); });
     if (fileMenu) fileMenu->insertAction(recentSeparator, action);

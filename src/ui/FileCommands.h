@@ -6,7 +6,8 @@
 // "データを保存" the data list as a data file, each asking for the name ("名前を付けて保存");
 // "上書き保存" (Ctrl+S) writes them to the names used last, the program file always (asking
 // for a name it does not have yet), the data file when it has one. Files are written with
-// the writer and the mapping vorel-cli read uses.
+// the writer and the mapping vorel-cli read uses. The document is what the lists show: the
+// files opened or saved since the device was selected; the window's title names them.
 
 #include <QAction>
 #include <QFileDialog>
@@ -45,6 +46,9 @@ class CFileCommands : public QObject {
   void SaveDataAs();
   void Save();
   bool SaveFile(const QString& path, HexFileKind kind);
+  // The files of the lists with unsaved edits, under their document names (asking for a name
+  // they do not have yet). False when a save was cancelled or failed.
+  bool SaveEdits();
   void Reload();
   void OpenRecent(int index);
   // The save items follow the selected device (a data file only where there is data memory).
@@ -52,6 +56,8 @@ class CFileCommands : public QObject {
 
   // The file opened or saved last of each kind; empty before the first.
   QString FileName(HexFileKind kind) const { return names[Index(kind)]; }
+  // The file of each kind the lists show; empty before one is opened or saved for the selected device.
+  QString DocumentName(HexFileKind kind) const { return documentNames[Index(kind)]; }
   QAction* SaveAction() const { return saveAction; }
   QAction* ReloadAction() const { return reloadAction; }
   const QList<QAction*>& RecentActions() const { return recentActions; }
@@ -63,6 +69,10 @@ class CFileCommands : public QObject {
   static std::unique_ptr<QFileDialog> BuildDialog(QWidget* parent, QFileDialog::AcceptMode mode, HexFileKind kind,
                                                   const QString& start);
 
+ signals:
+  // DocumentName changed.
+  void documentChanged();
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -70,6 +80,9 @@ class CFileCommands : public QObject {
   static int Index(HexFileKind kind) { return kind == HexFileKind::Data ? 1 : 0; }
   QString StartPath(HexFileKind kind) const;
   void Ask(QFileDialog::AcceptMode mode, HexFileKind kind);
+  // Under its document name, else under a name the user gives.
+  bool SaveDocument(HexFileKind kind);
+  void NewDocument();
   void Remember(const QString& path, HexFileKind kind);
   void RebuildRecentItems();
   bool DropTarget(const QPointF& position, const QList<QUrl>& urls, HexFileKind& kind, QString& path) const;
@@ -80,6 +93,7 @@ class CFileCommands : public QObject {
   IMessageSink* messages = nullptr;
   FileDialog fileDialog;
   QString names[2];
+  QString documentNames[2];
 
   QMenu* fileMenu = nullptr;
   QAction* saveProgramAction = nullptr;

@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "link/Startup.h"
+#include "messages/Messages.h"
 
 namespace vorel {
 
@@ -48,7 +49,7 @@ bool CHexCellDelegate::NormaliseCell(const QString& text, std::uint32_t valueMas
 }
 
 QString CHexCellDelegate::RangeMessage(std::uint32_t valueMask) {
-  return QString::fromUtf8("最大値は%1です。").arg(QString::number(valueMask, 16).toUpper());
+  return QString::fromStdString(TrFormat("最大値は%Xです。", valueMask));
 }
 
 QWidget* CHexCellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,

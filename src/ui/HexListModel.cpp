@@ -1,10 +1,13 @@
 #include "ui/HexListModel.h"
 
+#include "messages/Messages.h"
+
 namespace vorel {
 
 namespace {
 
-const QString kMiddleDot = QString::fromUtf8("・");  // stands for a byte that is not printable
+// Stands for a byte that is not printable; looked up each time, as the language is chosen in main.
+QString MiddleDot() { return QString::fromUtf8(Tr("・")); }
 
 std::uint32_t MaskOfBits(int bits) { return bits >= 32 ? 0xFFFFFFFFu : (std::uint32_t{1} << bits) - 1; }
 
@@ -55,6 +58,7 @@ void CHexListModel::SetData(const std::uint8_t* buffer, int count) {
   }
   endResetModel();
   RefreshAscii(-1);
+  SetModified(false);
 }
 
 void CHexListModel::GetData(std::uint8_t* buffer, int count) const {
@@ -80,7 +84,7 @@ void CHexListModel::RefreshAscii(int row) {
       const std::uint32_t value = ParseCell(rows[r][c]);
       for (int b = bytesPerValue - 1; b >= 0; --b) {
         const auto byte = static_cast<std::uint8_t>(value >> (8 * b));
-        text += byte >= 0x20 && byte <= 0x7E ? QString(QLatin1Char(static_cast<char>(byte))) : kMiddleDot;
+        text += byte >= 0x20 && byte <= 0x7E ? QString(QLatin1Char(static_cast<char>(byte))) : MiddleDot();
       }
     }
     rows[r][ascii] = text;
@@ -132,7 +136,7 @@ QVariant CHexListModel::headerData(int section, Qt::Orientation orientation, int
   if (orientation != Qt::Horizontal) return {};
   if (role == Qt::TextAlignmentRole) return QVariant(Qt::AlignCenter);
   if (role != Qt::DisplayRole) return {};
-  if (section == 0) return QStringLiteral("Addr");
+  if (section == 0) return QString::fromUtf8(Tr("Addr"));
   if (IsValueColumn(section))
     return QStringLiteral("+") + QString::number((section - 1) * format.addressStep, 16).toUpper();
   if (section == AsciiColumn()) return QStringLiteral("ASCII");
@@ -148,10 +152,19 @@ Qt::ItemFlags CHexListModel::flags(const QModelIndex& index) const {
 
 bool CHexListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
   if (role != Qt::EditRole || ElementIndex(index) < 0) return false;
-  rows[index.row()][index.column()] = value.toString();
+  QString& cell = rows[index.row()][index.column()];
+  if (cell == value.toString()) return true;
+  cell = value.toString();
   emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
   RefreshAscii(index.row());
+  SetModified(true);
   return true;
+}
+
+void CHexListModel::SetModified(bool value) {
+  if (modified == value) return;
+  modified = value;
+  emit modifiedChanged(modified);
 }
 
 }  // namespace vorel

@@ -28,6 +28,11 @@ class CHexListModel : public QAbstractTableModel {
   void GetData(std::uint8_t* buffer, int count) const;
   // Rebuilds the ASCII cell of `row`, or of every row when `row` is negative.
   void RefreshAscii(int row);
+  // A cell was edited since the last SetData or ClearModified.
+  bool Modified() const { return modified; }
+  void ClearModified() { SetModified(false); }
+  // Values put in by other means than an edit of a cell (the configuration settings dialog).
+  void MarkModified() { SetModified(true); }
 
   const HexListFormat& Format() const { return format; }
   std::uint32_t ValueMask() const { return valueMask; }
@@ -53,12 +58,18 @@ class CHexListModel : public QAbstractTableModel {
   // The edited text arrives checked and formatted (CHexCellDelegate); the row's ASCII follows.
   bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
+ signals:
+  void modifiedChanged(bool modified);
+
  private:
+  void SetModified(bool value);
+
   HexListFormat format;
   std::uint32_t valueMask = 0;
   int elementCount = 0;
   std::vector<QStringList> rows;  // column texts of each row, the address first
   std::function<QString(int, std::uint32_t)> toolTips;
+  bool modified = false;
 };
 
 }  // namespace vorel

@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QThread>
 
+#include "messages/Messages.h"
+
 namespace vorel {
 
 namespace {
@@ -49,18 +51,22 @@ std::unique_ptr<QMessageBox> CMessageBoxSink::BuildBox(const std::string& text, 
     return button;
   };
   if (buttons == MessageButtons::YesNoCancel) {
-    add("はい(&Y)", QMessageBox::YesRole, MessageResult::Yes);
-    add("いいえ(&N)", QMessageBox::NoRole, MessageResult::No);
-    QPushButton* cancel = add("キャンセル", QMessageBox::RejectRole, MessageResult::Cancel);
+    add(Tr("はい(&Y)"), QMessageBox::YesRole, MessageResult::Yes);
+    add(Tr("いいえ(&N)"), QMessageBox::NoRole, MessageResult::No);
+    QPushButton* cancel = add(Tr("キャンセル"), QMessageBox::RejectRole, MessageResult::Cancel);
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
+  } else if (buttons == MessageButtons::SaveDiscardCancel) {
+    box->setDefaultButton(add("保存(&S)", QMessageBox::AcceptRole, MessageResult::Yes));
+    add("破棄(&D)", QMessageBox::DestructiveRole, MessageResult::No);
+    box->setEscapeButton(add("キャンセル", QMessageBox::RejectRole, MessageResult::Cancel));
   } else if (buttons == MessageButtons::YesNo) {
-    add("はい(&Y)", QMessageBox::YesRole, MessageResult::Yes);
-    QPushButton* no = add("いいえ(&N)", QMessageBox::NoRole, MessageResult::No);
+    add(Tr("はい(&Y)"), QMessageBox::YesRole, MessageResult::Yes);
+    QPushButton* no = add(Tr("いいえ(&N)"), QMessageBox::NoRole, MessageResult::No);
     box->setDefaultButton(no);
     box->setEscapeButton(no);
   } else {
-    box->setDefaultButton(add("OK", QMessageBox::AcceptRole, MessageResult::Ok));
+    box->setDefaultButton(add(Tr("OK"), QMessageBox::AcceptRole, MessageResult::Ok));
   }
   return box;
 }

@@ -14,11 +14,12 @@ CProgressDlg::CProgressDlg(QWidget* anchor)
     : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       anchor(anchor),
       label(new QLabel(this)),
-      bar(new QProgressBar(this)) {
+      bar(new QProgressBar(this)),
+      stopButton(new QPushButton(QString::fromUtf8("中止"), this)) {
   setWindowTitle(QString::fromUtf8(kApplicationTitle));
   setFont(FormFont());
   const DialogUnits units(font());
-  setFixedSize(units.X(187), units.Y(51));
+  setFixedSize(units.X(187), units.Y(66));
   // The keyboard stays with the (disabled) main window: a dialog that took the focus for a
   // few milliseconds left the window manager handing it back to no window at all.
   setAttribute(Qt::WA_ShowWithoutActivating);
@@ -28,6 +29,12 @@ CProgressDlg::CProgressDlg(QWidget* anchor)
   units.Place(bar, 7, 30, 174, 6);
   bar->setTextVisible(false);
   bar->setRange(0, 0);
+  units.Place(stopButton, 68, 45, 50, 14);
+  stopButton->setFocusPolicy(Qt::NoFocus);  // the dialog takes no focus; a click is enough
+  connect(stopButton, &QPushButton::clicked, this, [this] {
+    stopButton->setEnabled(false);  // the command in flight is finished first
+    emit stopRequested();
+  });
 }
 
 void CProgressDlg::SetRange(int maximum) { rangeMaximum = maximum; }
@@ -41,6 +48,7 @@ void CProgressDlg::ShowWindow() {
   bar->setRange(0, rangeMaximum);
   bar->setValue(0);
   label->clear();
+  stopButton->setEnabled(true);
   if (anchor) {
     const QRect frame = anchor->frameGeometry();
     move(frame.center() - QPoint(width() / 2, height() / 2));

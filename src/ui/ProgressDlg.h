@@ -1,11 +1,12 @@
 #pragma once
 // CProgressDlg: the progress dialog of every device operation, a text and a 0..maximum bar.
 // A device calls it on its worker thread; each call is queued to the GUI thread, which shows
-// the window while it runs the operation's nested event loop.
+// the window while it runs the operation's nested event loop. "中止" asks the command to stop.
 
 #include <QDialog>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QString>
 #include <atomic>
 
@@ -29,8 +30,11 @@ class CProgressDlg : public QDialog, public IProgressView {
 
   int Position() const { return bar->value(); }
   QString Text() const { return label->text(); }
+  QPushButton* StopButton() { return stopButton; }
 
  signals:
+  // "中止" was clicked (once for each time the window is shown).
+  void stopRequested();
   // After the bar has moved on the GUI thread.
   void positionShown(int position);
 
@@ -44,6 +48,7 @@ class CProgressDlg : public QDialog, public IProgressView {
   QWidget* anchor;
   QLabel* label;
   QProgressBar* bar;
+  QPushButton* stopButton;
   std::atomic<int> rangeMaximum{0};
 };
 

@@ -9,6 +9,7 @@ namespace {
 const QString kPortKey = QStringLiteral("Settings/Port");
 const QString kDeviceKey = QStringLiteral("Settings/Device");
 const QString kFolderKey = QStringLiteral("Settings/Folder");
+const QString kLanguageKey = QStringLiteral("Settings/Language");  // "ja", "en", or none
 const QString kRecentGroup = QStringLiteral("Recent File List");
 
 QString KindName(HexFileKind kind) { return kind == HexFileKind::Data ? QStringLiteral("data") : QStringLiteral("program"); }
@@ -38,6 +39,17 @@ void CVorelSettings::SetDeviceName(const QString& name) { settings->setValue(kDe
 QString CVorelSettings::Folder() const { return settings->value(kFolderKey).toString(); }
 
 void CVorelSettings::SetFolder(const QString& folder) { settings->setValue(kFolderKey, folder); }
+
+std::optional<Language> CVorelSettings::LanguageChoice() const {
+  return LanguageFromCode(settings->value(kLanguageKey).toString().toStdString());
+}
+
+void CVorelSettings::SetLanguageChoice(std::optional<Language> language) {
+  if (language)
+    settings->setValue(kLanguageKey, QString::fromLatin1(LanguageCode(*language)));
+  else
+    settings->remove(kLanguageKey);
+}
 
 QList<RecentFile> CVorelSettings::RecentFiles() const {
   QList<RecentFile> files;

@@ -1,11 +1,14 @@
 #pragma once
 // CVorelSettings: the per-user settings under "Vorel": the port, the device and the folder used
-// last, and the four files opened or saved most recently. Tests give a file of their own.
+// last, the four files opened or saved most recently, and the language. Tests give a file of their own.
 
 #include <QList>
 #include <QSettings>
 #include <QString>
 #include <memory>
+#include <optional>
+
+#include "messages/Messages.h"
 
 namespace vorel {
 
@@ -33,6 +36,9 @@ class CVorelSettings {
   void SetDeviceName(const QString& name);
   QString Folder() const;
   void SetFolder(const QString& folder);
+  // The language chosen in the window's menu; nullopt: the locale's.
+  std::optional<Language> LanguageChoice() const;
+  void SetLanguageChoice(std::optional<Language> language);
 
   // Newest first.
   QList<RecentFile> RecentFiles() const;

@@ -1,9 +1,15 @@
 #include "ui/VorelView.h"
 
+#include <algorithm>
+#include <atomic>
 #include <functional>
+#include <thread>
 
 #include <QActionGroup>
+#include <QDir>
 #include <QGroupBox>
+#include <QHeaderView>
+#include <QResizeEvent>
 #include <QLineEdit>
 #include <QShortcut>
 #include <QStandardItemModel>
@@ -13,6 +19,7 @@
 #include "link/ProgrammerPort.h"
 #include "link/Startup.h"
 #include "link/TextFormat.h"
+#include "messages/Messages.h"
 #include "operations/DeviceSetup.h"
 #include "operations/HexLoading.h"
 #include "ui/ChecksumLabel.h"
@@ -43,8 +50,11 @@ class RunningCommand {
   std::function<void()> ended;
 };
 
-constexpr const char* kStopQuestion =
-    "処理を実行中です。\n処理を中止して終了しますか？\n（実行中のコマンドを終えてから、ターゲットの電源を切ります）";
+constexpr const char* kSaveQuestion = TrNoop("変更を保存しますか？");
+constexpr const char* kStoppedText = TrNoop("処理を中止しました。");
+
+constexpr const char* kStopQuestion = TrNoop(
+    "処理を実行中です。\n処理を中止して終了しますか？\n（実行中のコマンドを終えてから、ターゲットの電源を切ります）");
 
 }  // namespace
 
@@ -71,31 +81,43 @@ CVorelView::~CVorelView() {
   progress.reset();
 }
 
+namespace {
+
+// The form in dialog units at its smallest (x, y, width, height); the program group holds the
+// checksum line under its list, the groups below it moved down for it.
+constexpr int kFormWidth = 344;
+constexpr int kFormHeight = 296;
+constexpr int kGroupRects[3][4] = {{7, 7, 330, 129}, {7, 138, 330, 56}, {7, 197, 330, 94}};
+constexpr int kListRects[3][4] = {{15, 29, 315, 93}, {15, 161, 315, 29}, {15, 220, 315, 67}};
+constexpr int kChecksumRect[4] = {15, 124, 315, 10};
+constexpr int kBoxRows[3] = {17, 147, 206};
+constexpr int kBoxColumns[3] = {64, 114, 165};
+
+// The most configuration rows any catalogue device has: the configuration list shows them all.
+int MostConfigRows() {
+  int most = 1;
+  for (const DeviceEntry& entry : kDeviceCatalogue) {
+    const HexListFormat format = CatalogueLayout(entry).configList;
+    const int perRow = std::max(format.valuesPerRow, 1);
+    most = std::max(most, static_cast<int>((entry.configWords + perRow - 1) / perRow));
+  }
+  return most;
+}
+
+}  // namespace
+
 void CVorelView::BuildForm() {
   setFont(FormFont());
-  const DialogUnits units(font());
-  setFixedSize(units.X(344), units.Y(296));
-
-  const char* const groupTitles[3] = {"プログラムメモリー", "コンフィグレーションメモリー", "データメモリー"};
-  // The program group holds the checksum line under its list; the groups below it move down.
-  const int groupRects[3][4] = {{7, 7, 330, 129}, {7, 138, 330, 56}, {7, 197, 330, 94}};
-  const int listRects[3][4] = {{15, 29, 315, 93}, {15, 161, 315, 29}, {15, 220, 315, 67}};
-  const int boxRows[3] = {17, 147, 206};
-  const int boxColumns[3] = {64, 114, 165};
-  const char* const boxTexts[3] = {"書き込み", "読み出し", "コンペア"};
+  const char* const groupTitles[3] = {Tr("プログラムメモリー"), Tr("コンフィグレーションメモリー"),
+                                      Tr("データメモリー")};
+  const char* const boxTexts[3] = {Tr("書き込み"), Tr("読み出し"), Tr("コンペア")};
+  for (int area = 0; area < 3; ++area) groups[area] = new QGroupBox(QString::fromUtf8(groupTitles[area]), this);
   for (int area = 0; area < 3; ++area) {
-    auto* group = new QGroupBox(QString::fromUtf8(groupTitles[area]), this);
-    units.Place(group, groupRects[area][0], groupRects[area][1], groupRects[area][2], groupRects[area][3]);
-  }
-  for (int area = 0; area < 3; ++area) {
-    for (int action = 0; action < 3; ++action) {
-      auto* box = new QCheckBox(QString::fromUtf8(boxTexts[action]), this);
-      units.Place(box, boxColumns[action], boxRows[area] - 1, 48, 11);
-      boxes[area][action] = box;
-    }
+    for (int action = 0; action < 3; ++action) boxes[area][action] = new QCheckBox(QString::fromUtf8(boxTexts[action]), this);
     auto* list = new CHexListCtrl(this);
     list->setFont(font());
-    units.Place(list, listRects[area][0], listRects[area][1], listRects[area][2], listRects[area][3]);
+    connect(&list->Model(), &CHexListModel::modifiedChanged, this,
+            [this] { emit unsavedEditsChanged(HasUnsavedEdits()); });
     lists[area] = list;
   }
 
@@ -111,14 +133,14 @@ void CVorelView::BuildForm() {
   });
 
   checksum = new CChecksumLabel(List(MemoryArea::Program), List(MemoryArea::Config), this);
-  units.Place(checksum, 15, 124, 315, 10);
+  const DialogUnits units(font());
 
   // Present but hidden, as the form has always had them; a shortcut reaches the console.
-  develButton = new QPushButton(QStringLiteral("DevelDlg"), this);
+  develButton = new QPushButton(Tr("DevelDlg"), this);
   units.Place(develButton, 288, 7, 42, 14);
   develButton->hide();
   connect(develButton, &QPushButton::clicked, this, &CVorelView::OnDevelDlg);
-  writeFirmButton = new QPushButton(QStringLiteral("WriteFirm"), this);
+  writeFirmButton = new QPushButton(Tr("WriteFirm"), this);
   units.Place(writeFirmButton, 203, 7, 79, 27);
   writeFirmButton->hide();
   connect(writeFirmButton, &QPushButton::clicked, this, &CVorelView::OnWriteFirm);
@@ -128,6 +150,42 @@ void CVorelView::BuildForm() {
   auto* console = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+D")), this);
   console->setContext(Qt::WindowShortcut);
   connect(console, &QShortcut::activated, develButton, &QPushButton::click);
+
+  // The configuration list is as high as its rows need; the form grows by what it adds.
+  const CHexListCtrl& config = List(MemoryArea::Config);
+  const int configHeight = config.horizontalHeader()->sizeHint().height() +
+                           MostConfigRows() * config.verticalHeader()->defaultSectionSize() + 2 * config.frameWidth();
+  configGrowth = std::max(0, configHeight - units.Y(kListRects[1][3]));
+  setMinimumSize(units.X(kFormWidth), units.Y(kFormHeight) + configGrowth);
+  LayOutForm();
+}
+
+QSize CVorelView::sizeHint() const { return minimumSize(); }
+
+void CVorelView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  LayOutForm();
+}
+
+// At the smallest size, the form as its dialog units give it. Extra width widens the groups and
+// the lists; extra height goes to the program and data lists, the configuration list keeps its rows.
+void CVorelView::LayOutForm() {
+  const DialogUnits units(font());
+  const int wider = std::max(0, width() - minimumWidth());
+  const int higher = std::max(0, height() - minimumHeight());
+  const int programMore = higher * 3 / 5;
+  const int down[3] = {0, programMore, programMore + configGrowth};
+  const int grow[3] = {programMore, configGrowth, higher - programMore};
+  for (int area = 0; area < 3; ++area) {
+    const int* g = kGroupRects[area];
+    const int* l = kListRects[area];
+    groups[area]->setGeometry(units.Rect(g[0], g[1], g[2], g[3]).adjusted(0, down[area], wider, down[area] + grow[area]));
+    lists[area]->setGeometry(units.Rect(l[0], l[1], l[2], l[3]).adjusted(0, down[area], wider, down[area] + grow[area]));
+    for (int action = 0; action < 3; ++action)
+      boxes[area][action]->setGeometry(units.Rect(kBoxColumns[action], kBoxRows[area] - 1, 48, 11).translated(0, down[area]));
+  }
+  const int* c = kChecksumRect;
+  checksum->setGeometry(units.Rect(c[0], c[1], c[2], c[3]).adjusted(0, programMore, wider, programMore));
 }
 
 void CVorelView::OnInitialUpdate(CProgrammerPort* programmerPort, IMessageSink* sink) {
@@ -137,6 +195,7 @@ void CVorelView::OnInitialUpdate(CProgrammerPort* programmerPort, IMessageSink* 
   files->SetMessageSink(messages);
   if (port) port->SetOwnerWindow(messages);
   progress = std::make_unique<CProgressDlg>(mainWindow);
+  connect(progress.get(), &CProgressDlg::stopRequested, this, &CVorelView::StopCommand);
   BuildDeviceMenu();
   const int current = deviceSelector->findData(kDefaultDeviceIndex);
   deviceSelector->setCurrentIndex(current);
@@ -148,18 +207,22 @@ void CVorelView::SetSleeper(ISleeper* hostSleeper) {
   if (device) device->SetSleeper(sleeper);
 }
 
+void CVorelView::SetPortChooser(IPortChooser* chooser, int number) {
+  portChooser = chooser;
+  portNumber = number;
+}
+
 void CVorelView::SetPlacementPrompt(std::function<bool(const PlacementContent&)> prompt) {
   placementPrompt = std::move(prompt);
 }
 
 void CVorelView::BuildDeviceMenu() {
-  selectMenu = new QMenu(QString::fromUtf8("選択"), deviceMenu);
+  selectMenu = new QMenu(QString::fromUtf8(Tr("選択(&S)")), deviceMenu);
   auto* group = new QActionGroup(selectMenu);
   group->setExclusive(true);
   deviceSelector->clear();
   auto* comboModel = qobject_cast<QStandardItemModel*>(deviceSelector->model());
   for (int index = 0; index < kDeviceCount; ++index) {
-    if (!IsOfferedInMenu(index)) continue;
     const QString name = QString::fromUtf8(kDeviceCatalogue[index].name.data(),
                                            static_cast<int>(kDeviceCatalogue[index].name.size()));
     // A device the catalogue has but no class serves is listed but cannot be chosen.
@@ -178,7 +241,7 @@ void CVorelView::BuildDeviceMenu() {
   QList<QAction*> items = deviceMenu->actions();
   if (!items.isEmpty()) deviceMenu->removeAction(items.front());
   deviceMenu->insertMenu(deviceMenu->actions().value(0), selectMenu);
-  deviceMenu->addAction(QString::fromUtf8("コンフィギュレーション設定..."), this, &CVorelView::OnConfigSettings);
+  deviceMenu->addAction(QString::fromUtf8("コンフィギュレーション設定(&F)..."), this, &CVorelView::OnConfigSettings);
 }
 
 void CVorelView::OnDeviceCommand(int commandId) {
@@ -188,14 +251,16 @@ void CVorelView::OnDeviceCommand(int commandId) {
 }
 
 bool CVorelView::SelectDevice(int index) {
+  // Menu and combo box go back to the device that stays selected.
+  if (device && !MayDropEdits()) {
+    ShowSelectedDevice();
+    return false;
+  }
   std::unique_ptr<CTargetDevice> created =
       SetUpDevice(index, port, &options, progress.get(),
                   {.mainWindow = &windowSwitch, .waiter = &waiter, .messages = messages, .sleeper = sleeper});
   if (!created) {
-    // Menu and combo box go back to the device that stays selected.
-    for (QAction* action : selectMenu->actions())
-      action->setChecked(action->data().toInt() == kDeviceMenuBase + selectedIndex);
-    deviceSelector->setCurrentIndex(deviceSelector->findData(selectedIndex));
+    ShowSelectedDevice();
     return false;
   }
   for (QAction* action : selectMenu->actions()) action->setChecked(action->data().toInt() == kDeviceMenuBase + index);
@@ -217,6 +282,42 @@ bool CVorelView::SelectDevice(int index) {
   checksum->SetLayout(layout);
   placementPending = true;
   return true;
+}
+
+void CVorelView::ShowSelectedDevice() {
+  for (QAction* action : selectMenu->actions())
+    action->setChecked(action->data().toInt() == kDeviceMenuBase + selectedIndex);
+  deviceSelector->setCurrentIndex(deviceSelector->findData(selectedIndex));
+}
+
+bool CVorelView::HasUnsavedEdits(HexFileKind kind) const {
+  if (kind == HexFileKind::Data) return lists[static_cast<int>(MemoryArea::Data)]->Model().Modified();
+  return lists[static_cast<int>(MemoryArea::Program)]->Model().Modified() ||
+         lists[static_cast<int>(MemoryArea::Config)]->Model().Modified();
+}
+
+bool CVorelView::HasUnsavedEdits() const {
+  return HasUnsavedEdits(HexFileKind::Program) || HasUnsavedEdits(HexFileKind::Data);
+}
+
+void CVorelView::MarkSaved(HexFileKind kind) {
+  if (kind == HexFileKind::Data) {
+    List(MemoryArea::Data).Model().ClearModified();
+    return;
+  }
+  List(MemoryArea::Program).Model().ClearModified();
+  List(MemoryArea::Config).Model().ClearModified();
+}
+
+bool CVorelView::MayDropEdits() {
+  CommitEdits();  // a cell still being edited counts as edited
+  if (!HasUnsavedEdits() || !messages) return true;
+  switch (messages->ShowMessage(Tr(kSaveQuestion), kApplicationTitle, MessageIcon::Question,
+                                MessageButtons::SaveDiscardCancel)) {
+    case MessageResult::Yes: return files->SaveEdits();
+    case MessageResult::No: return true;
+    default: return false;
+  }
 }
 
 void CVorelView::UpdateAreaBoxes() {
@@ -242,7 +343,7 @@ void CVorelView::Show(const std::string& text, MessageIcon icon) {
 bool CVorelView::StopForClose() {
   if (stopping) return true;
   if (!messages ||
-      messages->ShowMessage(kStopQuestion, kApplicationTitle, MessageIcon::Question, MessageButtons::YesNo) !=
+      messages->ShowMessage(Tr(kStopQuestion), kApplicationTitle, MessageIcon::Question, MessageButtons::YesNo) !=
           MessageResult::Yes) {
     return false;
   }
@@ -251,8 +352,75 @@ bool CVorelView::StopForClose() {
   return true;
 }
 
+void CVorelView::StopCommand() {
+  if (!device || !OperationRunning()) return;
+  userStopped = true;
+  device->RequestStop();
+}
+
 void CVorelView::CommandEnded() {
-  if (stopping) emit commandsEnded();
+  if (stopping) {
+    emit commandsEnded();
+    return;
+  }
+  if (userStopped && device) device->ClearStopRequest();
+  userStopped = false;
+}
+
+bool CVorelView::LinkLost() const {
+  return port && (port->Failure() == LinkFailure::NoAnswer || port->Failure() == LinkFailure::LineFailed);
+}
+
+void CVorelView::ExplainFailure(std::string& lastLine) {
+  if (userStopped) {
+    lastLine += std::string("\n\n") + Tr(kStoppedText);
+  } else if (LinkLost()) {
+    programmerLost = true;
+    lastLine += "\n\n" + LostProgrammerText(portNumber);
+  }
+}
+
+bool CVorelView::EnsureProgrammer() {
+  if (!port || !programmerLost) return true;
+  // The same port first, off the GUI thread: a programmer that stays silent takes the presence
+  // check's time-outs.
+  bool answered = false;
+  std::atomic<bool> done{false};
+  std::thread retry([&] {
+    answered = RetryPort(*port, portNumber);
+    done = true;
+    waiter.Wake();
+  });
+  waiter.WaitUntil([&] { return done.load(); });
+  retry.join();
+  if (!answered && portChooser && messages && !stopping) {
+    int chosen = portNumber;
+    answered = RunStartup(*port, *portChooser, *messages, chosen);
+    if (answered && chosen != portNumber) {
+      portNumber = chosen;
+      emit portChosen(portNumber);
+    }
+  }
+  if (!answered) {
+    // Without a port dialog (the demo) the box says why nothing runs.
+    if (!portChooser) Show(LostProgrammerText(portNumber), MessageIcon::Warning);
+    return false;
+  }
+  programmerLost = false;
+  return true;
+}
+
+void CVorelView::OnChoosePort() {
+  if (!port || !portChooser || !messages || OperationRunning()) return;
+  int chosen = portNumber;
+  if (RunStartup(*port, *portChooser, *messages, chosen)) {
+    programmerLost = false;
+    if (chosen != portNumber) emit portChosen(chosen);
+    portNumber = chosen;
+    return;
+  }
+  // Cancel: a port tried in the dialog has closed the one there was; it is opened again.
+  if (!port->IsConnected() && !RetryPort(*port, portNumber)) programmerLost = true;
 }
 
 bool CVorelView::ConfirmPlacement() {
@@ -267,16 +435,21 @@ void CVorelView::OnOpenProgram() { files->OpenProgram(); }
 void CVorelView::OnOpenData() { files->OpenData(); }
 
 bool CVorelView::OpenProgramFile(const QString& path) {
-  return ShowLoad(LoadProgramFile(path.toStdString(), *messages, *image));
+  return ShowLoad(path, LoadProgramFile(path.toStdString(), *messages, *image));
 }
 
 bool CVorelView::OpenDataFile(const QString& path) {
-  return ShowLoad(LoadDataFile(path.toStdString(), *messages, *image));
+  return ShowLoad(path, LoadDataFile(path.toStdString(), *messages, *image));
 }
 
-bool CVorelView::ShowLoad(const HexLoadResult& loaded) {
+bool CVorelView::ShowLoad(const QString& path, const HexLoadResult& loaded) {
   switch (loaded.status) {
-    case HexLoadStatus::CannotOpen: Show(kOpenFailedText, MessageIcon::Error); return false;
+    case HexLoadStatus::CannotOpen:
+      // Which file, and why: a file opened again (F5, the recent files) may have gone meanwhile.
+      Show(std::string(kOpenFailedText) + "\n" + QDir::toNativeSeparators(path).toStdString() +
+               (loaded.openError.empty() ? "" : "\n" + loaded.openError),
+           MessageIcon::Error);
+      return false;
     case HexLoadStatus::Failed: Show(kHexLoadFailedText, MessageIcon::Error); return false;
     case HexLoadStatus::Loaded: break;
   }
@@ -288,7 +461,8 @@ AreaSet CVorelView::CheckedAreas(AreaAction action) {
   return {Checked(MemoryArea::Program, action), Checked(MemoryArea::Config, action), Checked(MemoryArea::Data, action)};
 }
 
-void CVorelView::ShowReport(const OperationResult& result) {
+void CVorelView::ShowReport(OperationResult result) {
+  if (result.status == OperationStatus::Failed && !result.report.empty()) ExplainFailure(result.report.back().text);
   for (const ReportLine& line : result.report) Show(line.text, line.icon);
 }
 
@@ -303,7 +477,7 @@ bool CVorelView::WriteDespite(const DeviceIdCheck& check) {
 
 void CVorelView::OnRead() {
   const RunningCommand running(runningCommands, [this] { CommandEnded(); });
-  if (!ConfirmPlacement()) return;
+  if (!EnsureProgrammer() || !ConfirmPlacement()) return;
   const AreaSet areas = CheckedAreas(AreaAction::Read);
   const OperationResult result = CMemoryOperation(*device, options).Read(areas, *image);
   ShowReport(result);
@@ -316,7 +490,7 @@ void CVorelView::OnRead() {
 
 void CVorelView::OnErase() {
   const RunningCommand running(runningCommands, [this] { CommandEnded(); });
-  if (!ConfirmPlacement()) return;
+  if (!EnsureProgrammer() || !ConfirmPlacement()) return;
   ShowReport(CMemoryOperation(*device, options).Erase());
 }
 
@@ -332,10 +506,16 @@ void CVorelView::OnConfigSettings() {
   MemoryImage working(layout);
   working.CopyFrom(*image);
   PullAreas({.config = true}, working);
+  MemoryImage shown(layout);
+  shown.CopyFrom(working);
   CConfigSettingsDlg dialog(*chip, working, this);
   if (!configSettingsPrompt(dialog)) return;
+  CHexListModel& list = List(MemoryArea::Config).Model();
+  bool edited = list.Modified();
+  for (std::uint32_t i = 0; i < layout->configWords; ++i) edited = edited || working.ConfigAt(i) != shown.ConfigAt(i);
   image->CopyConfigFrom(working);
   List(MemoryArea::Config).SetData(image->Config(), static_cast<int>(layout->configWords));
+  if (edited) list.MarkModified();  // the words chosen are in no file yet
 }
 
 void CVorelView::PullLists(MemoryImage& target) { PullAreas({true, true, true}, target); }
@@ -353,7 +533,7 @@ void CVorelView::CommitEdits() {
 
 void CVorelView::OnWrite() {
   const RunningCommand running(runningCommands, [this] { CommandEnded(); });
-  if (!ConfirmPlacement()) return;
+  if (!EnsureProgrammer() || !ConfirmPlacement()) return;
   // The lists are what is written, a cell still being edited (a toolbar click leaves it
   // open) as it is shown; the image keeps the values pulled from them.
   const AreaSet areas = CheckedAreas(AreaAction::Write);
@@ -366,7 +546,7 @@ void CVorelView::OnWrite() {
 
 void CVorelView::OnCompare() {
   const RunningCommand running(runningCommands, [this] { CommandEnded(); });
-  if (!ConfirmPlacement()) return;
+  if (!EnsureProgrammer() || !ConfirmPlacement()) return;
   const AreaSet areas = CheckedAreas(AreaAction::Compare);
   PullAreas(areas, *image);
   ShowReport(CMemoryOperation(*device, options).Compare(*image, areas));
@@ -392,10 +572,13 @@ void CVorelView::OnDevelDlg() {
 void CVorelView::OnIdentify() {
   if (!port) return;
   const RunningCommand running(runningCommands, [this] { CommandEnded(); });
+  if (!EnsureProgrammer()) return;
   CThreadSleeper realTime;
   DeviceIdentity identity;
   if (!IdentifyOnWorker(*port, sleeper ? *sleeper : realTime, waiter, identity)) {
-    Show(kReadFailedText, MessageIcon::Warning);
+    std::string text = kReadFailedText;
+    ExplainFailure(text);
+    Show(text, MessageIcon::Warning);
     return;
   }
   if (stopping) return;
@@ -409,6 +592,7 @@ void CVorelView::OnIdentify() {
 
 void CVorelView::OnWriteFirm() {
   const RunningCommand running(runningCommands, [this] { CommandEnded(); });
+  if (!EnsureProgrammer()) return;
   const OperationResult erased = CMemoryOperation(*device, options).Erase();
   if (erased.Ok())
     OnWrite();

@@ -40,8 +40,8 @@ TEST_P(BlankCheckTest, BlankAfterAnEraseAndNotAfterAWrite) {
   const CliOutcome erased = Run({"blank-check"});
   EXPECT_EQ(erased.code, kExitOk) << erased.err;
   EXPECT_EQ(erased.err, "");
-  EXPECT_TRUE(Contains(erased.out, "program memory: blank\n")) << erased.out;
-  EXPECT_EQ(Contains(erased.out, "data memory: blank\n"), layout.dataSize > 0) << erased.out;
+  EXPECT_TRUE(Contains(erased.out, "Program memory: blank\n")) << erased.out;
+  EXPECT_EQ(Contains(erased.out, "Data memory: blank\n"), layout.dataSize > 0) << erased.out;
 
   // Two program words and, where the chip has data memory, one data byte.
   MemoryImage image(&layout);
@@ -55,21 +55,21 @@ TEST_P(BlankCheckTest, BlankAfterAnEraseAndNotAfterAWrite) {
   const CliOutcome written = Run({"blank-check"});
   EXPECT_EQ(written.code, kExitMismatch);
   EXPECT_EQ(written.out, "");
-  EXPECT_TRUE(Contains(written.err, "vorel-cli: program memory: not blank from 0012H, 2 words not erased\n"))
+  EXPECT_TRUE(Contains(written.err, "vorel-cli: Program memory: not blank from 0012H, 2 words not erased\n"))
       << written.err;
   if (layout.dataSize > 0) {
-    const std::string data = FormatText("vorel-cli: data memory: not blank from %04XH, 1 byte not erased\n",
+    const std::string data = FormatText("vorel-cli: Data memory: not blank from %04XH, 1 byte not erased\n",
                                         layout.dataBase + 5);
     EXPECT_TRUE(Contains(written.err, data)) << written.err;
   }
-  EXPECT_FALSE(Contains(written.err, "configuration memory")) << written.err;
+  EXPECT_FALSE(Contains(written.err, "Configuration memory")) << written.err;
   const CliOutcome config = Run({"blank-check", "--areas", "config"});
   if (layout.family == Family::DsPic30) {  // the erase writes the registers' default values
     EXPECT_EQ(config.code, kExitUsage);
     EXPECT_TRUE(Contains(config.err, "configuration registers are never erased: config skipped")) << config.err;
   } else {
     EXPECT_EQ(config.code, kExitOk) << config.err;
-    EXPECT_EQ(config.out, "configuration memory: blank\n");
+    EXPECT_EQ(config.out, "Configuration memory: blank\n");
   }
 }
 
@@ -99,13 +99,13 @@ TEST_F(BlankCheckCases, CalibrationAndTheDeviceIdDoNotCountButTheConfigurationWo
   mid->Target().Poke(Area::Config, 7, 0x3FF1);
   const CliOutcome configured = Run("PIC16F877A", *mid, {"blank-check", "--areas", "config"});
   EXPECT_EQ(configured.code, kExitMismatch);
-  EXPECT_EQ(configured.err, "vorel-cli: configuration memory: not blank from 2001H, 2 words not erased\n");
+  EXPECT_EQ(configured.err, "vorel-cli: Configuration memory: not blank from 2001H, 2 words not erased\n");
 
   auto pic18 = Simulator("PIC18F452");
   pic18->Target().Poke(Area::Config, 8, 0x00);  // CONFIG5L: code protection on
   const CliOutcome protectedChip = Run("PIC18F452", *pic18, {"blank-check", "--areas", "config"});
   EXPECT_EQ(protectedChip.code, kExitMismatch);
-  EXPECT_TRUE(Contains(protectedChip.err, "configuration memory: not blank from 300008H, 1 word not erased"))
+  EXPECT_TRUE(Contains(protectedChip.err, "Configuration memory: not blank from 300008H, 1 word not erased"))
       << protectedChip.err;
 }
 
@@ -169,7 +169,7 @@ TEST_F(BlankCheckCases, AChipThatDoesNotAnswerFailsTheCheck) {
   auto chip = Simulator("PIC16F84A", options);
   const CliOutcome outcome = Run("PIC16F84A", *chip, {"blank-check"});
   EXPECT_EQ(outcome.code, kExitFailed);
-  EXPECT_EQ(outcome.err, "vorel-cli: 読み出し失敗\n");
+  EXPECT_EQ(outcome.err, "vorel-cli: Read failed\n");
   EXPECT_EQ(outcome.out, "");
 }
 

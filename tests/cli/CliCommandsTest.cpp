@@ -81,12 +81,12 @@ TEST_F(CliCommandsTest, WriteVerifyReadGiveBackTheFilesAndTheChipHoldsThem) {
   const std::string checksum = ChecksumText(ProgramChecksum(image)) + "\n";
   EXPECT_EQ(written.out,
             checksum +
-                "書き込み結果\nプログラムメモリー : 完了\nデータメモリー : 完了\nコンフィグレーションメモリー : 完了\n"
-                "コンペア結果：一致\n");
+                "Write result\nProgram memory: done\nData memory: done\nConfiguration memory: done\n"
+                "Compare result: match\n");
   EXPECT_EQ(written.err, "");
   ExpectChipHolds(image, true);
 
-  EXPECT_EQ(Run({"verify", program, "--data", data}).out, checksum + "コンペア結果：一致\n");
+  EXPECT_EQ(Run({"verify", program, "--data", data}).out, checksum + "Compare result: match\n");
 
   const CliOutcome read = Run({"read", "-o", File("back.hex"), "--data-out", File("back-data.hex")});
   EXPECT_EQ(read.code, kExitOk) << read.err;
@@ -122,7 +122,7 @@ TEST_P(CliFamilyTest, WriteVerifyAndReadRoundTrip) {
   }
   const CliOutcome written = Run(write);
   ASSERT_EQ(written.code, kExitOk) << written.err;
-  EXPECT_TRUE(Contains(written.out, "コンペア結果：一致"));
+  EXPECT_TRUE(Contains(written.out, "Compare result: match"));
   ASSERT_EQ(Run(read).code, kExitOk);
   MemoryImage back(&layout);
   ASSERT_TRUE(LoadHex(File("back.hex"), back, layout.dataSize > 0 ? File("back-data.hex") : ""));
@@ -143,14 +143,14 @@ TEST_F(CliCommandsTest, AMismatchExitsThreeWithTheWindowsReport) {
     std::string report;
   } cases[] = {
       {Area::Program, 0x12, 0x0000, {"verify", "P", "--data", "D"},
-       "コンペア結果：不一致\nvorel-cli: プログラムメモリー\nvorel-cli: アドレス　　　\t0012H\n"
-       "vorel-cli: 読み出しデータ\t0000H\nvorel-cli: コンペアデータ\t2BBAH\n"},
+       "Compare result: mismatch\nvorel-cli: Program memory\nvorel-cli: Address\t0012H\n"
+       "vorel-cli: Read\t0000H\nvorel-cli: Expected\t2BBAH\n"},
       {Area::Config, 1, 0x0000, {"verify", "P", "--areas", "config"},
-       "コンペア結果：不一致\nvorel-cli: コンフィグレーションメモリー\nvorel-cli: アドレス　　　\t2001H\n"
-       "vorel-cli: 読み出しデータ\t0000H\nvorel-cli: コンペアデータ\t000BH\n"},
+       "Compare result: mismatch\nvorel-cli: Configuration memory\nvorel-cli: Address\t2001H\n"
+       "vorel-cli: Read\t0000H\nvorel-cli: Expected\t000BH\n"},
       {Area::Data, 5, 0x00, {"verify", "P", "--data", "D"},
-       "コンペア結果：不一致\nvorel-cli: データメモリー\nvorel-cli: アドレス　　　\t0005H\n"
-       "vorel-cli: 読み出しデータ\t00H\nvorel-cli: コンペアデータ\t94H\n"},
+       "Compare result: mismatch\nvorel-cli: Data memory\nvorel-cli: Address\t0005H\n"
+       "vorel-cli: Read\t00H\nvorel-cli: Expected\t94H\n"},
   };
   for (Case& c : cases) {
     Use("PIC16F84A");
@@ -174,7 +174,7 @@ TEST_F(CliCommandsTest, EraseBlanksTheChip) {
             kExitOk);
   const CliOutcome outcome = Run({"erase"});
   EXPECT_EQ(outcome.code, kExitOk) << outcome.err;
-  EXPECT_EQ(outcome.out, "イレース完了\n");
+  EXPECT_EQ(outcome.out, "Erase complete\n");
   EXPECT_EQ(simulator->Target().Peek(Area::Program, 0), 0x3FFFu);
   EXPECT_EQ(simulator->Target().Peek(Area::Data, 0), 0xFFu);
   // Writing over an unerased chip fails; --erase makes the same write work.
@@ -223,12 +223,12 @@ TEST_F(CliCommandsTest, AProgrammerThatFallsSilentFailsTheOperation) {
     std::uint64_t silentFrom = 3;  // host byte 1 is the presence check
   } cases[] = {
       {"PIC16F84A", {"version"}, "vorel-cli: the programmer did not report its firmware version\n", 2},
-      {"PIC16F84A", {"erase"}, "vorel-cli: イレース失敗\n"},
-      {"PIC16F84A", {"read"}, "vorel-cli: 読み出し失敗\n"},
-      {"PIC16F84A", {"verify", "p.hex"}, "vorel-cli: プログラムメモリーをコンペアできませんでした。\n"},
-      {"PIC16F84A", {"write", "p.hex"}, "vorel-cli: the device ID could not be read: 読み出し失敗\n"},
+      {"PIC16F84A", {"erase"}, "vorel-cli: Erase failed\n"},
+      {"PIC16F84A", {"read"}, "vorel-cli: Read failed\n"},
+      {"PIC16F84A", {"verify", "p.hex"}, "vorel-cli: Program memory could not be compared.\n"},
+      {"PIC16F84A", {"write", "p.hex"}, "vorel-cli: the device ID could not be read: Read failed\n"},
       // No device ID to check: the program write is the first operation.
-      {"PIC16F84", {"write", "p.hex"}, "vorel-cli: 書き込み結果\nvorel-cli: プログラムメモリー : 失敗\n"},
+      {"PIC16F84", {"write", "p.hex"}, "vorel-cli: Write result\nvorel-cli: Program memory: failed\n"},
   };
   for (Case& c : cases) {
     Use(c.device);
@@ -313,13 +313,14 @@ TEST_F(CliCommandsTest, HexErrorsStopTheLoadUnlessIgnored) {
   WriteText(bad, ":020000000A28CC\n:020002000B28CA\n:00000001FF\n");
   const CliOutcome stopped = Run({"write", bad, "--areas", "program"});
   EXPECT_EQ(stopped.code, kExitFileError);
-  EXPECT_EQ(stopped.err, "vorel-cli: " + bad + ": チェックサムエラー：データが壊れています。\nvorel-cli: 行番号2: :020002000B28CA\n" +
-                             "vorel-cli: " + bad + ": Hexファイルの読み込みに失敗しました。\n");
+  EXPECT_EQ(stopped.err, "vorel-cli: " + bad +
+                             ": Checksum error: the data is corrupt.\nvorel-cli: Line 2: :020002000B28CA\n" +
+                             "vorel-cli: " + bad + ": The HEX file could not be loaded.\n");
   EXPECT_EQ(simulator->Target().Peek(Area::Program, 0), 0x3FFFu);  // nothing written
 
   const CliOutcome ignored = Run({"write", bad, "--areas", "program", "--ignore-hex-errors"});
   EXPECT_EQ(ignored.code, kExitOk) << ignored.err;
-  EXPECT_TRUE(Contains(ignored.err, "warning: " + bad + ": チェックサムエラー")) << ignored.err;
+  EXPECT_TRUE(Contains(ignored.err, "warning: " + bad + ": Checksum error")) << ignored.err;
   EXPECT_EQ(simulator->Target().Peek(Area::Program, 0), 0x280Au);
   EXPECT_EQ(simulator->Target().Peek(Area::Program, 1), 0x280Bu);
 
@@ -328,11 +329,12 @@ TEST_F(CliCommandsTest, HexErrorsStopTheLoadUnlessIgnored) {
   EXPECT_EQ(Run({"verify", bad, "--ignore-hex-errors"}).code, kExitFileError);
   const CliOutcome missing = Run({"verify", File("none.hex")});
   EXPECT_EQ(missing.code, kExitFileError);
-  EXPECT_EQ(missing.err, "vorel-cli: " + File("none.hex") + ": ファイルを開けませんでした。 (No such file or directory)\n");
+  EXPECT_EQ(missing.err,
+            "vorel-cli: " + File("none.hex") + ": The file could not be opened. (No such file or directory)\n");
   // A data byte beyond the data memory is out of range.
   WriteText(File("d.hex"), ":01004000AA15\n:00000001FF\n");
   EXPECT_TRUE(Contains(Run({"verify", "--areas", "data", "--data", File("d.hex")}).err,
-                       "デバイスのメモリ空間を外れたデータが含まれています。"));
+                       "The line has data outside the device's memory."));
 }
 
 TEST_F(CliCommandsTest, AreasTheChipLacksAreSkipped) {
@@ -343,10 +345,10 @@ TEST_F(CliCommandsTest, AreasTheChipLacksAreSkipped) {
   const CliOutcome outcome = Run({"write", program, "--data", File("d.hex"), "--verify"});
   EXPECT_EQ(outcome.code, kExitOk) << outcome.err;
   EXPECT_EQ(outcome.err, "vorel-cli: PIC16F73 has no data memory: data skipped\n");
-  EXPECT_FALSE(Contains(outcome.out, "データメモリー"));
+  EXPECT_FALSE(Contains(outcome.out, "Data memory"));
   const CliOutcome nothing = Run({"verify", "--areas", "data", "--data", File("d.hex")});
   EXPECT_EQ(nothing.code, kExitUsage);
-  EXPECT_TRUE(Contains(nothing.err, "コンペア対象のメモリーを選択してください。"));
+  EXPECT_TRUE(Contains(nothing.err, "Select the memory to compare."));
 }
 
 TEST_F(CliCommandsTest, CalibrationIsKeptUnlessTurnedOff) {
@@ -415,7 +417,8 @@ TEST_F(CliCommandsTest, NoProgrammerExitsFive) {
   const CliOutcome quiet = RunVorelCli({"--port", silent.SlavePath(), "version"},
                                        {.serialTimeout = std::chrono::milliseconds(20)});
   EXPECT_EQ(quiet.code, kExitNoProgrammer);
-  EXPECT_EQ(quiet.err, "vorel-cli: " + silent.SlavePath() + "にZentrixが見つかりません。\nvorel-cli: 接続を確認してください。\n");
+  EXPECT_EQ(quiet.err,
+            "vorel-cli: No Zentrix found on " + silent.SlavePath() + ".\nvorel-cli: Check the connection.\n");
 
   // COMn goes through the ports folder.
   ScopedEnv ports("VOREL_PORTS_DIR", folder.Path().string());
@@ -434,7 +437,7 @@ TEST_F(CliCommandsTest, ProgressOnlyOnATerminalAndTrafficIntoTheLog) {
   EXPECT_GT(log.size(), 1024u * 2 * 3);  // every program word went out
 
   const CliOutcome shown = Run({"verify", program}, /*terminal=*/true);
-  EXPECT_TRUE(Contains(shown.err, "プログラムメモリーコンペア中")) << shown.err;
+  EXPECT_TRUE(Contains(shown.err, "Comparing program memory")) << shown.err;
   EXPECT_TRUE(Contains(shown.err, "%"));
   EXPECT_EQ(shown.err.substr(shown.err.size() - 4), "\r\x1b[K");  // the bar is cleared at the end
   EXPECT_EQ(Run({"verify", program, "--quiet"}, true).err, "");

@@ -42,7 +42,7 @@ TEST(EscapeControlsTest, PortNamesAndHexLinesReachStderrEscaped) {
   auto simulator = Simulator("PIC16F84A");
   const CliOutcome bad = RunVorelCli({"--sim", "--device", "PIC16F84A", "verify", hex}, {.simulator = simulator.get()});
   EXPECT_EQ(bad.code, kExitFileError);
-  EXPECT_NE(bad.err.find("行番号1: :0400000001\\x1B]0;pwned\\x07\n"), std::string::npos) << bad.err;
+  EXPECT_NE(bad.err.find("Line 1: :0400000001\\x1B]0;pwned\\x07\n"), std::string::npos) << bad.err;
   EXPECT_EQ(bad.err.find('\x1b'), std::string::npos);
 }
 

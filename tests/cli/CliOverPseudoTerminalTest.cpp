@@ -56,8 +56,9 @@ TEST(CliOverPseudoTerminal, WriteReadVerifyAGpasmProgram) {
   EXPECT_EQ(run({"version"}).out, "Firmware Version 1.5QN\n");
   const CliOutcome written = run({"write", (dir / "blink.hex").string(), "--verify"});
   EXPECT_EQ(written.code, kExitOk) << written.err;
-  EXPECT_EQ(written.out, ChecksumText(ProgramChecksum(assembled)) +
-                             "\n書き込み結果\nプログラムメモリー : 完了\nコンフィグレーションメモリー : 完了\nコンペア結果：一致\n");
+  EXPECT_EQ(written.out,
+            ChecksumText(ProgramChecksum(assembled)) +
+                "\nWrite result\nProgram memory: done\nConfiguration memory: done\nCompare result: match\n");
 
   const CliOutcome read = run({"read", "-o", (dir / "back.hex").string()});
   ASSERT_EQ(read.code, kExitOk) << read.err;
@@ -72,7 +73,7 @@ TEST(CliOverPseudoTerminal, WriteReadVerifyAGpasmProgram) {
   planted.SetProgramAt(0x100, 0x3443);
   const CliOutcome mismatch = run({"verify", WriteProgramHex(dir / "planted.hex", planted)});
   EXPECT_EQ(mismatch.code, kExitMismatch);
-  EXPECT_NE(mismatch.err.find("アドレス　　　\t0100H\nvorel-cli: 読み出しデータ\t3442H\nvorel-cli: コンペアデータ\t3443H"),
+  EXPECT_NE(mismatch.err.find("Address\t0100H\nvorel-cli: Read\t3442H\nvorel-cli: Expected\t3443H"),
             std::string::npos)
       << mismatch.err;
 

@@ -42,7 +42,7 @@ TEST(ConfusedProgrammerTest, ALineThatFloodsAcknowledgesFailsTheReadAndWritesNoF
   stop = true;
   flood.join();
   EXPECT_EQ(outcome.code, kExitFailed);
-  EXPECT_EQ(outcome.err, "vorel-cli: 読み出し失敗\nvorel-cli: unexpected bytes from the programmer\n");
+  EXPECT_EQ(outcome.err, "vorel-cli: Read failed\nvorel-cli: unexpected bytes from the programmer\n");
   EXPECT_FALSE(std::filesystem::exists(out));
 }
 

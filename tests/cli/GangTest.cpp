@@ -259,7 +259,8 @@ TEST_F(GangTest, ATerminalShowsOneBarPerPort) {
   const CliOutcome outcome = Run({"verify", program}, /*terminal=*/true);
   EXPECT_EQ(outcome.code, kExitMismatch);
   for (const std::string& port : ports) {
-    EXPECT_TRUE(std::regex_search(outcome.err, std::regex(port + "  プログラムメモリーコンペア中\\.\\.\\. \\[[-#]{30}\\] \\d+%")))
+    EXPECT_TRUE(
+        std::regex_search(outcome.err, std::regex(port + "  Comparing program memory\\.\\.\\. \\[[-#]{30}\\] \\d+%")))
         << port;
   }
   EXPECT_TRUE(Contains(outcome.err, "\x1b[4A")) << "the bars are redrawn in place";

@@ -132,8 +132,8 @@ const HostileFile kHostileFiles[] = {
        return Make(folder / "two.hex", kFirst + kSecond + "\n" + kEnd + "\n");
      },
      .hexCode = kExitFileError,
-     .hexSays = "vorel-cli: FILE: HEXファイルフォーマットに準拠しない文字があります。\nvorel-cli: 行番号1: " + kFirst +
-                kSecond + "\nvorel-cli: FILE: Hexファイルの読み込みに失敗しました。\n"},
+     .hexSays = "vorel-cli: FILE: The line has characters that do not belong in a HEX file.\nvorel-cli: Line 1: " +
+                kFirst + kSecond + "\nvorel-cli: FILE: The HEX file could not be loaded.\n"},
     {.name = "NoDataRecord",
      .make = [](const fs::path& folder, std::string&) {
        return Make(folder / "nodata.hex", Record(4, 0, {0x00, 0x00}) + "\n" + kEnd + "\n");
@@ -198,8 +198,9 @@ TEST_P(HostileFileTest, EndsPromptlyWithTheDocumentedCodeAndMessage) {
   const int failed = role == Role::SimState ? 1 : kExitFileError;
   if (!file.reason.empty()) {
     EXPECT_EQ(run.code, failed);
-    EXPECT_EQ(run.err, IsHexRole(role) ? "vorel-cli: " + path + ": ファイルを開けませんでした。 (" + file.reason + ")\n"
-                                       : prefix + ("cannot read " + path + ": " + file.reason + "\n"));
+    EXPECT_EQ(run.err, IsHexRole(role)
+                           ? "vorel-cli: " + path + ": The file could not be opened. (" + file.reason + ")\n"
+                           : prefix + ("cannot read " + path + ": " + file.reason + "\n"));
   } else if (!IsHexRole(role)) {
     EXPECT_EQ(run.code, failed);
     EXPECT_EQ(run.err, prefix + Replaced(file.stateSays, path));

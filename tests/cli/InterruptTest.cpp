@@ -75,7 +75,7 @@ TEST(InterruptTest, InterruptedBeforeTheProgrammerOrAtTheEndOfAnOperation) {
                                            {.simulator = simulator.get(), .sleeper = &sleeper, .interrupt = &interrupt});
     EXPECT_EQ(outcome.code, kExitInterrupted);
     EXPECT_EQ(outcome.err,
-              "vorel-cli: 読み出し失敗\nvorel-cli: read interrupted by SIGINT during コンフィグメモリー読み出し中...; the "
+              "vorel-cli: Read failed\nvorel-cli: read interrupted by SIGINT (Reading configuration memory...); the "
               "command in flight was finished, the target switched off and the port closed\n");
     EXPECT_FALSE(std::filesystem::exists(out));
     const std::string traffic = ReadText(log);
@@ -175,7 +175,7 @@ TEST_F(InterruptOverPseudoTerminal, ASignalInTheMiddleOfAWriteEndsItCleanlyAndTh
 
   const std::string err = ReadText(Path("err.txt"));
   EXPECT_TRUE(Contains(err, "vorel-cli: SIGINT: stopping after the command in flight (a second signal ends at once)\n"));
-  EXPECT_TRUE(Contains(err, "vorel-cli: write interrupted by SIGINT during プログラムメモリー書き込み中...; the command "
+  EXPECT_TRUE(Contains(err, "vorel-cli: write interrupted by SIGINT (Writing program memory...); the command "
                             "in flight was finished, the target switched off and the port closed\n"))
       << err;
   const std::string traffic = ReadText(Path("traffic.log"));

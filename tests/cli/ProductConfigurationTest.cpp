@@ -152,7 +152,7 @@ TEST_P(CodeProtectionTest, AProtectedChipIsErasedWrittenComparedAndReadAsItsDocu
   Expect(kExitOk, {"verify", File("p.hex"), "--areas", "config"});
   const CliOutcome compared = Run({"verify", File("p.hex")});
   EXPECT_EQ(compared.code, kExitMismatch) << compared.err;
-  EXPECT_TRUE(Contains(compared.err, "プログラムメモリー\nvorel-cli: アドレス　　　\t0000H\nvorel-cli: 読み出しデータ\t0000H"))
+  EXPECT_TRUE(Contains(compared.err, "Program memory\nvorel-cli: Address\t0000H\nvorel-cli: Read\t0000H"))
       << compared.err;
   Expect(kExitOk, {"read", "-o", File("back.hex")});
   MemoryImage back(&layout);
@@ -165,7 +165,7 @@ TEST_P(CodeProtectionTest, AProtectedChipIsErasedWrittenComparedAndReadAsItsDocu
   if (keepsOscCal) {
     const CliOutcome refused = Run({"erase"});
     EXPECT_EQ(refused.code, kExitFailed);
-    EXPECT_TRUE(Contains(refused.err, "イレース失敗\nvorel-cli: a code-protected " + device +
+    EXPECT_TRUE(Contains(refused.err, "Erase failed\nvorel-cli: a code-protected " + device +
                                           " hides its OSCCAL calibration word and is not erased while calibration "
                                           "is kept; --no-keep-calibration erases it\n"))
         << refused.err;
@@ -203,8 +203,8 @@ TEST_F(ProductTest, PartialProtectionAndDataProtectionAsThePic16F87xAndF87xaHave
     const CliOutcome compared = Run(With({"verify"}, files));
     EXPECT_EQ(compared.code, kExitMismatch);
     const bool programProtected = c.firstProtected < layout.programWords;
-    EXPECT_TRUE(Contains(compared.err, programProtected ? FormatText("アドレス　　　\t%04XH", c.firstProtected)
-                                                        : std::string("データメモリー")))
+    EXPECT_TRUE(Contains(compared.err, programProtected ? FormatText("Address\t%04XH", c.firstProtected)
+                                                        : std::string("Data memory")))
         << compared.err;
     Expect(kExitOk, {"read", "-o", File("back.hex")});
     MemoryImage back(&layout);

@@ -30,13 +30,6 @@ TEST(DeviceCatalogueTest, NamesAreUniqueAndFoundByName) {
   EXPECT_EQ(kDeviceCatalogue[kDefaultDeviceIndex].name, "PIC16F84A");
 }
 
-TEST(DeviceCatalogueTest, SeventyOneDevicesAreOffered) {
-  int offered = 0;
-  for (int index = -1; index <= kDeviceCount; ++index) offered += IsOfferedInMenu(index) ? 1 : 0;
-  EXPECT_EQ(offered, 71);
-  EXPECT_FALSE(IsOfferedInMenu(FindDevice("PIC16F946")));
-}
-
 TEST(DeviceCatalogueTest, RowsKeepTheInvariantsTheAlgorithmsRelyOn) {
   for (const DeviceEntry& entry : kDeviceCatalogue) {
     SCOPED_TRACE(std::string(entry.name));

@@ -2,6 +2,7 @@
 # The bash completion of vorel-cli, driven as bash drives it (COMP_WORDS, COMP_CWORD).
 #   completion-test.sh COMPLETION_SCRIPT VOREL_CLI
 set -u
+export VOREL_LANG=en  # the headings of --help that the last check reads
 script=$1
 cli_dir=$(cd "$(dirname "$2")" && pwd)
 PATH="$cli_dir:$PATH"

@@ -3,6 +3,7 @@
 # what it installed from there.
 #   package-test.sh BUILD_DIR VERSION
 set -u
+export VOREL_LANG=en  # the --help texts it looks for
 build_dir=$1
 version=$2
 for tool in cpack dpkg-deb dpkg-shlibdeps; do

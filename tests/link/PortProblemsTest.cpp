@@ -33,7 +33,7 @@ std::string ThisProcess() {
   std::string name;
   std::ifstream comm("/proc/self/comm");
   std::getline(comm, name);
-  return "process " + std::to_string(::getpid()) + " (" + name + ")";
+  return "プロセス " + std::to_string(::getpid()) + " (" + name + ")";
 }
 
 bool SameSettings(const termios& a, const termios& b) {
@@ -53,7 +53,10 @@ TEST(PortProblemsTest, ASecondOpenerIsToldWhichProcessHoldsThePort) {
   EXPECT_FALSE(second.IsConnected());
   ASSERT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(messages.shown[0].text,
-            "Cannot open " + pty.SlavePath() + ".\nThe port is in use by " + ThisProcess() + ".");
+            "Cannot open " + pty.SlavePath() + ".\nポートは " + ThisProcess() + " が使用中です。");
+  EXPECT_EQ(second.OpenProblem().problem, PortProblem::InUse);
+  EXPECT_EQ(second.OpenProblem().path, pty.SlavePath());
+  EXPECT_EQ(second.OpenProblem().holderPid, std::to_string(::getpid()));
   holder.Disconnect();
   EXPECT_EQ(PortHolder(pty.SlavePath()), "");
 }
@@ -119,8 +122,9 @@ TEST(PortProblemsTest, ALinkWhoseSimulatorHasGoneIsNotOpened) {
     port.Open(definition);
     EXPECT_FALSE(port.IsConnected());
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, "Cannot open " + pty.SlavePath() + ".\nThe simulator that made the link " + link +
-                                          " (process 4242) is no longer running; start zentrix-sim again.");
+    EXPECT_EQ(messages.shown[0].text, "Cannot open " + pty.SlavePath() + ".\nリンク " + link +
+                                          " を作ったシミュレーター (プロセス 4242) はもう動いていません。"
+                                          "zentrix-sim を起動し直してください。");
     EXPECT_EQ(PortHolder(pty.SlavePath()), "") << "the terminal was not opened";
     port.OpenPath(link, kMode);
     EXPECT_FALSE(port.IsConnected()) << "nor through the link's own path";
@@ -176,8 +180,8 @@ TEST(PortProblemsTest, AMissingPermissionSaysHowToGetIt) {
   ASSERT_NE(WEXITSTATUS(status), 2) << "could not become nobody";
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the open must fail";
   EXPECT_EQ(why,
-            "Permission denied: add your user to the dialout group (sudo adduser $USER dialout), then log out and "
-            "in again.");
+            "アクセスが拒否されました: ユーザーを dialout グループに加え (sudo adduser $USER dialout)、"
+            "ログアウトしてログインし直してください。");
 }
 
 }  // namespace

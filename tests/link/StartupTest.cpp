@@ -79,13 +79,19 @@ TEST(StartupTest, NoAnswerNamesThePortAndAsksAgainWithTheLastChoice) {
   EXPECT_FALSE(rig.device->IsOpen());
 }
 
-TEST(StartupTest, PortThatCannotOpenShowsOnlyThePortsBox) {
+// One box a port: the link's first line, then in Japanese what was tried (in place of the
+// link's own English box).
+TEST(StartupTest, PortThatCannotOpenIsExplainedInOneBox) {
   StartupRig rig("H 00 P A5");
   rig.device->absentPaths = {"COM7", "COM0"};
   rig.chooser.choices = {7, 0, 2};  // 0: OK with nothing selected
   int portNumber = kDefaultPortNumber;
   EXPECT_TRUE(RunStartup(*rig.port, rig.chooser, rig.messages, portNumber));
-  EXPECT_EQ(rig.Texts(), (std::vector<std::string>{"Cannot open COM7.", "Cannot open COM0."}));
+  EXPECT_EQ(rig.Texts(), (std::vector<std::string>{
+                             "Cannot open COM7.\nCOM7を開けませんでした。",
+                             "Cannot open COM0.\nポートが選ばれていません。一覧から COM1～COM99 のどれかを選んでください。"}));
+  EXPECT_EQ(rig.messages.shown[0].caption, "Vorel");
+  EXPECT_EQ(rig.messages.shown[0].icon, MessageIcon::Error);
   EXPECT_EQ(rig.chooser.preselected, (std::vector<int>{5, 7, 0}));
   EXPECT_EQ(portNumber, 2);
   EXPECT_TRUE(rig.port->IsConnected());
@@ -189,10 +195,67 @@ TEST(StartupOnAPseudoTerminal, FindsTheProgrammerOnCom5ThroughThePortsFolder) {
   ASSERT_EQ(otherMessages.shown.size(), 1u);
   const std::string& text = otherMessages.shown[0].text;
   EXPECT_EQ(text.substr(0, text.find('\n')), "Cannot open " + pty.SlavePath() + ".");
-  EXPECT_NE(text.find("\nThe port is in use by process " + std::to_string(::getpid())), std::string::npos) << text;
+  EXPECT_NE(text.find("\nCOM5（" + pty.SlavePath() + "）を開けませんでした。\nポートはプロセス " +
+                      std::to_string(::getpid()) + " ("),
+            std::string::npos)
+      << text;
+  EXPECT_TRUE(text.ends_with(" が使用中です。そのプログラムを終了してから、もう一度選んでください。")) << text;
 
   ShutdownPort(port);
   EXPECT_FALSE(port.IsConnected());
+}
+
+// What the window says for each reason a port cannot be opened; the first line is the link's.
+TEST(PortOpenFailureTextTest, SaysWhatWasTriedAndWhy) {
+  const std::string tried = "Cannot open /dev/ttyUSB0.\nCOM5（/dev/ttyUSB0）を開けませんでした。";
+  const std::string checkCable =
+      "ケーブルの接続とポートの番号を確認してください（このコンピューターのシリアルポートは vorel-cli ports "
+      "で一覧できます）。";
+  const struct {
+    PortOpenProblem problem;
+    std::string reason;
+  } cases[] = {
+      {{.problem = PortProblem::Unknown}, ""},
+      {{.problem = PortProblem::Missing}, "/dev/ttyUSB0 はありません。" + checkCable},
+      {{.problem = PortProblem::NoDevice}, "/dev/ttyUSB0 にはシリアルポートの装置がありません。" + checkCable},
+      {{.problem = PortProblem::NotATerminal}, "/dev/ttyUSB0 はシリアルポートではありません。"},
+      {{.problem = PortProblem::InUse, .holderPid = "4711", .holderName = "minicom"},
+       "ポートはプロセス 4711 (minicom) が使用中です。そのプログラムを終了してから、もう一度選んでください。"},
+      {{.problem = PortProblem::InUse}, "ポートは他のプログラムが使用中です。"},
+      {{.problem = PortProblem::LeftExclusive},
+       "ポートは使用中になっていますが、使っているプログラムはありません（強制終了したプログラムが残した可能性があります）。"},
+      {{.problem = PortProblem::NotPermitted, .group = "uucp"},
+       "ポートを使う権限がありません。ユーザーを uucp グループに追加し（sudo adduser $USER uucp）、ログアウトしてから、"
+       "もう一度ログインしてください。"},
+      {{.problem = PortProblem::StaleLink},
+       "このポートのリンクを作ったシミュレーターは終了しています。zentrix-sim をもう一度起動してください。"},
+  };
+  for (const auto& c : cases) {
+    PortOpenProblem problem = c.problem;
+    problem.path = "/dev/ttyUSB0";
+    EXPECT_EQ(PortOpenFailureText(5, problem), c.reason.empty() ? tried : tried + "\n" + c.reason);
+  }
+}
+
+// The reasons come from the real device: a link to nothing, a link to something that is no
+// terminal.
+TEST(StartupOnAPseudoTerminal, APortThatCannotBeOpenedSaysWhy) {
+  TempFolder folder;
+  ScopedEnv ports("VOREL_PORTS_DIR", folder.Path().string());
+  const std::string nothing = (folder.Path() / "unplugged").string();
+  ASSERT_EQ(::symlink(nothing.c_str(), (folder.Path() / "COM3").c_str()), 0);
+  ASSERT_EQ(::symlink("/dev/null", (folder.Path() / "COM4").c_str()), 0);
+  RecordingMessageSink messages;
+  ScriptedPortChooser chooser;
+  chooser.choices = {3, 4, std::nullopt};
+  CProgrammerPort port(&messages, std::make_unique<PosixSerialDevice>(50ms));
+  EXPECT_FALSE(RunStartup(port, chooser, messages));
+  ASSERT_EQ(messages.shown.size(), 2u);
+  EXPECT_TRUE(messages.shown[0].text.starts_with("Cannot open " + nothing + ".\nCOM3（" + nothing +
+                                                 "）を開けませんでした。\n" + nothing + " はありません。"))
+      << messages.shown[0].text;
+  EXPECT_EQ(messages.shown[1].text,
+            "Cannot open /dev/null.\nCOM4（/dev/null）を開けませんでした。\n/dev/null はシリアルポートではありません。");
 }
 
 }  // namespace

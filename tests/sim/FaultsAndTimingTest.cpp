@@ -24,6 +24,13 @@ TEST(FaultTest, SilenceFromHostByteN) {
   EXPECT_EQ(Exchange(*programmer, {0x02}), Bytes{});
   EXPECT_EQ(programmer->Stats().hostBytes, 4u);
   EXPECT_EQ(programmer->Stats().programmerBytes, 2u);
+
+  // Plugged back in: without the fault it answers again; a later silence starts afresh.
+  programmer->SetFaults({});
+  EXPECT_EQ(Exchange(*programmer, {0x00}), Bytes{A5});
+  faults.silenceAfterHostByte = programmer->Stats().hostBytes + 2;
+  programmer->SetFaults(faults);
+  EXPECT_EQ(Exchange(*programmer, {0x00, 0x00}), Bytes{A5});
 }
 
 TEST(FaultTest, AcknowledgeNumberNIsAnsweredZero) {

@@ -70,6 +70,19 @@ TEST_F(ConfigDialogTest, OkWritesTheChosenValuesIntoImageListAndChecksumCancelNo
   EXPECT_EQ(Cell(View(), MemoryArea::Config, 0, 8), QString::number(expected, 16).toUpper());
 }
 
+// Values chosen in the dialog are unsaved edits as typed ones are (the title's mark, the
+// question before they are dropped); OK without a change is none.
+TEST_F(ConfigDialogTest, ChosenValuesAreUnsavedEdits) {
+  Select("PIC16F877A");
+  RunDialog([](CConfigSettingsDlg&) { return true; });
+  EXPECT_FALSE(View().HasUnsavedEdits());
+  RunDialog([](CConfigSettingsDlg& dialog) {
+    Pick(dialog, "FOSC", "XT");
+    return true;
+  });
+  EXPECT_TRUE(View().HasUnsavedEdits(HexFileKind::Program));
+}
+
 TEST_F(ConfigDialogTest, BitsNoValueNamesStayUntilAValueIsChosen) {
   Select("PIC16F84A");
   Edit(View(), MemoryArea::Config, 0, 8, "1FF9");  // CP bits 0x1FF0: neither ON nor OFF
@@ -105,7 +118,7 @@ TEST_F(ConfigDialogTest, MenusOpenItAndTheListsTooltipDecodesTheWord) {
   Select("PIC16F877A");
   QAction* item = nullptr;
   for (QAction* action : bench.Frame().DeviceMenu()->actions())
-    if (action->text() == QString::fromUtf8("コンフィギュレーション設定...")) item = action;
+    if (action->text() == QString::fromUtf8("コンフィギュレーション設定(&F)...")) item = action;
   ASSERT_TRUE(item);
   View().SetConfigSettingsPrompt([&](CConfigSettingsDlg&) { return ++shown, false; });
   item->trigger();

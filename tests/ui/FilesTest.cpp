@@ -9,10 +9,13 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QTreeView>
 #include <QTest>
 #include <QUrl>
 #include <fstream>
+#include <system_error>
 
 #include "app/QtTranslations.h"
 #include "device/Checksum.h"
@@ -196,7 +199,8 @@ TEST_F(FilesTest, RecentFilesAreTheFourLastNewestFirst) {
   EXPECT_EQ(Cell(View(), MemoryArea::Program, 0, 1), QStringLiteral("0005"));
   ASSERT_TRUE(QFile::remove(files[3]));
   Files().RecentActions()[2]->trigger();
-  EXPECT_EQ(bench.LastText(), "ファイルを開けませんでした。");
+  EXPECT_EQ(bench.LastText(), "ファイルを開けませんでした。\n" + files[3].toStdString() + "\n" +
+                                  std::system_category().message(ENOENT));
   EXPECT_EQ(MenuTexts(Files()).size(), 3);
   EXPECT_FALSE(MenuTexts(Files()).join(QLatin1Char('\n')).contains(files[3]));
 }
@@ -221,6 +225,15 @@ TEST_F(FilesTest, ReloadOpensTheLastProgramAndDataFilesAgain) {
   EXPECT_EQ(Cell(View(), MemoryArea::Program, 0, 1), QStringLiteral("0222"));
   EXPECT_EQ(Cell(View(), MemoryArea::Program, 0, 2), QStringLiteral("3FFF"));
   EXPECT_EQ(Cell(View(), MemoryArea::Data, 0, 1), QStringLiteral("22"));
+
+  // A file deleted meanwhile: the box names it and says why; the other file still opens.
+  ASSERT_TRUE(QFile::remove(program));
+  Files().ReloadAction()->trigger();
+  ASSERT_EQ(bench.messages.shown.size(), 1u);
+  EXPECT_EQ(bench.LastText(), "ファイルを開けませんでした。\n" + program.toStdString() + "\n" +
+                                  std::system_category().message(ENOENT));
+  EXPECT_EQ(bench.LastIcon(), MessageIcon::Error);
+  EXPECT_EQ(Cell(View(), MemoryArea::Program, 0, 1), QStringLiteral("0222"));
 }
 
 // Dropping one local file: on the data list it is a data file, anywhere else a program file.
@@ -285,6 +298,7 @@ TEST_F(FilesTest, TheChecksumFollowsTheProgramAndConfigurationLists) {
   EXPECT_EQ(View().Checksum().text(), QString::fromUtf8("チェックサム : FBF2H"));
   Edit(View(), MemoryArea::Data, 0, 1, "00");  // data is not in it
   EXPECT_EQ(View().Checksum().text(), QString::fromUtf8("チェックサム : FBF2H"));
+  bench.messages.answers.push_back(MessageResult::No);
   View().SelectDevice(FindDevice("dsPIC30F4013"));
   MemoryImage blank(&View().Device()->Layout());
   EXPECT_EQ(View().Checksum().Value(), ProgramChecksum(blank));
@@ -318,6 +332,23 @@ TEST(TranslationTest, QtsOwnDialogsAndButtonsReadJapanese) {
       CFileCommands::BuildDialog(nullptr, QFileDialog::AcceptOpen, HexFileKind::Data, start);
   EXPECT_EQ(open->windowTitle(), QString::fromUtf8("データを開く"));
   EXPECT_TRUE(texts(*open).contains(QString::fromUtf8("開く(&O)"))) << texts(*open).join(u'|').toStdString();
+  EXPECT_EQ(open->nameFilters(), (QStringList{QString::fromUtf8("HEXファイル (*.hex)"),
+                                               QString::fromUtf8("すべてのファイル (*)")}));
+
+  // The detail view shows its size, type and date columns whole; the name takes the rest.
+  std::ofstream(folder.Path() / "a-program-with-a-long-name.hex") << ":00000001FF\n";
+  open->setViewMode(QFileDialog::Detail);
+  open->show();
+  auto* details = open->findChild<QTreeView*>(QStringLiteral("treeView"));
+  ASSERT_NE(details, nullptr);
+  QTRY_COMPARE(details->model()->rowCount(details->rootIndex()), 1);
+  for (int column = 1; column < details->header()->count(); ++column) {
+    SCOPED_TRACE(column);
+    const QAbstractItemView* cells = details;
+    EXPECT_GE(details->header()->sectionSize(column), cells->sizeHintForColumn(column));
+    EXPECT_GE(details->header()->sectionSize(column), details->header()->sectionSizeHint(column));
+  }
+  EXPECT_LE(details->header()->length(), details->viewport()->width());
 }
 
 }  // namespace

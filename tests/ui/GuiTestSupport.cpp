@@ -75,10 +75,17 @@ GuiBench::GuiBench(const std::string& device, const std::string& stateFile, cons
 
 GuiBench::~GuiBench() { app->ExitInstance(); }
 
-void GuiBench::SilenceProgrammer() {
+void GuiBench::SilenceProgrammer(int answered) {
   zentrix::Programmer& programmer = *app->Demo()->Seated();
   zentrix::Faults faults = programmer.ActiveFaults();
-  faults.silenceAfterHostByte = programmer.Stats().hostBytes + 1;
+  faults.silenceAfterHostByte = programmer.Stats().hostBytes + 1 + static_cast<std::uint64_t>(answered);
+  programmer.SetFaults(faults);
+}
+
+void GuiBench::WakeProgrammer() {
+  zentrix::Programmer& programmer = *app->Demo()->Seated();
+  zentrix::Faults faults = programmer.ActiveFaults();
+  faults.silenceAfterHostByte = 0;
   programmer.SetFaults(faults);
 }
 

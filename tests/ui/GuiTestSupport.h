@@ -44,8 +44,10 @@ class GuiBench {
   // The text of the last box, and all of them.
   std::string LastText() const { return messages.shown.empty() ? std::string() : messages.shown.back().text; }
   MessageIcon LastIcon() const { return messages.shown.back().icon; }
-  // From the next host byte on, the programmer stays silent.
-  void SilenceProgrammer();
+  // After `answered` more host bytes, the programmer stays silent.
+  void SilenceProgrammer(int answered = 0);
+  // It answers again.
+  void WakeProgrammer();
 
   RecordingMessageSink messages;
   ScriptedPortChooser chooser;

@@ -28,11 +28,14 @@ TEST(WindowHostileFilesTest, OpenRefusesWhatIsNotARegularFileAndKeepsTheImage) {
   for (const std::string& path : {(folder.Path() / "dir.hex").string(), (folder.Path() / "fifo.hex").string(),
                                  std::string("/dev/zero")}) {
     const QString name = QString::fromStdString(path);
+    // The box names the file, then why (a directory, a FIFO, a device).
+    const std::string named = "ファイルを開けませんでした。\n" + path + "\n";
     EXPECT_FALSE(bench.View().OpenProgramFile(name)) << path;
-    EXPECT_EQ(bench.LastText(), "ファイルを開けませんでした。");
+    EXPECT_EQ(bench.LastText().rfind(named, 0), 0u) << bench.LastText();
+    EXPECT_GT(bench.LastText().size(), named.size());
     EXPECT_EQ(bench.LastIcon(), MessageIcon::Error);
     EXPECT_FALSE(bench.View().OpenDataFile(name)) << path;
-    EXPECT_EQ(bench.LastText(), "ファイルを開けませんでした。");
+    EXPECT_EQ(bench.LastText().rfind(named, 0), 0u) << bench.LastText();
   }
   EXPECT_EQ(Cell(bench.View(), MemoryArea::Program, 0, 1), QStringLiteral("0001"));
 
@@ -51,7 +54,7 @@ TEST(WindowHostileFilesTest, TheDemosStateFileMustBeARegularFileAndKeepsTheBusPa
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   GuiBench refused("PIC16F84A", fifo.string());
   EXPECT_FALSE(refused.Started());
-  EXPECT_EQ(refused.App().StartupError(), "cannot read " + fifo.string() + ": a FIFO, not a regular file");
+  EXPECT_EQ(refused.App().StartupError(), fifo.string() + " を読めません: FIFO で、通常のファイルではありません");
 
   const std::string state = (folder.Path() / "chip.json").string();
   { GuiBench first("PIC16F84A", state); }

@@ -13,6 +13,8 @@
 #include "devel/NumberInput.h"
 #include "device/DeviceCatalogue.h"
 #include "sim/InProcessSerialDevice.h"
+#include "link/Startup.h"
+#include "support/DeviceRecorders.h"
 #include "support/TempFolder.h"
 #include "ui/GuiTestSupport.h"
 
@@ -136,13 +138,87 @@ TEST_F(StartupTest, ThePortThatAnsweredIsPreselectedNextTime) {
   EXPECT_EQ(nextRun(std::nullopt), std::vector<int>{12});
 }
 
-TEST_F(StartupTest, PortThatCannotBeOpenedShowsOnlyTheLinksBox) {
+TEST_F(StartupTest, PortThatCannotBeOpenedIsExplainedInOneBox) {
   chooser.choices = {7, std::nullopt};
   FakeLine* line;
   EXPECT_FALSE(Start(std::make_unique<FakeLine>(), line));
   ASSERT_EQ(messages.shown.size(), 1u);
-  EXPECT_EQ(messages.shown[0].text, "Cannot open /dev/ttyS6.");
+  EXPECT_EQ(messages.shown[0].text, "Cannot open /dev/ttyS6.\nCOM7（/dev/ttyS6）を開けませんでした。");
+  EXPECT_EQ(messages.shown[0].caption, "Vorel");
   EXPECT_EQ(chooser.preselected, (std::vector<int>{5, 7}));
+}
+
+// The programmer goes away after the start: the command that loses it says so; the next one
+// tries the port again, then asks for a port, without a restart and with the lists kept.
+TEST_F(StartupTest, ALostProgrammerIsLookedForAgainWithoutARestart) {
+  auto fake = std::make_unique<FakeLine>();
+  fake->existing = {"/dev/ttyS2", "/dev/ttyS4"};
+  fake->answering = "/dev/ttyS4";
+  chooser.choices = {5};
+  FakeLine* line;
+  ASSERT_TRUE(Start(std::move(fake), line));
+  CVorelView& view = *app.MainFrame()->View();
+  InstantSleeper instant;
+  view.SetSleeper(&instant);
+  view.SetPlacementPrompt([](const PlacementContent&) { return true; });
+  Edit(view, MemoryArea::Program, 0, 1, "0123");
+
+  line->answering = "/dev/ttyS2";  // COM5 is silent now; the programmer is on COM3
+  line->existing.erase("/dev/ttyS4");
+  view.OnErase();
+  EXPECT_EQ(messages.shown.back().text, "イレース失敗\n\n" + LostProgrammerText(5));
+  EXPECT_TRUE(view.ProgrammerLost());
+
+  // Cancel in the port dialog: nothing runs.
+  chooser.choices = {std::nullopt};
+  messages.shown.clear();
+  view.OnErase();
+  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_EQ(chooser.preselected.back(), 5);
+
+  // COM3: the erase runs there; the settings keep COM3 for the next start.
+  chooser.choices = {3};
+  view.OnErase();
+  EXPECT_EQ(messages.shown.back().text, "イレース完了");
+  EXPECT_FALSE(view.ProgrammerLost());
+  EXPECT_EQ(view.PortNumber(), 3);
+  EXPECT_EQ(app.Settings().PortNumber(), 3);
+  EXPECT_EQ(Cell(view, MemoryArea::Program, 0, 1), QStringLiteral("0123"));
+}
+
+// "ポートの選択...": another port; Cancel after a port that failed opens the old one again.
+TEST_F(StartupTest, ThePortCanBeChosenAgainFromTheMenu) {
+  auto fake = std::make_unique<FakeLine>();
+  fake->existing = {"/dev/ttyS2", "/dev/ttyS4"};
+  fake->answering = "/dev/ttyS4";
+  chooser.choices = {5};
+  FakeLine* line;
+  ASSERT_TRUE(Start(std::move(fake), line));
+  QAction* item = app.MainFrame()->Command(kCmdChoosePort);
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->text(), QString::fromUtf8("ポートの選択(&P)..."));
+  EXPECT_TRUE(item->isEnabled());
+
+  chooser.choices = {7, std::nullopt};  // COM7 cannot be opened
+  item->trigger();
+  EXPECT_EQ(chooser.preselected, (std::vector<int>{5, 5, 7}));
+  EXPECT_EQ(messages.shown.back().text, "Cannot open /dev/ttyS6.\nCOM7（/dev/ttyS6）を開けませんでした。");
+  EXPECT_TRUE(app.GetProgrammerPort()->IsConnected());
+  EXPECT_EQ(line->opened.back(), "/dev/ttyS4");
+  EXPECT_EQ(app.AboutFirmwareText(), "Firmware Version 1.5QN");
+
+  line->answering = "/dev/ttyS2";
+  chooser.choices = {3};
+  item->trigger();
+  EXPECT_EQ(app.MainFrame()->View()->PortNumber(), 3);
+  EXPECT_EQ(app.AboutFirmwareText(), "Firmware Version 1.5QN");
+}
+
+// The demo has no port to choose.
+TEST(DemoPortTest, ThePortCannotBeChosenInTheDemo) {
+  GuiBench bench;
+  ASSERT_TRUE(bench.Started());
+  EXPECT_FALSE(bench.Frame().Command(kCmdChoosePort)->isEnabled());
 }
 
 TEST(PortDialogTest, ListsCom1ToCom99AndReturnsTheChoice) {

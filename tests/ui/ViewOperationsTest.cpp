@@ -42,17 +42,23 @@ class ViewTest : public ::testing::Test {
 };
 
 TEST_F(ViewTest, StartsWithABlankPic16F84A) {
-  EXPECT_EQ(View().SelectMenu()->actions().size(), 71);
-  EXPECT_EQ(View().SelectMenu()->title(), QString::fromUtf8("選択"));
+  EXPECT_EQ(View().SelectMenu()->actions().size(), 72);
+  EXPECT_EQ(View().SelectMenu()->title(), QString::fromUtf8("選択(&S)"));
   // The device list takes the place of "選択(&S)" at the top of "デバイス(&D)".
   const QList<QAction*> deviceItems = bench.Frame().DeviceMenu()->actions();
   // "デバイス自動認識" follows it.
-  ASSERT_EQ(deviceItems.size(), 10);
+  ASSERT_EQ(deviceItems.size(), 11);
   EXPECT_EQ(deviceItems[0], View().SelectMenu()->menuAction());
   EXPECT_EQ(deviceItems[1], bench.Frame().Command(kCmdIdentify));
   EXPECT_TRUE(deviceItems[2]->isSeparator());
   EXPECT_EQ(deviceItems[3], bench.Frame().Command(kCmdRead));
-  EXPECT_EQ(deviceItems.back()->text(), QString::fromUtf8("コンフィギュレーション設定..."));
+  EXPECT_EQ(deviceItems.back()->text(), QString::fromUtf8("コンフィギュレーション設定(&F)..."));
+  // Every item has its mnemonic; Ctrl+O opens a program file.
+  for (QAction* item : deviceItems)
+    EXPECT_TRUE(item->isSeparator() || item->text().contains(QLatin1Char('&'))) << item->text().toStdString();
+  EXPECT_EQ(bench.Frame().Command(kCmdIdentify)->text(), QString::fromUtf8("デバイス自動認識(&I)"));
+  EXPECT_EQ(bench.Frame().Command(kCmdOptions)->text(), QString::fromUtf8("プログラマー・オプション(&O)..."));
+  EXPECT_EQ(bench.Frame().Command(kCmdOpenProgram)->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
   EXPECT_EQ(CheckedDevices(View()), QStringList{QStringLiteral("PIC16F84A")});
   EXPECT_EQ(bench.Frame().DeviceSelector()->currentText(), QStringLiteral("PIC16F84A"));
   EXPECT_EQ(View().List(MemoryArea::Program).Model().ElementCount(), 1024);
@@ -72,8 +78,12 @@ TEST_F(ViewTest, ComboSelectionChecksThatItemAndResetsTheImageAndKeepCalibration
   QComboBox* combo = bench.Frame().DeviceSelector();
   const int item = combo->findText(QStringLiteral("PIC16F716"));
   combo->setCurrentIndex(item);
+  bench.messages.answers.push_back(MessageResult::No);  // 破棄
   emit combo->activated(item);
 
+  ASSERT_EQ(bench.messages.shown.size(), 1u);
+  EXPECT_EQ(bench.LastText(), "変更を保存しますか？");
+  EXPECT_EQ(bench.messages.shown[0].buttons, MessageButtons::SaveDiscardCancel);
   EXPECT_EQ(CheckedDevices(View()), QStringList{QStringLiteral("PIC16F716")});
   EXPECT_EQ(View().Options().keepCalibration, 1);
   EXPECT_EQ(View().Device()->Layout().name, "PIC16F716");
@@ -158,6 +168,7 @@ TEST_F(ViewTest, WriteThenCompareThenReadBack) {
   EXPECT_EQ(bench.LastIcon(), MessageIcon::Information);
 
   // A selection discards the image; a read brings the chip's contents back into the lists.
+  bench.messages.answers.push_back(MessageResult::No);
   View().SelectDevice(FindDevice("PIC16F84A"));
   EXPECT_EQ(Cell(View(), MemoryArea::Program, 0, 2), QStringLiteral("3FFF"));
   View().OnRead();
@@ -180,6 +191,7 @@ TEST(EveryFamilyTest, WriteAndCompareThroughTheForm) {
     EXPECT_EQ(bench.LastIcon(), MessageIcon::Information) << bench.LastText();
     view.OnCompare();
     EXPECT_EQ(bench.LastText(), "コンペア結果：一致");
+    bench.messages.answers.push_back(MessageResult::No);
     view.SelectDevice(view.SelectedIndex());
     CheckOnly(view, AreaAction::Read, {MemoryArea::Program});
     view.OnRead();
@@ -277,30 +289,54 @@ TEST_F(ViewTest, AChipOfAnotherDeviceIdIsWrittenOnlyAfterTheUserSaysYes) {
   EXPECT_EQ(bench.LastIcon(), MessageIcon::Information);
 }
 
+// A programmer that stops answering: each command says so and names the port, the lists stay
+// as they were, and the next command looks for the programmer on the port again first.
 TEST_F(ViewTest, FailuresLeaveTheImageAndStopTheSequence) {
   Edit(View(), MemoryArea::Data, 0, 1, "42");
   bench.Chip().Poke(Area::Data, 0, 0x11);
+  const std::string lost = "\n\n" + LostProgrammerText(5);
+  EXPECT_EQ(LostProgrammerText(5).rfind("COM5のZentrixが応答しません。\n", 0), 0u);
   bench.SilenceProgrammer();
 
   View().OnRead();
-  EXPECT_EQ(bench.LastText(), "読み出し失敗");
+  EXPECT_EQ(bench.LastText(), "読み出し失敗" + lost);
   EXPECT_EQ(bench.LastIcon(), MessageIcon::Warning);
   EXPECT_EQ(Cell(View(), MemoryArea::Data, 0, 1), QStringLiteral("42"));
+  EXPECT_TRUE(View().ProgrammerLost());
 
+  // Still silent: the port is tried again, and nothing runs.
+  bench.messages.shown.clear();
   View().OnWrite();
-  EXPECT_EQ(bench.LastText(), "書き込み結果\nプログラムメモリー : 失敗");
+  ASSERT_EQ(bench.messages.shown.size(), 1u);
+  EXPECT_EQ(bench.LastText(), LostProgrammerText(5));
+  EXPECT_EQ(bench.Chip().Peek(Area::Data, 0), 0x11u);
+
+  // The programmer answers the retry's presence check and goes silent again in the command.
+  bench.SilenceProgrammer(1);
+  View().OnWrite();
+  EXPECT_EQ(bench.LastText(), "書き込み結果\nプログラムメモリー : 失敗" + lost);
   EXPECT_EQ(bench.LastIcon(), MessageIcon::Warning);
   EXPECT_EQ(bench.Chip().Peek(Area::Data, 0), 0x11u);
 
+  bench.SilenceProgrammer(1);
   View().OnCompare();
-  EXPECT_EQ(bench.LastText(), "プログラムメモリーをコンペアできませんでした。");
+  EXPECT_EQ(bench.LastText(), "プログラムメモリーをコンペアできませんでした。" + lost);
   EXPECT_EQ(bench.LastIcon(), MessageIcon::Error);
 
+  bench.SilenceProgrammer(1);
   View().OnErase();
-  EXPECT_EQ(bench.LastText(), "イレース失敗");
+  EXPECT_EQ(bench.LastText(), "イレース失敗" + lost);
   // No operation leaves its dialog open or the window disabled.
   EXPECT_FALSE(View().ProgressDlg()->isVisible());
   EXPECT_TRUE(bench.Frame().isEnabled());
+
+  // Back: the next command runs without a restart, with the lists as they were.
+  bench.WakeProgrammer();
+  View().OnWrite();
+  EXPECT_EQ(bench.LastText(),
+            "書き込み結果\nプログラムメモリー : 完了\nデータメモリー : 完了\nコンフィグレーションメモリー : 完了");
+  EXPECT_EQ(bench.Chip().Peek(Area::Data, 0), 0x42u);
+  EXPECT_FALSE(View().ProgrammerLost());
 }
 
 TEST_F(ViewTest, AFailedDataWriteStillWritesTheConfiguration) {
@@ -323,12 +359,13 @@ TEST_F(ViewTest, AFailedDataWriteStillWritesTheConfiguration) {
   CheckOnly(View(), AreaAction::Write, {MemoryArea::Config});
   bench.SilenceProgrammer();
   View().OnWrite();
-  EXPECT_EQ(bench.LastText(), "書き込み結果\n\nコンフィグレーションメモリー : 失敗");
+  EXPECT_EQ(bench.LastText(), "書き込み結果\n\nコンフィグレーションメモリー : 失敗\n\n" + LostProgrammerText(5));
   EXPECT_EQ(bench.LastIcon(), MessageIcon::Warning);
 
   CheckOnly(View(), AreaAction::Compare, {MemoryArea::Config});
+  bench.SilenceProgrammer(1);  // after the retry's presence check
   View().OnCompare();
-  EXPECT_EQ(bench.LastText(), "コンフィグメモリーをコンペアできませんでした。");
+  EXPECT_EQ(bench.LastText(), "コンフィグメモリーをコンペアできませんでした。\n\n" + LostProgrammerText(5));
   EXPECT_EQ(bench.LastIcon(), MessageIcon::Error);
 }
 
@@ -396,7 +433,7 @@ TEST_F(HexOpenTest, ProgramFileReplacesProgramAndConfigurationOnly) {
 TEST_F(HexOpenTest, UnreadableAndCancelledFilesChangeNothing) {
   Edit(View(), MemoryArea::Program, 0, 1, "0001");
   EXPECT_FALSE(View().OpenProgramFile(QString::fromStdString((folder.Path() / "missing.hex").string())));
-  EXPECT_EQ(bench.LastText(), "ファイルを開けませんでした。");
+  EXPECT_EQ(bench.LastText().rfind("ファイルを開けませんでした。\n" + (folder.Path() / "missing.hex").string() + "\n", 0), 0u);
   EXPECT_EQ(bench.LastIcon(), MessageIcon::Error);
 
   // A checksum error, answered with Cancel.

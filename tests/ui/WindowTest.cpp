@@ -7,15 +7,19 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "app/DeviceComboBox.h"
 #include "app/PortSelDlg.h"
 #include "device/DeviceCatalogue.h"
+#include "ui/DialogUnits.h"
 
+#include "link/Startup.h"
 #include "ui/GuiTestSupport.h"
 #include "ui/ProgressDlg.h"
 
@@ -63,6 +67,7 @@ TEST_F(WindowTest, ClosingWhileACommandRunsIsRefusedAndTheCommandFinishes) {
   EXPECT_EQ(bench.Chip().Peek(Area::Config, 7), 0x3FF1u);
 
   EXPECT_FALSE(View().OperationRunning());
+  bench.messages.answers.push_back(MessageResult::No);  // the edits are in no file
   EXPECT_TRUE(bench.Frame().close());
 }
 
@@ -71,7 +76,7 @@ TEST_F(WindowTest, ClosingWhileACommandRunsIsRefusedAndTheCommandFinishes) {
 TEST_F(WindowTest, ClosingAndStoppingEndsTheCommandCleanlyThenCloses) {
   Edit(View(), MemoryArea::Program, 0, 1, "0123");
   Edit(View(), MemoryArea::Config, 0, 8, "3FF1");
-  bench.messages.answers.push_back(MessageResult::Yes);
+  bench.messages.answers = {MessageResult::Yes, MessageResult::No};  // stop, then drop the edits
   bool asked = false;
   QObject::connect(View().ProgressDlg(), &CProgressDlg::positionShown, View().ProgressDlg(), [&](int) {
     if (!asked) {
@@ -87,6 +92,38 @@ TEST_F(WindowTest, ClosingAndStoppingEndsTheCommandCleanlyThenCloses) {
   EXPECT_TRUE(bench.Frame().isVisible());
   QCoreApplication::processEvents();
   EXPECT_FALSE(bench.Frame().isVisible());
+  EXPECT_EQ(bench.LastText(), "変更を保存しますか？");
+}
+
+// "中止" in the progress box: the same safe point as the close question (the command in flight
+// finished, the target switched off, the rest left out); the report says so, the window stays,
+// and the next command runs as usual.
+TEST_F(WindowTest, TheProgressBoxsStopButtonEndsTheCommandCleanly) {
+  Edit(View(), MemoryArea::Program, 0, 1, "0123");
+  Edit(View(), MemoryArea::Config, 0, 8, "3FF1");
+  CProgressDlg& progress = *View().ProgressDlg();
+  EXPECT_EQ(progress.StopButton()->text(), QString::fromUtf8("中止"));
+  bool clicked = false;
+  QObject::connect(&progress, &CProgressDlg::positionShown, &progress, [&](int) {
+    if (clicked) return;
+    clicked = true;
+    EXPECT_TRUE(progress.StopButton()->isVisible());
+    QTest::mouseClick(progress.StopButton(), Qt::LeftButton);
+    EXPECT_FALSE(progress.StopButton()->isEnabled());
+  });
+  View().OnWrite();
+  ASSERT_TRUE(clicked);
+  ASSERT_EQ(bench.messages.shown.size(), 1u);
+  EXPECT_EQ(bench.LastText(), "書き込み結果\nプログラムメモリー : 失敗\n\n処理を中止しました。");
+  EXPECT_FALSE(View().ProgrammerLost());
+  EXPECT_FALSE(bench.App().Demo()->Seated()->InProgramMode());
+  EXPECT_EQ(bench.Chip().Peek(Area::Config, 7), 0x3FFFu) << "the configuration is not written after the stop";
+  EXPECT_TRUE(bench.Frame().isVisible());
+
+  View().OnWrite();
+  EXPECT_EQ(bench.LastText(),
+            "書き込み結果\nプログラムメモリー : 完了\nデータメモリー : 完了\nコンフィグレーションメモリー : 完了");
+  EXPECT_EQ(bench.Chip().Peek(Area::Config, 7), 0x3FF1u);
 }
 
 // A read shows no box afterwards: the keys must reach the window and the widget they had.
@@ -148,7 +185,7 @@ TEST(ColumnWidthTest, EveryTextOfEveryListIsShownWhole) {
   }
 }
 
-// The box and its opened list span at most 450 pixels; the list scrolls through the 71 devices.
+// The box and its opened list span at most 450 pixels; the list scrolls through the 72 devices.
 TEST_F(WindowTest, TheDeviceListOpensAsHighAsTheFrameGivesIt) {
   QComboBox* selector = bench.Frame().DeviceSelector();
   selector->showPopup();
@@ -159,6 +196,98 @@ TEST_F(WindowTest, TheDeviceListOpensAsHighAsTheFrameGivesIt) {
   EXPECT_GE(popup->geometry().top(), selector->mapToGlobal(QPoint(0, 0)).y());
   EXPECT_TRUE(selector->view()->verticalScrollBar()->isVisible());
   selector->hidePopup();
+}
+
+bool FullyShown(const CHexListCtrl& list, int row) {
+  const QRect cell = list.visualRect(list.Model().index(row, 0));
+  return cell.top() >= 0 && cell.bottom() < list.viewport()->height();
+}
+
+// Every list of every catalogue device shows all its rows: the configuration list without
+// scrolling, the program and data lists down to their last row.
+TEST_F(WindowTest, EveryListOfEveryDeviceShowsAllItsRows) {
+  for (int index = 0; index < kDeviceCount; ++index) {
+    ASSERT_TRUE(View().SelectDevice(index));
+    SCOPED_TRACE(View().Device()->Layout().name);
+    const CHexListCtrl& config = View().List(MemoryArea::Config);
+    for (int row = 0; row < config.Model().rowCount(); ++row) EXPECT_TRUE(FullyShown(config, row)) << row;
+    EXPECT_EQ(config.verticalScrollBar()->maximum(), 0);
+    for (MemoryArea area : {MemoryArea::Program, MemoryArea::Data}) {
+      CHexListCtrl& list = View().List(area);
+      if (list.Model().rowCount() == 0) continue;
+      list.scrollToBottom();
+      EXPECT_TRUE(FullyShown(list, list.Model().rowCount() - 1)) << static_cast<int>(area);
+      list.scrollToTop();
+    }
+  }
+}
+
+// At its smallest the form is as its dialog units describe it (the configuration list taller
+// by what its rows need); a larger window gives the room to the program and data lists; a
+// window smaller than the form scrolls it, and the window itself fits a 1280 x 1024 screen at
+// scale 2.
+TEST_F(WindowTest, TheWindowResizesAndTheListsTakeTheRoom) {
+  const DialogUnits units(View().font());
+  CHexListCtrl& program = View().List(MemoryArea::Program);
+  CHexListCtrl& config = View().List(MemoryArea::Config);
+  CHexListCtrl& data = View().List(MemoryArea::Data);
+  ASSERT_EQ(View().size(), View().minimumSize());
+  EXPECT_EQ(program.geometry(), units.Rect(15, 29, 315, 93));
+  EXPECT_EQ(config.geometry().topLeft(), units.Rect(15, 161, 315, 29).topLeft());
+  const int growth = config.height() - units.Y(29);
+  EXPECT_GE(growth, 0);
+  EXPECT_EQ(data.geometry(), units.Rect(15, 220, 315, 67).translated(0, growth));
+  EXPECT_EQ(View().AreaBox(MemoryArea::Data, AreaAction::Write).geometry().topLeft(),
+            units.Rect(64, 205, 48, 11).translated(0, growth).topLeft());
+  EXPECT_EQ(View().minimumSize(), QSize(units.X(344), units.Y(296) + growth));
+
+  const QSize before[3] = {program.size(), config.size(), data.size()};
+  bench.Frame().resize(bench.Frame().size() + QSize(200, 300));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(program.width(), before[0].width() + 200);
+  EXPECT_GT(program.height(), before[0].height() + 100);
+  EXPECT_GT(data.height(), before[2].height() + 100);
+  EXPECT_EQ(program.height() - before[0].height() + data.height() - before[2].height(), 300);
+  EXPECT_EQ(config.size(), QSize(before[1].width() + 200, before[1].height()));
+  EXPECT_LT(program.geometry().bottom(), config.geometry().top());
+  EXPECT_LT(config.geometry().bottom(), data.geometry().top());
+  EXPECT_LE(data.geometry().bottom(), View().height());
+
+  const QSize smallest = bench.Frame().minimumSizeHint();
+  const int titleBar = bench.Frame().style()->pixelMetric(QStyle::PM_TitleBarHeight);
+  EXPECT_LE(smallest.width(), 1280 / 2);
+  EXPECT_LE(smallest.height() + titleBar, 1024 / 2);
+  bench.Frame().resize(smallest.expandedTo(QSize(320, 240)));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(View().size(), View().minimumSize());
+  auto* scroller = qobject_cast<QScrollArea*>(bench.Frame().centralWidget());
+  ASSERT_NE(scroller, nullptr);
+  EXPECT_GT(scroller->verticalScrollBar()->maximum(), 0);
+  EXPECT_GT(scroller->horizontalScrollBar()->maximum(), 0);
+}
+
+// A wheel notch on the way over the toolbar leaves the device alone; once the box has the focus
+// (a click, the Tab key), the wheel chooses as the list does.
+TEST_F(WindowTest, TheDeviceBoxTakesTheWheelOnlyWithTheFocus) {
+  QComboBox* combo = bench.Frame().DeviceSelector();
+  bench.Frame().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&bench.Frame()));
+  EXPECT_EQ(QApplication::focusWidget(), &View().List(MemoryArea::Program)) << "the keys start in the program list";
+  const auto notch = [combo] {
+    const QPointF at(10, 10);
+    QWheelEvent wheel(at, combo->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(combo, &wheel);
+  };
+  notch();
+  EXPECT_EQ(View().Device()->Layout().name, "PIC16F84A");
+  EXPECT_EQ(combo->currentText(), QStringLiteral("PIC16F84A"));
+  EXPECT_EQ(combo->focusPolicy(), Qt::StrongFocus);
+
+  combo->setFocus();
+  notch();
+  EXPECT_NE(View().Device()->Layout().name, "PIC16F84A");
+  EXPECT_EQ(combo->currentText(), QString::fromStdString(View().Device()->Layout().name));
 }
 
 // Only COM1 ... COM99 can be chosen; Enter on any other text chooses no entry (port 0, which
@@ -191,6 +320,8 @@ TEST_F(WindowTest, IdentifySelectsTheSeatedDeviceAndNamesItsRevision) {
     bench.messages.shown.clear();
     View().OnIdentify();
     EXPECT_FALSE(View().OperationRunning());
+    // The question before an edit is dropped is not the report.
+    std::erase_if(bench.messages.shown, [](const ShownMessage& box) { return box.text == "変更を保存しますか？"; });
     return bench.messages.shown.size() == 1 ? bench.LastText() : std::string("(no single box)");
   };
   const auto selected = [&] { return View().Device()->Layout().name; };
@@ -205,6 +336,7 @@ TEST_F(WindowTest, IdentifySelectsTheSeatedDeviceAndNamesItsRevision) {
   Edit(View(), MemoryArea::Program, 0, 1, "0123");
   identify("PIC16F877A");
   EXPECT_EQ(View().List(MemoryArea::Program).Model().index(0, 1).data().toString(), QStringLiteral("0123"));
+  bench.messages.answers.push_back(MessageResult::No);  // another device drops the edit
 
   const std::string dspic = identify("dsPIC30F4013");
   EXPECT_EQ(selected(), "dsPIC30F4013");
@@ -229,10 +361,26 @@ TEST_F(WindowTest, IdentifySelectsTheSeatedDeviceAndNamesItsRevision) {
   EXPECT_EQ(bench.LastIcon(), MessageIcon::Warning);
   EXPECT_EQ(selected(), "PIC16F639");
   EXPECT_EQ(identify("no chip").rfind("ソケットのデバイスを認識できませんでした。", 0), 0u);
+  // A 12-bit chip answers with an ID no device has; the box names the devices without one, as
+  // vorel-cli does.
+  const std::string baseline = identify("PIC12F508");
+  EXPECT_EQ(baseline.rfind("ソケットのデバイスを認識できませんでした。\nデバイスID 0FFFH のデバイスはありません。\n", 0), 0u)
+      << baseline;
+  EXPECT_NE(baseline.find("PIC12F508, PIC12F509, PIC16F54, PIC16F84 はデバイスIDを持たないため認識できません。"),
+            std::string::npos)
+      << baseline;
+  EXPECT_EQ(selected(), "PIC16F639");
+
+  // The 64-pin PIC16F946 is in the menu and the combo box like every other device.
+  identify("PIC16F946");
+  EXPECT_EQ(selected(), "PIC16F946");
+  EXPECT_EQ(bench.Frame().DeviceSelector()->currentText(), QStringLiteral("PIC16F946"));
+  EXPECT_EQ(bench.LastIcon(), MessageIcon::Information);
+  View().OnDeviceCommand(kDeviceMenuBase + FindDevice("PIC16F639"));
 
   bench.App().Demo()->Seat("PIC16F877A");
   bench.SilenceProgrammer();
-  EXPECT_EQ(identify("PIC16F877A"), "読み出し失敗");
+  EXPECT_EQ(identify("PIC16F877A"), "読み出し失敗\n\n" + LostProgrammerText(5));
   EXPECT_EQ(selected(), "PIC16F639");
 }
 

@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
-"""Writes the configuration settings of the catalogue's 12-bit, 14-bit and PIC18F chips as C++ data.
+"""Writes what gputils knows of the catalogue's 12-bit, 14-bit and PIC18F chips as C++ data.
 
-The names, bits and defaults come from the installed gputils: `gpasm -s -p CHIP` lists each configuration
-word and, per setting, its values and the erased chip's value. The chips' .inc headers give each value's
-one-line description: the PIC18F headers' listing ";   NAME = VALUE   description", else the option's
-equate (the register with only that value's bits changed) and its comment.
+`gpasm -s -p CHIP` lists each configuration word (address, implemented bits, the erased chip's value)
+and, per setting, its values. The chips' .inc headers give each value's one-line description: the
+PIC18F headers' listing ";   NAME = VALUE   description", else the option's equate (the register with
+only that value's bits changed) and its comment. Two outputs from the one reading:
+  --output          the settings by name (src/config, part of the host's core);
+  --defaults-output a header of each chip's configuration words and erased values, which the host and
+                    the simulator both read, as both read the chips' documents.
 
-usage: GenerateSettings.py --catalogue DeviceCatalogue.cpp --gpasm GPASM --headers DIR --output FILE.cpp
+usage: GenerateGputilsData.py --catalogue DeviceCatalogue.cpp --gpasm GPASM --headers DIR
+                              --output FILE.cpp --defaults-output FILE.h
 """
 
 import argparse
@@ -142,7 +146,8 @@ def describe(setting, word_width, groups, listing):
                 break
 
 
-def chip_settings(chip, gpasm, headers):
+def chip_data(chip, gpasm, headers):
+    """The chip's configuration words and its settings."""
     words, header, width = gpasm_words(gpasm, chip)
     text = header_text(f"{headers}/{header}") if header else ""
     sections, listing = header_sections(text), header_listing(text)
@@ -152,17 +157,52 @@ def chip_settings(chip, gpasm, headers):
         for setting in word.settings:
             describe(setting, width, groups, listing)
         settings.extend(word.settings)
-    return settings
+    return words, settings
 
 
 def cpp_text(text):
     return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
 
 
+def write_if_changed(path, text):
+    try:
+        with open(path, encoding="utf-8") as existing:
+            if existing.read() == text:
+                return
+    except OSError:
+        pass
+    with open(path, "w", encoding="utf-8") as output:
+        output.write(text)
+
+
+def write_defaults(path, chips, version):
+    out = [f"// Generated at build time from {version} (gpasm -s -p CHIP). Do not edit: the build writes it again.",
+           "#pragma once", "", "#include <cstdint>", "#include <span>", "#include <string_view>", "",
+           "namespace gputils {", "",
+           "// One configuration word or byte: its address, the bits the chip implements, and the value the",
+           "// chip holds erased (gputils' default; it may have bits outside the mask).",
+           "struct ConfigWord {", "  std::uint32_t address;", "  std::uint32_t mask;", "  std::uint32_t erased;", "};",
+           "", "struct ChipConfig {", '  std::string_view name;  // as the catalogue spells it: "PIC18F4550"',
+           "  std::span<const ConfigWord> words;", "};", ""]
+    for chip, words, _ in chips:
+        out.append(f"inline constexpr ConfigWord k{chip}[] = {{")
+        out.extend(f"    {{0x{w.address:X}, 0x{w.mask:X}, 0x{w.default:X}}}," for w in words)
+        out.append("};")
+    out.append("")
+    out.append("inline constexpr ChipConfig kChips[] = {")
+    out.extend(f'    {{"{chip}", k{chip}}},' for chip, _, _ in chips)
+    out.append("};")
+    out += ["", "// The configuration words of a chip by its catalogue name; empty if gputils does not have it.",
+            "constexpr std::span<const ConfigWord> FindChipConfig(std::string_view name) {",
+            "  for (const ChipConfig& chip : kChips)", "    if (chip.name == name) return chip.words;",
+            "  return {};", "}", "", "}  // namespace gputils"]
+    write_if_changed(path, "\n".join(out) + "\n")
+
+
 def write_source(path, chips, version):
     out = [f"// Generated at build time from {version} (gpasm -s and the chips' .inc headers). Do not edit.",
            '#include "config/ConfigSettings.h"', "", "namespace vorel {", "", "namespace {", ""]
-    for chip, settings in chips:
+    for chip, _, settings in chips:
         for index, setting in enumerate(settings):
             out.append(f"constexpr ConfigOption k{chip}Options{index}[] = {{")
             for option in setting.options:
@@ -178,21 +218,13 @@ def write_source(path, chips, version):
     out.append("}  // namespace")
     out.append("")
     out.append("extern const ChipSettings kGeneratedChipSettings[] = {")
-    for chip, _ in chips:
+    for chip, _, _ in chips:
         out.append(f"    {{{cpp_text(chip)}, k{chip}Settings}},")
     out.append("};")
     out.append(f"extern const std::size_t kGeneratedChipCount = {len(chips)};")
     out.append("")
     out.append("}  // namespace vorel")
-    text = "\n".join(out) + "\n"
-    try:
-        with open(path, encoding="utf-8") as existing:
-            if existing.read() == text:
-                return
-    except OSError:
-        pass
-    with open(path, "w", encoding="utf-8") as output:
-        output.write(text)
+    write_if_changed(path, "\n".join(out) + "\n")
 
 
 def main():
@@ -201,17 +233,19 @@ def main():
     parser.add_argument("--gpasm", required=True)
     parser.add_argument("--headers", required=True)
     parser.add_argument("--output", required=True)
+    parser.add_argument("--defaults-output", required=True)
     args = parser.parse_args()
     try:
         run = subprocess.run([args.gpasm, "-v"], capture_output=True, text=True)
         version = ((run.stdout + run.stderr).strip().splitlines() or ["gputils"])[0]
-        chips = [(chip, chip_settings(chip, args.gpasm, args.headers)) for chip in catalogue_chips(args.catalogue)]
-        for chip, settings in chips:
+        chips = [(chip, *chip_data(chip, args.gpasm, args.headers)) for chip in catalogue_chips(args.catalogue)]
+        for chip, _, settings in chips:
             if not settings:
                 raise GeneratorError(f"gputils lists no configuration setting for {chip}")
         write_source(args.output, chips, version)
+        write_defaults(args.defaults_output, chips, version)
     except (GeneratorError, OSError) as error:
-        print(f"GenerateSettings.py: {error}", file=sys.stderr)
+        print(f"GenerateGputilsData.py: {error}", file=sys.stderr)
         return 1
     return 0
 
