@@ -4,14 +4,14 @@
 //
 // The limit is what no protocol can beat: the payload's bytes both ways at 38400 baud with
 // 10 bits a byte (the image's non-blank words, data bytes and configuration written, and one
-// full read of the areas for the verify; the row devices, which verify their write
-// themselves, read program memory twice), plus the programming time of the cycles that carry
+// full read of the areas for the verify), plus the programming time of the cycles that carry
 // data, in the chip's wait units of 100 µs. Erase and the host's pauses are not in it.
 //
-//   write_verify_bench --cli PATH --sim PATH [--jobs N] [DEVICE...]
+//   write_verify_bench --cli PATH --sim PATH [--jobs N] [--untimed] [DEVICE...]
 //
 // Each run has its own simulator and pseudo-terminal; runs go in parallel (--jobs, default:
-// half the cores). The timed simulator paces every byte, so a run takes seconds to minutes.
+// half the cores). The timed simulator paces every byte, so a run takes seconds to minutes;
+// --untimed runs it answering at once, so that the wall time is the host's own.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -72,11 +72,6 @@ const char* ClassName(DeviceClass c) {
     case DeviceClass::DsPic30F4012: return "30F4012";
   }
   return "?";
-}
-
-bool RowClass(DeviceClass c) {
-  return c == DeviceClass::Pic16F87xA || c == DeviceClass::Pic16F91x || c == DeviceClass::Pic16F818 ||
-         c == DeviceClass::Pic16F7x;
 }
 
 // ---- images ----
@@ -168,8 +163,7 @@ Limit LimitOf(const DeviceEntry& entry, const MemoryLayout& layout, const Memory
   }
   Limit limit;
   const double written = nonBlankWords * wordBytes + dataBytes + configWritten;
-  double read = programRead + (withData ? layout.dataSize : 0) + configRead;
-  if (RowClass(entry.deviceClass)) read += programRead;  // the write's own verify pass
+  const double read = programRead + (withData ? layout.dataSize : 0) + configRead;
   limit.payloadSeconds = (written + read) * kSecondsPerByte;
   limit.programmingSeconds = units * kSecondsPerWaitUnit;
   return limit;
@@ -187,6 +181,8 @@ struct Result {
   double wall = 0;
   double cpu = 0;
   double modelled = 0;  // the simulator's own count: bytes both ways and waits
+  double line = 0;      // the bytes alone at 38400 baud
+  double pauses = 0;    // the host's pauses as the simulator saw them
   Limit limit;
 };
 
@@ -204,17 +200,24 @@ double JsonNumber(const std::string& text, const std::string& key) {
   return colon == std::string::npos ? 0 : std::strtod(text.c_str() + colon + 1, nullptr);
 }
 
-pid_t Spawn(const std::vector<std::string>& args, int stdoutFd) {
+// Runs `args` with the run's own ports folder, where vorel-cli keeps its power-down stamps.
+pid_t Spawn(const std::vector<std::string>& args, int stdoutFd, const std::string& portsFolder) {
+  std::vector<std::string> environment{"VOREL_PORTS_DIR=" + portsFolder};
+  for (char** variable = environ; *variable; ++variable)
+    if (std::strncmp(*variable, "VOREL_PORTS_DIR=", 16) != 0) environment.emplace_back(*variable);
+  std::vector<char*> envp;
+  for (std::string& variable : environment) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+  std::vector<char*> argv;
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
   const pid_t pid = ::fork();
   if (pid != 0) return pid;
   if (stdoutFd >= 0) ::dup2(stdoutFd, STDOUT_FILENO);
   const int null = ::open("/dev/null", O_RDWR);
   if (stdoutFd < 0) ::dup2(null, STDOUT_FILENO);
   ::dup2(null, STDIN_FILENO);
-  std::vector<char*> argv;
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  ::execv(argv[0], argv.data());
+  ::execve(argv[0], argv.data(), envp.data());
   ::_exit(127);
 }
 
@@ -235,7 +238,7 @@ bool AwaitReady(int fd, std::chrono::seconds timeout) {
   return line.rfind("ready ", 0) == 0;
 }
 
-Result RunOne(const std::string& cli, const std::string& sim, const DeviceEntry& entry, bool full) {
+Result RunOne(const std::string& cli, const std::string& sim, const DeviceEntry& entry, bool full, bool timed) {
   Result result;
   result.device = std::string(entry.name);
   result.className = ClassName(entry.deviceClass);
@@ -269,8 +272,9 @@ Result RunOne(const std::string& cli, const std::string& sim, const DeviceEntry&
     result.failure = "no pipe";
     return result;
   }
-  const pid_t simPid =
-      Spawn({sim, "--device", result.device, "--timing", "--stats", stats, "--link", link}, pipeFds[1]);
+  std::vector<std::string> simArgs{sim, "--device", result.device, "--stats", stats, "--link", link};
+  if (timed) simArgs.push_back("--timing");
+  const pid_t simPid = Spawn(simArgs, pipeFds[1], folder.string());
   ::close(pipeFds[1]);
   if (!AwaitReady(pipeFds[0], std::chrono::seconds(10))) {
     result.failure = "the simulator did not get ready";
@@ -279,7 +283,7 @@ Result RunOne(const std::string& cli, const std::string& sim, const DeviceEntry&
     if (withData) args.insert(args.end(), {"--data", data});
     args.insert(args.end(), {"--erase", "--verify"});
     const auto start = std::chrono::steady_clock::now();
-    const pid_t cliPid = Spawn(args, -1);
+    const pid_t cliPid = Spawn(args, -1, folder.string());
     int status = 0;
     rusage usage{};
     ::wait4(cliPid, &status, 0, &usage);
@@ -292,16 +296,19 @@ Result RunOne(const std::string& cli, const std::string& sim, const DeviceEntry&
   ::close(pipeFds[0]);
   ::kill(simPid, SIGTERM);
   ::waitpid(simPid, nullptr, 0);
-  result.modelled = JsonNumber(ReadFile(stats), "wireSeconds");
+  const std::string counts = ReadFile(stats);
+  result.modelled = JsonNumber(counts, "wireSeconds");
+  result.line = (JsonNumber(counts, "hostBytes") + JsonNumber(counts, "programmerBytes")) * kSecondsPerByte;
+  result.pauses = JsonNumber(counts, "hostPauseSeconds");
   std::filesystem::remove_all(folder);
   return result;
 }
 
-void PrintTable(const std::vector<Result>& results, unsigned cores, unsigned jobs, double total) {
-  std::printf("write --erase --verify, vorel-cli against zentrix-sim --timing on a pseudo-terminal\n");
+void PrintTable(const std::vector<Result>& results, unsigned cores, unsigned jobs, double total, bool timed) {
+  std::printf("write --erase --verify, vorel-cli against zentrix-sim%s on a pseudo-terminal\n", timed ? " --timing" : "");
   std::printf("%u cores, %u runs at a time, %.0f s in all\n\n", cores, jobs, total);
-  std::printf("%-13s %-8s %-5s %6s %8s %8s %7s %5s %8s %7s %8s\n", "device", "class", "image", "words", "wall s",
-              "limit s", "ratio", "goal", "model s", "model/", "cpu/wall");
+  std::printf("%-13s %-8s %-5s %6s %8s %8s %7s %5s %8s %7s %8s %8s %8s %8s\n", "device", "class", "image", "words",
+              "wall s", "limit s", "ratio", "goal", "model s", "model/", "line s", "pause s", "w-p/mod", "cpu/wall");
   for (const Result& r : results) {
     const double ratio = r.wall / r.limit.Seconds();
     const double goal = r.full ? 1.2 : 1.3;
@@ -310,18 +317,23 @@ void PrintTable(const std::vector<Result>& results, unsigned cores, unsigned job
                   r.words, r.failure.c_str());
       continue;
     }
-    std::printf("%-13s %-8s %-5s %6u %8.2f %8.2f %7.2f %5s %8.2f %7.2f %8.3f\n", r.device.c_str(),
+    std::printf("%-13s %-8s %-5s %6u %8.2f %8.2f %7.2f %5s %8.2f %7.2f %8.2f %8.2f %8.2f %8.3f\n", r.device.c_str(),
                 r.className.c_str(), r.full ? "full" : "small", r.words, r.wall, r.limit.Seconds(), ratio,
-                ratio <= goal ? "met" : "over", r.modelled, r.modelled / r.limit.Seconds(), r.cpu / r.wall);
+                !timed ? "-" : ratio <= goal ? "met" : "over", r.modelled, r.modelled / r.limit.Seconds(), r.line,
+                r.pauses, (r.wall - r.pauses) / r.modelled, r.cpu / r.wall);
   }
   std::printf("\nwords:    program words holding data (small: the first %u; full: all, with every data byte)\n"
               "limit:    payload both ways at 38400 baud (written words, data and configuration; one full read\n"
-              "          of the areas for the verify, program memory twice on the row devices) + the\n"
-              "          programming waits of the cycles that carry data; no erase, no host pauses\n"
-              "ratio:    wall / limit; goal 1.3 for the small image, 1.2 for the full one\n"
+              "          of the areas for the verify) + the programming waits of the cycles that carry data; no\n"
+              "          erase, no host pauses\n"
+              "ratio:    wall / limit; goal 1.3 for the small image, 1.2 for the full one (timed runs only)\n"
               "model s:  the simulator's count of the same run: bytes both ways + every wait (erase included)\n"
-              "model/:   model s / limit: what the commands cost on the line; wall above model is the time\n"
-              "          each exchange waits on the pseudo-terminal and the scheduler\n"
+              "model/:   model s / limit: what the commands cost on the line\n"
+              "line s:   the bytes alone, both ways at 38400 baud (no waits)\n"
+              "pause s:  the host's own pauses (the 500 ms after a PIC18F power-down, the 1 s of the PIC18F2431\n"
+              "          erase): the line quiet for 20 ms or more with no answer outstanding\n"
+              "w-p/mod:  (wall - pause s) / model s: above 1.00 is the time each exchange waits on the\n"
+              "          pseudo-terminal and the scheduler\n"
               "cpu/wall: vorel-cli's CPU seconds (user + system) per wall second\n",
               kSmallWords);
 }
@@ -333,15 +345,17 @@ int main(int argc, char** argv) {
   unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   unsigned jobs = std::max(1u, cores / 2);
   std::vector<std::string> devices;
+  bool timed = true;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--cli" && i + 1 < argc) cli = argv[++i];
     else if (arg == "--sim" && i + 1 < argc) sim = argv[++i];
     else if (arg == "--jobs" && i + 1 < argc) jobs = std::max(1, std::atoi(argv[++i]));
+    else if (arg == "--untimed") timed = false;
     else devices.push_back(arg);
   }
   if (cli.empty() || sim.empty()) {
-    std::fprintf(stderr, "usage: write_verify_bench --cli PATH --sim PATH [--jobs N] [DEVICE...]\n");
+    std::fprintf(stderr, "usage: write_verify_bench --cli PATH --sim PATH [--jobs N] [--untimed] [DEVICE...]\n");
     return 2;
   }
   if (devices.empty()) devices.assign(std::begin(kDevices), std::end(kDevices));
@@ -366,9 +380,10 @@ int main(int argc, char** argv) {
   std::vector<std::thread> runners;
   for (unsigned j = 0; j < std::min<std::size_t>(jobs, work.size()); ++j)
     runners.emplace_back([&] {
-      for (std::size_t k; (k = next++) < work.size();) results[k] = RunOne(cli, sim, *work[k].entry, work[k].full);
+      for (std::size_t k; (k = next++) < work.size();) results[k] = RunOne(cli, sim, *work[k].entry, work[k].full, timed);
     });
   for (std::thread& runner : runners) runner.join();
-  PrintTable(results, cores, jobs, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  PrintTable(results, cores, jobs, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+             timed);
   return std::all_of(results.begin(), results.end(), [](const Result& r) { return r.ok; }) ? 0 : 1;
 }

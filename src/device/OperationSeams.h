@@ -47,11 +47,12 @@ class IOperationWaiter {
   virtual void Wake() = 0;
 };
 
-// The worker's host-side pauses.
+// The worker's host-side pauses, and the clock they are measured on.
 class ISleeper {
  public:
   virtual ~ISleeper() = default;
   virtual void Sleep(std::chrono::milliseconds duration) = 0;
+  virtual std::chrono::steady_clock::time_point Now() { return std::chrono::steady_clock::now(); }
 };
 
 // Blocks the calling thread on a condition variable until woken.

@@ -27,6 +27,7 @@ bool CTargetDevice::ReadProgram(std::uint8_t* buffer) {
 
 bool CTargetDevice::WriteProgram(const std::uint8_t* buffer) {
   sourceProgram = buffer;
+  writeVerdict = {};
   return RunOnWorker(&CTargetDevice::DoWriteProgram);
 }
 
@@ -142,6 +143,13 @@ bool CTargetDevice::ReapEndedWorker() {
 }
 
 bool CTargetDevice::WorkerStillRunning() { return !ReapEndedWorker(); }
+
+void CTargetDevice::EndPowerHold() {
+  holdPower = false;
+  // A worker that overran its stop time-out still has the port; its own end switches the
+  // target off, now that the hold is over.
+  if (!WorkerStillRunning()) ReleaseHeldPower();
+}
 
 void CTargetDevice::JoinWorker() {
   if (worker.joinable()) worker.join();

@@ -121,6 +121,20 @@ class CTargetDevice {
   // Waits for a still running worker to end; for the most derived destructor.
   void JoinWorker();
 
+  // Power holds, for a flow that runs several operations on one chip in a row: from
+  // BeginPowerHold to EndPowerHold, a device whose chips allow it leaves the target in
+  // programming mode after each operation that succeeded, and the next one goes on in the same
+  // power-up (the PIC18F devices; the others switch the target off after every operation as
+  // always). EndPowerHold switches off a target so left on. Calling thread, between operations.
+  void BeginPowerHold() { holdPower = true; }
+  void EndPowerHold();
+
+  // The verdict of the last program write's own verify pass: a write that reads the whole program
+  // memory back once it has written it (the row devices, the PIC16F7x) compares it as a program
+  // compare would, so a compare right after it need not read it all again. done is 0 when the
+  // write had no such pass or did not complete it.
+  const CompareResult& WriteVerdict() const { return writeVerdict; }
+
  protected:
   // Progress helpers for the bodies; without a progress view they do nothing.
   void BeginProgress(const std::string& text);
@@ -140,6 +154,13 @@ class CTargetDevice {
   void Pause(std::chrono::milliseconds duration) {
     if (!StopRequested()) sleeper->Sleep(duration);
   }
+  // The clock the pauses are measured on.
+  std::chrono::steady_clock::time_point Now() { return sleeper->Now(); }
+  // Whether an operation that succeeded may leave the target in programming mode for the next.
+  bool HoldingPower() const { return holdPower && !StopRequested(); }
+  // Switches off a target that the last operation left in programming mode; on the calling
+  // thread once the worker has ended. Nothing where no operation leaves it on.
+  virtual void ReleaseHeldPower() {}
   // Whether a write may leave out a region whose every element is blank. A cycle that can only
   // clear bits changes nothing there; one that erases before programming (data EEPROM bytes)
   // changes nothing only on a chip erased earlier in the same command.
@@ -162,6 +183,7 @@ class CTargetDevice {
   const std::uint8_t* sourceConfig = nullptr;
   const std::uint8_t* sourceData = nullptr;
   CompareResult* compareResult = &scratchCompare;  // never null: bodies write through it
+  CompareResult writeVerdict;                       // set by a program write's verify pass
   std::atomic<std::uint8_t> result{0};
   IProgressView* progress;
   IMainWindow* mainWindow;
@@ -176,6 +198,7 @@ class CTargetDevice {
   std::atomic<bool> doneEvent{false};
   std::atomic<bool> operationEnded{false};
   std::atomic<bool> stopRequested{false};
+  std::atomic<bool> holdPower{false};  // read by the worker's Finish
   static_assert(std::atomic<bool>::is_always_lock_free);
 
   std::thread worker;

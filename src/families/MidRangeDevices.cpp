@@ -209,10 +209,17 @@ bool CPic16F84A::VerifyProgram() {
   for (std::uint32_t offset = 0; offset < total; offset += kReadBlock) {
     std::uint16_t words[kReadBlock];
     if (!ReadProgramWords(words, kReadBlock)) return false;
-    for (std::uint32_t i = 0; i < kReadBlock; ++i)
-      if (((words[i] ^ WordAt(sourceProgram, offset + i)) & kProgramMask) != 0) return false;
+    for (std::uint32_t i = 0; i < kReadBlock; ++i) {
+      const std::uint16_t expected = WordAt(sourceProgram, offset + i);
+      if (((words[i] ^ expected) & kProgramMask) != 0) {
+        writeVerdict = {1, 0, offset + i, std::uint32_t{expected} & kProgramMask, std::uint32_t{words[i]} & kProgramMask};
+        return false;
+      }
+    }
     SetProgress(static_cast<int>(100 * offset / total));
   }
+  // The same words on the same bits as DoCompareProgram compares.
+  writeVerdict = {1, 1, 0, 0, 0};
   return true;
 }
 
@@ -420,8 +427,18 @@ bool CPic16F7x::ProgramWordPair(std::uint16_t first, std::uint16_t second) {
          port->SendTimedCommands(cmdBeginEraseProgram, cmdEndProgram, programWait) && IncrementAddress(0);
 }
 
+bool CPic16F7x::ProgramPairBlock(const std::uint16_t words[2]) {
+  return port->LoadWordBlock(words, 2) &&
+         port->SendTimedCommands(cmdBeginEraseProgram, cmdEndProgram, programWait) && IncrementAddress(0);
+}
+
+// The block load takes its load command from these; the chip sees nothing of them.
+bool CPic16F7x::PrepareProgramWrite() {
+  return SetBlockParams(true, cmdBeginEraseProgram, cmdEndProgram, programWait);
+}
+
 void CPic16F7x::DoWriteProgram() {
-  if (!EnterProgramMode()) return Finish(false);
+  if (!(EnterProgramMode() && PrepareProgramWrite())) return Finish(false);
   BeginProgress(Tr("プログラムメモリー書き込み中..."));
   const std::uint32_t total = layout.programWords;
   const auto word = [this](std::uint32_t i) { return WordAt(sourceProgram, i); };
@@ -431,7 +448,8 @@ void CPic16F7x::DoWriteProgram() {
       0, total / 2, 1, MaySkipBlank(false),
       [&](std::uint32_t pair) { return IsBlankWord(word(2 * pair)) && IsBlankWord(word(2 * pair + 1)); },
       [&](std::uint32_t pair, std::uint32_t) {
-        if (!ProgramWordPair(word(2 * pair), word(2 * pair + 1))) return false;
+        const std::uint16_t words[2] = {word(2 * pair), word(2 * pair + 1)};
+        if (!ProgramPairBlock(words)) return false;
         SetProgress(static_cast<int>(100 * 2 * pair / total));
         return true;
       },

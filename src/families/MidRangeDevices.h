@@ -106,7 +106,7 @@ class CPic16F84A : public CMidRangeDevice {
   // The configuration read of DoReadConfig, without ending the operation.
   bool ReadConfigInto(std::uint8_t* buffer);
   // After a write: programming mode again, then the whole program memory read
-  // back and compared with sourceProgram on 14 bits.
+  // back and compared with sourceProgram on 14 bits; the verdict goes to writeVerdict.
   bool VerifyProgram();
   // The block engine's parameters for program (true) or data memory.
   bool SetBlockParams(bool programMemory, std::uint8_t begin, std::uint8_t end, std::uint8_t wait);
@@ -152,7 +152,11 @@ class CPic16F7x : public CPic16F84A {
  protected:
   bool EraseAll() override;
   bool EraseProgram() override;
+  bool PrepareProgramWrite() override;
   virtual bool ProgramWordPair(std::uint16_t first, std::uint16_t second);  // slot 36
+  // Slot 37: the same cycle with both words handed over in one block load, which the
+  // programmer clocks into the chip as load, increment, load; needs PrepareProgramWrite.
+  virtual bool ProgramPairBlock(const std::uint16_t words[2]);
 
   std::uint16_t chipEraseWait;
 };

@@ -181,7 +181,9 @@ bool CPic18Device::WriteIdLocations() {
   // A programming cycle only clears bits: blank IDs leave the chip as it is.
   if (MaySkipBlank(false) && std::all_of(words, words + kChunkWords, [](std::uint16_t w) { return w == 0xFFFF; }))
     return true;
-  return SetupProgramWrite() && SelectPanelMode(false) && WritePanelChunk(layout.idBase, words, true);
+  // One chunk with nothing after it: it ends with 1111 as the documents' example does, on
+  // every class (the 1110 of a code chunk only saves the next chunk's table pointer).
+  return SetupProgramWrite() && SelectPanelMode(false) && CPic18Device::WritePanelChunk(layout.idBase, words, true);
 }
 
 bool CPic18Device::ReadConfigBytes(std::uint8_t* bytes, bool showProgress) {
@@ -368,23 +370,46 @@ bool CPic18Device::EraseThroughControlRegister() {
 }
 
 bool CPic18Device::EnterProgramMode() {
+  // The operation before this one in a power hold left the chip in programming mode; the
+  // documents' programming flow (bulk erase, program, data, verify, configuration) runs in
+  // one entry.
+  if (powered) return true;
   // A chip that can turn MCLR off (CONFIG3H bit 7) may run its own code on the internal
   // oscillator once Vdd is up: Vpp comes first, before the code can start.
   const bool mclrCanBeOff = (configMask[kConfig3H] & kMclre) != 0;
-  return port->PowerOffVddFirst() && port->SetOption(0x08) &&
-         (mclrCanBeOff ? port->PowerOnVppFirst() : port->PowerOnVddFirst());
+  if (!(port->PowerOffVddFirst() && port->SetOption(0x08))) return false;
+  WaitOutPowerDown();
+  powered = mclrCanBeOff ? port->PowerOnVppFirst() : port->PowerOnVddFirst();
+  return powered;
+}
+
+void CPic18Device::WaitOutPowerDown() {
+  const auto last = port->LastPowerDown();
+  if (!last) return;
+  const auto off = Now() - *last;
+  // A stamp from the future is one of an earlier boot.
+  if (off >= std::chrono::nanoseconds(0) && off < kPowerDownPause)
+    Pause(std::chrono::ceil<std::chrono::milliseconds>(kPowerDownPause - off));
 }
 
 bool CPic18Device::ExitProgramMode() {
   const bool ok = port->PowerOffVddFirst();
-  // The chip needs time unpowered before the next power-up counts as a new entry.
-  Pause(kPowerDownPause);
+  powered = false;
+  // The chip needs time unpowered before the next power-up counts as a new entry. The next
+  // power-up waits out what is left of it, in this program or in the next one on the port;
+  // where the port cannot keep the time for that, it is waited out here.
+  if (!port->KeepPowerDown(Now())) Pause(kPowerDownPause);
   return ok;
 }
 
 void CPic18Device::Finish(bool ok) {
-  ExitProgramMode();  // the target is powered down on every path; the outcome is already known
+  // The target is powered down on every other path; the outcome is already known.
+  if (!(ok && powered && HoldingPower())) ExitProgramMode();
   EndOperation(ok);
+}
+
+void CPic18Device::ReleaseHeldPower() {
+  if (powered) ExitProgramMode();
 }
 
 // ---- CPic18FXX2 ----
@@ -432,12 +457,25 @@ void CPic18F1220::UseMasks2220() { configMask = kMasks2220; }
 void CPic18F1220::UseMasks1220() { configMask = kMasks1220; }
 
 bool CPic18F1220::SetupProgramWrite() {
+  tablePointerAfterWrite.reset();
   const std::uint8_t commands[] = {cmdCoreInstruction, cmdCoreInstruction};
   const std::uint16_t operands[] = {kBsfEepgd, kBcfCfgs};
   return port->Pic18SendCommands(commands, operands, 2);
 }
 
 bool CPic18F1220::SelectPanelMode(bool) { return true; }  // a single panel: nothing to select
+
+bool CPic18F1220::WritePanelChunk(std::uint32_t address, const std::uint16_t* words, bool startProgramming) {
+  if (!startProgramming) return CPic18Device::WritePanelChunk(address, words, false);
+  // 1110 writes the last word, moves the table pointer on by 2 and starts programming
+  // (DS39592, the 4-bit commands): it ends the chunk at the start of the next one.
+  const std::uint8_t commands[] = {cmdTableWritePostInc2, cmdTableWritePostInc2, cmdTableWritePostInc2,
+                                   cmdTableWrite1110};
+  const bool ok = (tablePointerAfterWrite == address || SetTablePointer(address)) &&
+                  port->Pic18SendCommands(commands, words, kChunkWords) && ProgramCycle();
+  tablePointerAfterWrite = ok ? std::optional(address + 2 * kChunkWords) : std::nullopt;
+  return ok;
+}
 
 bool CPic18F1220::WriteDataByte(std::uint16_t address, std::uint8_t value) {
   // The write is timed by the programmer; no status is read.
@@ -469,13 +507,19 @@ void CPic18F2550::DoWriteProgram() {
 
 bool CPic18F2550::WriteRow(std::uint32_t address, const std::uint16_t* words) {
   const std::uint32_t n = rowBytes / 2;
-  std::vector<std::uint8_t> commands(n, cmdTableWritePostInc2);
-  commands[n - 1] = cmdTableWriteStartProgram;
-  return SetTablePointer(address) && port->Pic18SendCommands(commands.data(), words, static_cast<std::uint8_t>(n)) &&
-         ProgramCycle();
+  // The first n - 1 words share one 4-bit command, 1101; the last goes with 1110, which
+  // writes it, moves the table pointer on by 2 and starts programming (DS39622, the 4-bit
+  // commands): the row ends at the start of the next one.
+  const std::uint8_t last[] = {cmdTableWrite1110};
+  const bool ok = (tablePointerAfterWrite == address || SetTablePointer(address)) &&
+                  port->Pic18SendPayloads(cmdTableWritePostInc2, words, static_cast<std::uint8_t>(n - 1)) &&
+                  port->Pic18SendCommands(last, words + n - 1, 1) && ProgramCycle();
+  tablePointerAfterWrite = ok ? std::optional(address + rowBytes) : std::nullopt;
+  return ok;
 }
 
 bool CPic18F2550::SetupProgramWrite() {
+  tablePointerAfterWrite.reset();
   const std::uint8_t commands[] = {cmdCoreInstruction, cmdCoreInstruction};
   const std::uint16_t operands[] = {kBsfEepgd, kBcfCfgs};
   return port->Pic18SendCommands(commands, operands, 2);

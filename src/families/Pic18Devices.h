@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "device/DeviceCatalogue.h"
 #include "device/TargetDevice.h"
@@ -70,6 +71,10 @@ class CPic18Device : public CTargetDevice, protected Pic18CommandTable {
   virtual bool ExitProgramMode();
   virtual void Finish(bool ok);
 
+  void ReleaseHeldPower() override;
+  // Waits out what is left of the time the chip needs unpowered since the port's last power-down.
+  void WaitOutPowerDown();
+
   // The erase sequence of the chip-erase register at 0x3C0004.
   bool EraseThroughControlRegister();
   // The programming cycle that follows a table write with start programming: of program memory
@@ -98,6 +103,12 @@ class CPic18Device : public CTargetDevice, protected Pic18CommandTable {
   static constexpr std::uint32_t kConfig3H = 5;
   static constexpr std::uint8_t kMclre = 0x80;  // CONFIG3H bit 7, where the chip has it
 
+  // Where a write that ended its last chunk or row with 1110 (table write, post-increment by 2,
+  // start programming) left the table pointer: the next chunk there needs no pointer of its own.
+  // Empty at the start of every program write.
+  std::optional<std::uint32_t> tablePointerAfterWrite;
+  // In programming mode since EnterProgramMode: a power hold keeps it from one operation to the next.
+  bool powered = false;
   // Cycle waits in the programmer's units (the catalogue's cycle times).
   std::uint16_t eraseWait;
   std::uint8_t programWait;
@@ -132,6 +143,7 @@ class CPic18F1220 : public CPic18Device {
  protected:
   bool SetupProgramWrite() override;
   bool SelectPanelMode(bool multiPanel) override;
+  bool WritePanelChunk(std::uint32_t address, const std::uint16_t* words, bool startProgramming) override;
   bool WriteDataByte(std::uint16_t address, std::uint8_t value) override;
   // Slots 29-31: the constructor calls the one of its device.
   virtual void UseMasks2320();

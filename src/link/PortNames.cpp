@@ -72,4 +72,13 @@ std::string ResolvePortName(std::string_view deviceName, const std::string& port
   return "/dev/ttyS" + std::to_string(n - 1);
 }
 
+std::string PowerDownStampPath(const std::string& devicePath, const std::string& portsFolder) {
+  std::error_code error;
+  std::string name = std::filesystem::canonical(devicePath, error).string();
+  if (error) name = devicePath;
+  for (char& c : name)
+    if (c == '/') c = '%';
+  return (std::filesystem::path(portsFolder) / ".power-down" / name).string();
+}
+
 }  // namespace vorel

@@ -28,4 +28,8 @@ std::string PortLinkPath(std::string_view deviceName, const std::string& portsFo
 // file: a link of the user's own, such as one to /dev/ttyUSB0).
 std::string StaleSimulatorLink(const std::string& linkPath);
 
+// The file in which the port at `devicePath` keeps the time of its target's last power-down:
+// FOLDER/.power-down/ and the path with each '/' as '%' (the path as opened, links resolved).
+std::string PowerDownStampPath(const std::string& devicePath, const std::string& portsFolder);
+
 }  // namespace vorel

@@ -1,5 +1,7 @@
 #include "link/PosixSerialDevice.h"
 
+#include "link/PortNames.h"
+
 #include <fcntl.h>
 #include <grp.h>
 #include <linux/serial.h>
@@ -16,6 +18,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -199,6 +202,7 @@ bool PosixSerialDevice::Open(const std::string& path) {
   }
   fd = opened;
   RequestLowLatency(fd);
+  stampPath = PowerDownStampPath(path, PortsFolder());
   return true;
 }
 
@@ -291,6 +295,33 @@ void PosixSerialDevice::Close() {
   tcsetattr(fd, TCSANOW, &found);
   ::close(fd);
   fd = -1;
+  stampPath.clear();
+}
+
+bool PosixSerialDevice::KeepPowerDownStamp(std::int64_t nanoseconds) {
+  if (fd < 0) return false;
+  std::error_code error;
+  std::filesystem::create_directories(std::filesystem::path(stampPath).parent_path(), error);
+  const int file = ::open(stampPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (file < 0) return false;
+  const std::string text = std::to_string(nanoseconds) + "\n";
+  const bool written = ::write(file, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  return ::close(file) == 0 && written;
+}
+
+std::optional<std::int64_t> PosixSerialDevice::PowerDownStamp() const {
+  if (fd < 0) return std::nullopt;
+  const int file = ::open(stampPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (file < 0) return std::nullopt;
+  char text[32] = {};
+  const ssize_t n = ::read(file, text, sizeof text - 1);
+  ::close(file);
+  char* end = nullptr;
+  errno = 0;
+  const long long value = n > 0 ? std::strtoll(text, &end, 10) : 0;
+  // Only a whole number as written; anything else is no stamp.
+  if (n <= 0 || errno != 0 || end == text || *end != '\n') return std::nullopt;
+  return value;
 }
 
 }  // namespace vorel

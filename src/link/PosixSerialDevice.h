@@ -28,6 +28,10 @@ class PosixSerialDevice : public ISerialDevice {
   int Read(std::uint8_t* buffer, std::size_t n) override;
   bool BytesWaiting(std::size_t& count) override;
   void Close() override;
+  // In the ports folder (PowerDownStampPath); only while the port is open, so only its
+  // lock holder reads and writes it.
+  bool KeepPowerDownStamp(std::int64_t nanoseconds) override;
+  std::optional<std::int64_t> PowerDownStamp() const override;
 
  private:
   enum class WaitResult { Ready, TimedOut, HungUp };
@@ -38,6 +42,7 @@ class PosixSerialDevice : public ISerialDevice {
   termios found{};  // the terminal's settings at open, put back at close
   std::string openFailure;
   PortOpenProblem openProblem;
+  std::string stampPath;  // the power-down stamp of the open port
 };
 
 // Who holds a port: "process 1234 (vorel-cli)" for the flock on `path` (from /proc/locks);

@@ -101,6 +101,7 @@ bool CProgrammerPort::Configure(const std::string& definition) {
 
 bool CProgrammerPort::ConfigurePath(const std::string& path, const std::string& modeText) {
   if (device->IsOpen()) device->Close();
+  lastPowerDown.reset();  // another port's target: what its serial device keeps counts
   if (!device->Open(path)) {
     ShowOpenError(path, device->OpenFailure(), device->OpenProblem());
     return false;
@@ -126,6 +127,23 @@ void CProgrammerPort::ShowOpenError(const std::string& path, const std::string& 
 }
 
 bool CProgrammerPort::IsConnected() const { return connected != 0; }
+
+bool CProgrammerPort::KeepPowerDown(std::chrono::steady_clock::time_point when) {
+  if (!device->KeepPowerDownStamp(std::chrono::nanoseconds(when.time_since_epoch()).count())) {
+    lastPowerDown.reset();
+    return false;
+  }
+  lastPowerDown = when;
+  return true;
+}
+
+std::optional<std::chrono::steady_clock::time_point> CProgrammerPort::LastPowerDown() const {
+  if (lastPowerDown) return lastPowerDown;
+  const std::optional<std::int64_t> stamp = device->PowerDownStamp();
+  if (!stamp) return std::nullopt;
+  return std::chrono::steady_clock::time_point(
+      std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::nanoseconds(*stamp)));
+}
 
 bool CProgrammerPort::Disconnect() {
   if (!connected) {

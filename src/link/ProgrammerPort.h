@@ -5,11 +5,13 @@
 // reply byte arrived; no command method shows a message.
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -95,6 +97,14 @@ class CProgrammerPort {
   // firmware abandons a command after 500 ms without a byte). Bounded, so a flooding line cannot
   // hold it.
   void WaitUntilQuiet();
+
+  // The target's last power-down on this port, on the clock of the device's sleeper: a chip
+  // that needs time unpowered has its next power-up wait out what is left of it, in this
+  // program or, through the serial device's stamp beside the port's lock, in the next one.
+  // False, and nothing noted, where the serial device keeps no stamp: the caller then waits
+  // the time out at once.
+  bool KeepPowerDown(std::chrono::steady_clock::time_point when);
+  std::optional<std::chrono::steady_clock::time_point> LastPowerDown() const;
 
   // Control commands.
   bool Ping();
@@ -200,6 +210,7 @@ class CProgrammerPort {
   const std::atomic<bool>* stopFlag = nullptr;
   LinkFailure failure = LinkFailure::None;
   int lastRead = 0;  // the device's result of the last read: 0 time-out, -1 failure
+  std::optional<std::chrono::steady_clock::time_point> lastPowerDown;  // since the port was opened
 };
 
 }  // namespace vorel

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -71,6 +72,16 @@ class ISerialDevice {
   virtual bool BytesWaiting(std::size_t& count) = 0;
   // Also gives the port back as it was found: its terminal settings and exclusive flag.
   virtual void Close() = 0;
+
+  // When the target on this port was last switched off, in nanoseconds of the steady clock,
+  // kept beside the port's lock for the next program that opens the port. False where it is
+  // kept nowhere: the caller then waits out whatever the chip needs unpowered itself.
+  virtual bool KeepPowerDownStamp(std::int64_t nanoseconds) {
+    (void)nanoseconds;
+    return false;
+  }
+  // The stamp kept on this port, by this program or an earlier one.
+  virtual std::optional<std::int64_t> PowerDownStamp() const { return std::nullopt; }
 };
 
 }  // namespace vorel

@@ -31,6 +31,24 @@ class OptionOverride {
   std::uint8_t saved;
 };
 
+// Lets the device keep the target powered from one operation to the next while in scope.
+class PowerHold {
+ public:
+  explicit PowerHold(CTargetDevice& device) : device(device) { device.BeginPowerHold(); }
+  ~PowerHold() { device.EndPowerHold(); }
+  PowerHold(const PowerHold&) = delete;
+  PowerHold& operator=(const PowerHold&) = delete;
+
+  // Switches the target off now; the operations after it begin a new power-up.
+  void Renew() {
+    device.EndPowerHold();
+    device.BeginPowerHold();
+  }
+
+ private:
+  CTargetDevice& device;
+};
+
 }  // namespace
 
 const AreaResult* OperationResult::Area(MemoryArea area) const {
@@ -91,7 +109,11 @@ bool CMemoryOperation::ConfirmDevice(const WriteRequest& request, OperationResul
   result.deviceId = CheckDeviceId(device);
   const DeviceIdVerdict verdict = result.deviceId.verdict;
   if (verdict == DeviceIdVerdict::NoId || verdict == DeviceIdVerdict::Matches) return true;
-  if (request.questions && request.questions->WriteDespite(result.deviceId)) return true;
+  // The chip is switched off while the question waits: the user may put another one in.
+  device.EndPowerHold();
+  const bool writeAnyway = request.questions && request.questions->WriteDespite(result.deviceId);
+  device.BeginPowerHold();
+  if (writeAnyway) return true;
   result.status = OperationStatus::Refused;
   return false;
 }
@@ -113,6 +135,9 @@ OperationResult CMemoryOperation::Write(MemoryImage& image, const WriteRequest& 
     Report(result, Tr(kNothingToWriteText), MessageIcon::Warning);
     return result;
   }
+  // The device-ID check, the erase, the program and data writes and their compares in one
+  // power-up where the device can keep one; the configuration in a second (below).
+  PowerHold hold(device);
   if (!ConfirmDevice(request, result)) return result;
   if (request.eraseFirst) {
     if (!device.Erase()) {
@@ -140,17 +165,26 @@ OperationResult CMemoryOperation::Write(MemoryImage& image, const WriteRequest& 
     report.Begin(area);
     const bool ok = WriteArea(area, image);
     report.End(ok);
-    Add(result, area, ok ? AreaOutcome::Done : AreaOutcome::Failed);
+    Add(result, area, ok ? AreaOutcome::Done : AreaOutcome::Failed,
+        area == MemoryArea::Program ? device.WriteVerdict() : CompareResult{});
     return ok;
   };
   if (areas.program && !writeArea(MemoryArea::Program)) {
     Report(result, report.Text(), MessageIcon::Warning);
     return fail(OperationStatus::Failed);
   }
+  // A write that has read the whole program memory back and found it equal has done the
+  // program compare already: the verify does not read it a second time. A calibration word
+  // left to the chip goes through the compare, which notes it.
+  const CompareResult programVerdict = areas.program ? device.WriteVerdict() : CompareResult{};
+  const bool calibrationNoteDue = !options.skipCalibrationCompare && LeavesCalibrationToTheChip(image);
+  const bool programVerified = programVerdict.done && programVerdict.match && !calibrationNoteDue;
   const bool dataFailed = areas.data && !writeArea(MemoryArea::Data);
   OperationResult early;
-  if (request.verify && !dataFailed && (areas.program || areas.data) &&
-      !CompareAreas(image, {areas.program, false, areas.data}, early)) {
+  const bool verifyNow = request.verify && !dataFailed;
+  if (verifyNow && programVerified) Add(early, MemoryArea::Program, AreaOutcome::Done, programVerdict);
+  if (verifyNow && (areas.program || areas.data) &&
+      !CompareAreas(image, {areas.program && !programVerified, false, areas.data}, early)) {
     result.areas.insert(result.areas.end(), early.areas.begin(), early.areas.end());
     Report(result, report.Text(), MessageIcon::Information);
     result.report.insert(result.report.end(), early.report.begin(), early.report.end());
@@ -159,6 +193,9 @@ OperationResult CMemoryOperation::Write(MemoryImage& image, const WriteRequest& 
   }
   result.areas.insert(result.areas.end(), early.areas.begin(), early.areas.end());
   result.notes.insert(result.notes.end(), early.notes.begin(), early.notes.end());
+  // The configuration after a power-up of its own, as it has always been written: nothing the
+  // program write left set in the chip (the multi-panel mode of the PIC18FXX2) reaches it.
+  hold.Renew();
   if (areas.config && !writeArea(MemoryArea::Config)) {
     Report(result, report.Text(), MessageIcon::Warning);
     return fail(OperationStatus::Failed);

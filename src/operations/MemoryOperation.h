@@ -27,7 +27,7 @@ enum class AreaOutcome {
 struct AreaResult {
   MemoryArea area = MemoryArea::Program;
   AreaOutcome outcome = AreaOutcome::Done;
-  CompareResult compare{};  // a compare's verdict
+  CompareResult compare{};  // a compare's verdict, or what a program write's own verify pass found
   std::string reason{};     // why it was skipped
 };
 

@@ -41,6 +41,11 @@ void InProcessSerialDevice::Close() { open = false; }
 
 InProcessSleeper::InProcessSleeper(Programmer& programmer) : programmer(programmer) {}
 
+std::chrono::steady_clock::time_point InProcessSleeper::Now() {
+  return std::chrono::steady_clock::time_point(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::nanoseconds(programmer.ElapsedNanoseconds())));
+}
+
 void InProcessSleeper::Sleep(std::chrono::milliseconds duration) {
   if (duration.count() > 0)
     programmer.Elapse(static_cast<std::uint64_t>(std::chrono::nanoseconds(duration).count()));

@@ -22,6 +22,8 @@ class InProcessSerialDevice : public vorel::ISerialDevice {
   int Read(std::uint8_t* buffer, std::size_t n) override;  // queued bytes, 0 if none, -1 after a hang-up
   bool BytesWaiting(std::size_t& count) override;
   void Close() override;
+  // No other program reaches this chip, and its power-down is kept by the port object.
+  bool KeepPowerDownStamp(std::int64_t) override { return true; }
 
  private:
   Programmer& programmer;
@@ -29,11 +31,13 @@ class InProcessSerialDevice : public vorel::ISerialDevice {
 };
 
 // The host's pauses (the PIC18F power-down and erase pauses) against the in-process
-// simulator: the simulated chip's clock moves on by the pause, the thread does not sleep.
+// simulator: the simulated chip's clock moves on by the pause, the thread does not sleep;
+// Now is that clock.
 class InProcessSleeper : public vorel::ISleeper {
  public:
   explicit InProcessSleeper(Programmer& programmer);
   void Sleep(std::chrono::milliseconds duration) override;
+  std::chrono::steady_clock::time_point Now() override;
 
  private:
   Programmer& programmer;

@@ -124,6 +124,15 @@ struct Programmer::Impl {
   std::uint64_t inputFree = 0, outputFree = 0, firmwareTime = 0;
   // When the last host byte came in, for the idle timer of an unfinished command.
   std::uint64_t lastHostByte = 0;
+  // When the line last carried a byte either way, for the host's pauses.
+  std::optional<std::uint64_t> lastLineByte;
+  // The chip's own time: every byte, wait and pause of the host, whether paced or not.
+  std::uint64_t elapsed = 0;
+
+  void Advance(std::uint64_t nanoseconds) {
+    elapsed += nanoseconds;
+    chip->Elapse(nanoseconds);
+  }
 
   bool Timing() const { return options.timing && options.clock; }
   std::uint64_t Now() const { return Timing() ? options.clock->NowNanoseconds() : 0; }
@@ -143,13 +152,25 @@ struct Programmer::Impl {
     lastHostByte = now;
   }
 
+  // The host's pause: the time since the line last carried a byte, when every answer had gone.
+  void CountHostPause() {
+    if (!options.clock) return;
+    const std::uint64_t now = options.clock->NowNanoseconds();
+    if (lastLineByte && output.empty() && now - *lastLineByte >= kHostPauseNanoseconds)
+      stats.hostPauseNanoseconds += now - *lastLineByte;
+    lastLineByte = now;
+  }
+  void NoteSent() {
+    if (options.clock) lastLineByte = std::max(lastLineByte.value_or(0), options.clock->NowNanoseconds());
+  }
+
   void Send(std::uint8_t byte) {
     if (silent || hungUp) return;
     std::uint64_t due = 0;
     if (Timing()) due = outputFree = std::max(firmwareTime, outputFree) + kByteNanoseconds;
     output.push_back({byte, due});
     ++stats.programmerBytes;
-    chip->Elapse(kByteNanoseconds);
+    Advance(kByteNanoseconds);
   }
   void SendWord(std::uint16_t word) {
     Send(static_cast<std::uint8_t>(word));
@@ -162,7 +183,7 @@ struct Programmer::Impl {
   void Delay(std::uint32_t units) {
     stats.waitUnits += units;
     firmwareTime += units * kWaitUnitNanoseconds;
-    chip->Elapse(units * kWaitUnitNanoseconds);
+    Advance(units * kWaitUnitNanoseconds);
   }
   std::size_t N() const { return args.size(); }
   std::uint8_t A(std::size_t i) const { return args[i]; }
@@ -545,7 +566,8 @@ void Programmer::Impl::Receive(std::uint8_t byte) {
     return;
   }
   if (options.faults.silenceAfterHostByte != 0 && number >= options.faults.silenceAfterHostByte) silent = true;
-  chip->Elapse(kByteNanoseconds);
+  Advance(kByteNanoseconds);
+  CountHostPause();
   AbandonIdleCommand();
 
   if (Timing()) {
@@ -575,6 +597,7 @@ bool Programmer::Transmit(std::uint8_t& byte) {
   if (impl->hungUp || impl->output.empty() || impl->output.front().due > impl->Now()) return false;
   byte = impl->output.front().byte;
   impl->output.pop_front();
+  impl->NoteSent();
   return true;
 }
 
@@ -591,7 +614,8 @@ std::optional<std::uint64_t> Programmer::NextDueNanoseconds() const {
 }
 
 void Programmer::DiscardOutput() { impl->output.clear(); }
-void Programmer::Elapse(std::uint64_t nanoseconds) { impl->chip->Elapse(nanoseconds); }
+void Programmer::Elapse(std::uint64_t nanoseconds) { impl->Advance(nanoseconds); }
+std::uint64_t Programmer::ElapsedNanoseconds() const { return impl->elapsed; }
 bool Programmer::HungUp() const { return impl->hungUp; }
 Chip& Programmer::Target() { return *impl->chip; }
 const Chip& Programmer::Target() const { return *impl->chip; }

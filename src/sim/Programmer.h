@@ -57,6 +57,8 @@ struct Faults {
 bool ParseFault(std::string_view text, Faults& faults, std::string& error);
 
 inline constexpr std::uint64_t kAbandonAfterNanoseconds = 500'000'000;
+// A quiet line shorter than this is an exchange's own turn-around, not a pause of the host.
+inline constexpr std::uint64_t kHostPauseNanoseconds = 20'000'000;
 
 struct FirmwareOptions {
   std::array<std::uint8_t, 4> version{0x00, 0x01, 0x05, 0x00};  // reply of 0x02
@@ -72,6 +74,9 @@ struct TrafficStats {
   std::uint64_t programmerBytes = 0;
   std::uint64_t acknowledges = 0;  // counted as Faults::nakAcknowledge counts them
   std::uint64_t waitUnits = 0;
+  // Stretches of at least kHostPauseNanoseconds in which the line was quiet with no answer
+  // outstanding: the host's own pauses (needs the clock; the first host byte starts the count).
+  std::uint64_t hostPauseNanoseconds = 0;
   // bytes × 10 / 38400 s + wait units × 100 µs, both directions.
   double WireSeconds() const;
 };
@@ -96,6 +101,8 @@ class Programmer {
   void DiscardOutput();
   // Time passes with the lines quiet (a pause of the host): the chip's clock moves on.
   void Elapse(std::uint64_t nanoseconds);
+  // The chip's clock: the time of every byte both ways, every wait and every Elapse so far.
+  std::uint64_t ElapsedNanoseconds() const;
   bool HungUp() const;
 
   Chip& Target();

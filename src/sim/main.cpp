@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -78,7 +79,8 @@ void PrintUsage(std::ostream& out) {
               値、なければ 17 (4ビットのリビジョンでは 9、DEVREV は 0x1041)。状態ファイル
               に保存します。12 ビットのチップと PIC16F84 にはデバイス ID がありません。
 --timing: バイトを 38400 ボーの速さで、待ち時間を 100 us 単位で進めます
---stats FILE: バイト数と待ちの数、モデルでの通信時間。終了時に書きます
+--stats FILE: バイト数と待ちの数、モデルでの通信時間、ホストの休止 (応答を送り終えたまま回線が
+              20 ms 以上静かだった時間)。終了時に書きます
 障害: silence=N (ホストのバイト N 以降は何も送らない)、nak=N (N 番目の応答を 0x00 で
       送る)、hangup=N (ホストのバイト N で回線を切る)、stuck=ADDRESS[:MASK] (プログラム
       メモリーのビットが 1 のまま)
@@ -234,7 +236,8 @@ std::string StatsText(const Programmer& programmer) {
                          {"hostBytes", stats.hostBytes},
                          {"programmerBytes", stats.programmerBytes},
                          {"waitUnits", stats.waitUnits},
-                         {"wireSeconds", stats.WireSeconds()}};
+                         {"wireSeconds", stats.WireSeconds()},
+                         {"hostPauseSeconds", static_cast<double>(stats.hostPauseNanoseconds) * 1e-9}};
   return json.dump(1) + "\n";
 }
 
@@ -353,6 +356,9 @@ int Run(int argc, char** argv) {
     return kExitUsage;
   }
 
+  // A paced byte is 260 µs: the kernel's default timer slack of 50 µs on every wake-up would
+  // stretch each exchange by a fifth of a byte.
+  if (args.timing) ::prctl(PR_SET_TIMERSLACK, 1000UL);
   SteadyClock clock;
   FirmwareOptions options;
   options.version = args.version;

@@ -26,8 +26,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The devices' host pauses, with a hook: the PIC18F pause after each operation's power-down
-// is the end of an operation whose commands are all done.
+// The devices' host pauses, with a hook: the PIC18F pause before each power-up that follows
+// a power-down comes between two operations, once the commands of the first are all done.
 class HookSleeper : public ISleeper {
  public:
   void Sleep(std::chrono::milliseconds) override {
@@ -65,7 +65,7 @@ TEST(InterruptTest, InterruptedBeforeTheProgrammerOrAtTheEndOfAnOperation) {
     EXPECT_EQ(simulator->Stats().hostBytes, 0u);
   }
   {
-    SCOPED_TRACE("a signal once the program memory is read, in the pause after the power-down: no file");
+    SCOPED_TRACE("a signal once the program memory is read, in the pause before the next power-up: no file");
     auto simulator = Simulator("PIC18F452");
     CRunInterrupt interrupt;
     HookSleeper sleeper;
@@ -76,7 +76,7 @@ TEST(InterruptTest, InterruptedBeforeTheProgrammerOrAtTheEndOfAnOperation) {
                                            {.simulator = simulator.get(), .sleeper = &sleeper, .interrupt = &interrupt});
     EXPECT_EQ(outcome.code, kExitInterrupted);
     EXPECT_EQ(outcome.err,
-              "vorel-cli: Read failed\nvorel-cli: read interrupted by SIGINT (Reading program memory...); the "
+              "vorel-cli: Read failed\nvorel-cli: read interrupted by SIGINT (Reading configuration memory...); the "
               "command in flight was finished, the target switched off and the port closed\n");
     EXPECT_FALSE(std::filesystem::exists(out));
     const std::string traffic = ReadText(log);
@@ -115,7 +115,9 @@ TEST(InterruptTest, ASignalStopsEveryPortOfAGang) {
   CRunInterrupt interrupt;
   HookSleeper sleeper;  // the first port to end an operation raises it; the others stop where they are
   sleeper.hook = [&] { interrupt.Raise(SIGTERM); };
-  const CliOutcome outcome = RunVorelCli({"--sim", "--ports", "A,B,C", "--device", "PIC18F452", "erase"},
+  TempFolder folder;
+  const std::string out = (folder.Path() / "read.hex").string();
+  const CliOutcome outcome = RunVorelCli({"--sim", "--ports", "A,B,C", "--device", "PIC18F452", "read", "-o", out},
                                          {.simulators = simulators, .sleeper = &sleeper, .interrupt = &interrupt});
   EXPECT_EQ(outcome.code, kExitInterrupted) << outcome.out << outcome.err;
   for (const char* port : {"A: interrupted (130)", "B: interrupted (130)", "C: interrupted (130)"})

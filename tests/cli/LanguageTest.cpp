@@ -79,7 +79,7 @@ std::set<std::string> EnglishWords(std::string text) {
   static const std::set<std::string> kept{
       "vorel", "cli", "zentrix", "sim", "Zentrix", "Vorel", "HEX", "Hex", "ID", "IDs", "OSCCAL", "RETLW", "EEPROM",
       "EEPROMs", "USB", "UART", "CSV", "JSON", "SIGINT", "SIGTERM", "SIGHUP", "I2C", "SPI", "DEVID", "DEVID1",
-      "DEVID2", "DEVREV", "README", "VOREL_LANG", "VOREL_PORTS_DIR", "POSIX", "C", "ja", "en", "us", "ttyS",
+      "DEVID2", "DEVREV", "README", "VOREL_LANG", "VOREL_PORTS_DIR", "POSIX", "C", "ja", "en", "us", "ms", "ttyS",
       "raw", "FILE", "PATH", "NAME", "COMMAND", "ARGS", "AREAS", "START", "ADDRESS", "MASK", "KIND", "N", "B0",
       "B1", "B2", "B3", "STATE", "DATA", "PROGRAM", "program", "config", "data", "retlw", "word", "bytes",
       "devices", "version", "read", "erase", "write", "verify", "ports", "link", "identify", "blank", "check",

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,111 @@ TEST(OperationFlowTest, AWriteVerifiesProgramAndDataBeforeTheConfigurationProtec
   EXPECT_EQ(compared.report[0].text,
             "コンペア結果：不一致\nプログラムメモリー\nアドレス　　　\t0000H\n読み出しデータ\t0000H\nコンペアデータ\t3000H\n");
   EXPECT_EQ(compared.report[0].icon, MessageIcon::Warning);
+}
+
+// The row devices and the PIC16F7x read program memory back at the end of their write: a
+// verify takes that verdict and does not read it again. A difference found there fails the
+// write, as always, and the area carries where it was.
+TEST(OperationFlowTest, AWriteThatVerifiedItselfIsNotReadASecondTime) {
+  for (const char* name : {"PIC16F877A", "PIC16F690", "PIC16F819", "PIC16F77"}) {
+    SCOPED_TRACE(name);
+    std::uint64_t bytes[2] = {};
+    for (const bool verify : {false, true}) {
+      SimBench bench(name);
+      ASSERT_TRUE(bench.Ready());
+      MemoryImage image(&bench.Layout());
+      for (std::uint32_t i = 0; i < 40; ++i) image.SetProgramAt(i, 0x2A00 + i);
+      WriteRequest request;
+      request.areas = {true, false, false};
+      request.verify = verify;
+      const OperationResult result = CMemoryOperation(bench.Device(), bench.options).Write(image, request);
+      ASSERT_EQ(result.status, OperationStatus::Done);
+      bytes[verify] = bench.HostBytes();
+      if (!verify) continue;
+      ASSERT_EQ(result.report.size(), 2u);
+      EXPECT_EQ(result.report[0].text, "書き込み結果\nプログラムメモリー : 完了");
+      EXPECT_EQ(result.report[1].text, "コンペア結果：一致");
+      ASSERT_EQ(result.areas.size(), 2u);  // the write, then the compare it stands for
+      EXPECT_EQ(result.areas[1].area, MemoryArea::Program);
+      EXPECT_EQ(result.areas[1].outcome, AreaOutcome::Done);
+      EXPECT_TRUE(result.areas[1].compare.done && result.areas[1].compare.match);
+    }
+    EXPECT_EQ(bytes[1], bytes[0]);
+  }
+  zentrix::Faults faults;
+  faults.stuckCells.push_back({0x21, 0x0001});
+  SimBench bench("PIC16F877A", faults);
+  MemoryImage image(&bench.Layout());
+  for (std::uint32_t i = 0; i < 40; ++i) image.SetProgramAt(i, 0x2A00 + 2 * i);
+  WriteRequest request;
+  request.areas = {true, false, false};
+  request.verify = true;
+  const OperationResult result = CMemoryOperation(bench.Device(), bench.options).Write(image, request);
+  EXPECT_EQ(result.status, OperationStatus::Failed);
+  ASSERT_EQ(result.report.size(), 1u);
+  EXPECT_EQ(result.report[0].text, "書き込み結果\nプログラムメモリー : 失敗");
+  ASSERT_EQ(result.areas.size(), 1u);
+  const CompareResult& found = result.areas[0].compare;
+  EXPECT_TRUE(found.done && !found.match);
+  EXPECT_EQ(found.address, 0x21u);
+  EXPECT_EQ(found.expected, 0x2A42u);
+  EXPECT_EQ(found.actual, 0x2A43u);
+}
+
+// The simulated chip's pauses, recorded.
+class RecordedPauses : public ISleeper {
+ public:
+  explicit RecordedPauses(ISleeper& clock) : clock(clock) {}
+  void Sleep(std::chrono::milliseconds duration) override {
+    pauses.push_back(duration);
+    clock.Sleep(duration);
+  }
+  std::chrono::steady_clock::time_point Now() override { return clock.Now(); }
+  ISleeper& clock;
+  std::vector<std::chrono::milliseconds> pauses;
+};
+
+// A PIC18F write --erase --verify: the ID check, the erase, program and data with their
+// compares in one power-up, the configuration and its compare in a second. The host pauses
+// once, before the second power-up, for what is left of the chip's time unpowered, and not
+// after the last power-down. A question about the chip is asked with the chip switched off.
+TEST(OperationFlowTest, APic18WritePowersUpTwiceAndPausesOnlyBetween) {
+  SimBench bench("PIC18F1320");
+  ASSERT_TRUE(bench.Ready());
+  RecordedPauses sleeper(bench.Pauses());
+  bench.Device().SetSleeper(&sleeper);
+  MemoryImage image(&bench.Layout());
+  for (std::uint32_t i = 0; i < 300; ++i) image.SetProgramAt(i, 0x1000 + i);
+  image.SetDataAt(7, 0x42);
+  WriteRequest request;
+  request.areas = {true, true, true};
+  request.eraseFirst = true;
+  request.verify = true;
+  const OperationResult result = CMemoryOperation(bench.Device(), bench.options).Write(image, request);
+  ASSERT_EQ(result.status, OperationStatus::Done);
+  ASSERT_EQ(sleeper.pauses.size(), 1u);
+  // The configuration write's entry: the chip's time off since the first power-down is all
+  // that passed; what is left of the 500 ms is waited out.
+  EXPECT_GT(sleeper.pauses[0], std::chrono::milliseconds(490));
+  EXPECT_LE(sleeper.pauses[0], std::chrono::milliseconds(500));
+  EXPECT_FALSE(bench.Firmware().InProgramMode());
+  EXPECT_EQ(bench.Chip().Peek(Area::Data, 7), 0x42u);
+
+  SimBench other("PIC18F452", {}, true, "PIC18F4550");
+  struct PoweredAnswer : IWriteQuestions {
+    bool WriteDespite(const DeviceIdCheck&) override {
+      poweredWhenAsked = firmware->InProgramMode();
+      return true;
+    }
+    zentrix::Programmer* firmware;
+    bool poweredWhenAsked = true;
+  } answer;
+  answer.firmware = &other.Firmware();
+  request.questions = &answer;
+  MemoryImage blank(&other.Layout());
+  CMemoryOperation(other.Device(), other.options).Write(blank, request);
+  EXPECT_FALSE(answer.poweredWhenAsked);
+  EXPECT_FALSE(other.Firmware().InProgramMode());
 }
 
 TEST(OperationFlowTest, TheStampGoesInAfterTheChecksAndIsWithdrawnWhenTheWriteFails) {

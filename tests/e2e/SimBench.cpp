@@ -16,6 +16,9 @@ class CountingSerialDevice : public zentrix::InProcessSerialDevice {
     if (record->hook) record->hook(record->count);
     return true;
   }
+  bool KeepPowerDownStamp(std::int64_t nanoseconds) override {
+    return record->keepsPowerDown && InProcessSerialDevice::KeepPowerDownStamp(nanoseconds);
+  }
 
  private:
   std::shared_ptr<HostLineRecord> record;
@@ -38,9 +41,13 @@ SimBench::SimBench(const std::string& name, const zentrix::Faults& faults, bool 
   NewDeviceObject();
 }
 
-void SimBench::NewDeviceObject() {
+void SimBench::NewDeviceObject(const DeviceMaker& make) {
   device.reset();
-  device = CreateDevice(FindDevice(name), port.get(), &options, withProgress ? &progress : nullptr);
+  IProgressView* view = withProgress ? &progress : nullptr;
+  const DeviceEntry* entry = FindDeviceEntry(FindDevice(name));
+  device = !entry ? nullptr
+           : make ? make(*entry, port.get(), &options, view)
+                  : CreateDevice(FindDevice(name), port.get(), &options, view);
   pauses = std::make_unique<zentrix::InProcessSleeper>(*programmer);
   if (device) {
     device->SetMainWindow(&window);

@@ -23,7 +23,12 @@ struct HostLineRecord {
   std::uint64_t count = 0;
   std::vector<std::uint8_t> written;
   std::function<void(std::uint64_t)> hook;
+  bool keepsPowerDown = true;  // as the in-process device does; false: as a port that keeps nothing
 };
+
+// Makes the device object of a bench; the catalogue's class when none is given.
+using DeviceMaker = std::function<std::unique_ptr<CTargetDevice>(const DeviceEntry&, CProgrammerPort*,
+                                                                  ProgrammerOptions*, IProgressView*)>;
 
 class SimBench {
  public:
@@ -45,7 +50,11 @@ class SimBench {
   zentrix::Programmer& Firmware() { return *programmer; }
   CProgrammerPort& Port() { return *port; }
   // A new device object on the same port and chip, as the next run of a program makes one.
-  void NewDeviceObject();
+  void NewDeviceObject(const DeviceMaker& make = nullptr);
+  // Whether the serial device keeps the target's power-down for the next program (it does).
+  void KeepPowerDown(bool keep) { line->keepsPowerDown = keep; }
+  // The pauses' sleeper (the simulated chip's clock moves by them).
+  ISleeper& Pauses() { return *pauses; }
 
   ProgrammerOptions options;
   RecordingProgressView progress;

@@ -24,15 +24,25 @@ using namespace std::chrono_literals;
 using test::CommandScript;
 using test::ScriptedProgrammer;
 
-constexpr std::uint8_t kCore = 0x0, kWrite = 0xC, kWriteInc2 = 0xD, kWriteStart = 0xF;
+constexpr std::uint8_t kCore = 0x0, kWrite = 0xC, kWriteInc2 = 0xD, kWriteIncStart = 0xE, kWriteStart = 0xF;
 
-// Records each pause with the number of host bytes written before it.
+// Records each pause with the number of host bytes written before it. Its clock moves by
+// the pauses and by what the test adds.
 class PositionSleeper : public ISleeper {
  public:
   explicit PositionSleeper(const test::ScriptedSerialDevice* device) : device(device) {}
   void Sleep(std::chrono::milliseconds duration) override {
     std::lock_guard lock(mutex);
     pauses.push_back({duration, device->written.size()});
+    now += duration;
+  }
+  std::chrono::steady_clock::time_point Now() override {
+    std::lock_guard lock(mutex);
+    return now;
+  }
+  void Advance(std::chrono::milliseconds duration) {
+    std::lock_guard lock(mutex);
+    now += duration;
   }
   struct Pause {
     std::chrono::milliseconds duration;
@@ -44,6 +54,7 @@ class PositionSleeper : public ISleeper {
  private:
   std::mutex mutex;
   const test::ScriptedSerialDevice* device;
+  std::chrono::steady_clock::time_point now{std::chrono::hours(1)};
 };
 
 // A catalogue device on a programmer that answers exactly `script`, with pauses recorded.
@@ -110,6 +121,83 @@ TEST(Pic18SequenceTest, AnOffsetWithDataInOnePanelLoadsAllFourPanelsAndProgramsO
   EXPECT_EQ(run.sleeper.pauses.size(), 1u);  // the power-down of Finish
 }
 
+// Where the port keeps the time of a power-down, the chip's time unpowered is spent before the
+// next power-up, by whichever device object makes it, and only what is left of it.
+TEST(Pic18SequenceTest, ThePauseAfterAPowerDownIsWaitedOutBeforeTheNextPowerUp) {
+  const MemoryLayout layout = CatalogueLayout(*FindDeviceEntry(FindDevice("PIC18F452")));
+  const MemoryImage blank(&layout);
+  CommandScript write;  // an all-blank write
+  SetupMultiPanelWrite(write);
+  write.PowerOffVddFirst();
+  ScriptedRun run(write, "PIC18F452");
+  run.programmer.device->Add(write.Text());
+  run.programmer.device->Add(write.Text());
+  run.programmer.device->keepsPowerDown = true;
+  const std::size_t perWrite = HostBytes(write);
+  constexpr std::size_t kBeforePowerUp = 3;  // the power-down and SetOption 0x08 of the entry
+
+  EXPECT_TRUE(run.device->WriteProgram(blank.Program()));
+  EXPECT_TRUE(run.sleeper.pauses.empty());  // nothing is paused at the power-down itself
+  run.sleeper.Advance(120ms);
+  run.device = CreateDevice(FindDevice("PIC18F452"), run.programmer.port.get(), &run.options, nullptr);
+  run.device->SetSleeper(&run.sleeper);
+  EXPECT_TRUE(run.device->WriteProgram(blank.Program()));
+  run.sleeper.Advance(600ms);
+  EXPECT_TRUE(run.device->WriteProgram(blank.Program()));
+  run.ExpectAllPlayed();
+  EXPECT_EQ(run.sleeper.pauses, (std::vector<PositionSleeper::Pause>{{380ms, perWrite + kBeforePowerUp}}));
+}
+
+// In a power hold each operation that succeeds leaves the chip in programming mode and the
+// next goes on in it; a failed one switches it off, and so does the hold's end, after a stop too.
+TEST(Pic18SequenceTest, OperationsInAPowerHoldShareOnePowerUp) {
+  const MemoryLayout layout = CatalogueLayout(*FindDeviceEntry(FindDevice("PIC18F1220")));
+  MemoryImage image(&layout);
+  std::vector<std::uint8_t> config(16, 0xFF);
+  CommandScript expected;
+  expected.EnterVppFirst();
+  test::Pic18Commands(expected, {{kCore, 0x8EA6}, {kCore, 0x9CA6}});  // an all-blank write
+  test::TablePointer(expected, 0x300000);
+  test::Pic18Read(expected, 0x9, config);  // a configuration read, in the same power-up
+  test::TablePointer(expected, 0x200000);
+  test::Pic18Read(expected, 0x9, std::vector<std::uint8_t>(8, 0xFF));  // and its ID locations
+  expected.PowerOffVddFirst();             // the hold's end
+  ScriptedRun run(expected, "PIC18F1220");
+  run.device->BeginPowerHold();
+  EXPECT_TRUE(run.device->WriteProgram(image.Program()));
+  EXPECT_TRUE(run.device->ReadConfig(image.Config()));
+  run.device->EndPowerHold();
+  run.ExpectAllPlayed();
+
+  CommandScript failing;
+  failing.EnterVppFirst();
+  test::Pic18Commands(failing, {{kCore, 0x8EA6}, {kCore, 0x9CA6}});
+  test::TablePointer(failing, 0x300000);
+  const std::string script = test::WithNak(failing.Text(), -1);
+  CommandScript end;
+  end.PowerOffVddFirst();
+  ScriptedRun failed(CommandScript(), "PIC18F1220");
+  failed.programmer.device->Add(script);
+  failed.programmer.device->Add(end.Text());
+  failed.device->BeginPowerHold();
+  EXPECT_TRUE(failed.device->WriteProgram(image.Program()));
+  EXPECT_FALSE(failed.device->ReadConfig(image.Config()));  // its Finish switches the chip off
+  failed.device->EndPowerHold();                            // nothing left to switch off
+  failed.ExpectAllPlayed();
+
+  CommandScript stopped;
+  stopped.EnterVppFirst();
+  test::Pic18Commands(stopped, {{kCore, 0x8EA6}, {kCore, 0x9CA6}});
+  stopped.PowerOffVddFirst();
+  ScriptedRun interrupted(stopped, "PIC18F1220");
+  interrupted.device->BeginPowerHold();
+  EXPECT_TRUE(interrupted.device->WriteProgram(image.Program()));
+  interrupted.device->RequestStop();
+  EXPECT_FALSE(interrupted.device->ReadConfig(image.Config()));
+  interrupted.device->EndPowerHold();
+  interrupted.ExpectAllPlayed();
+}
+
 TEST(Pic18SequenceTest, AnAllBlankWriteOnlyPowersUpSetsUpAndPowersDown) {
   struct Case {
     const char* device;
@@ -133,17 +221,32 @@ TEST(Pic18SequenceTest, AnAllBlankWriteOnlyPowersUpSetsUpAndPowersDown) {
   }
 }
 
+// Chunks and rows end with 1110, which leaves the table pointer at the start of the next one:
+// a chunk or row right after a written one goes without a pointer, one after a gap sets it.
 TEST(Pic18SequenceTest, SinglePanelChunksAndRowsProgramOnTheirOwn) {
   {
     SCOPED_TRACE("PIC18F1220: one panel, no panel-mode register");
     const MemoryLayout layout = CatalogueLayout(*FindDeviceEntry(FindDevice("PIC18F1220")));
     MemoryImage image(&layout);
+    image.SetProgramAt(0x10, 0x0A0B);   // chunk at 0x20
+    image.SetProgramAt(0x17, 0x0C0D);   // the next one, at 0x28
     image.SetProgramAt(0x7FC, 0x0102);  // the last chunk of the 4 KB panel
+    const auto chunk = [&](std::uint32_t word) {
+      std::vector<test::Pic18Item> items;
+      for (std::uint32_t i = 0; i < 4; ++i)
+        items.push_back({i == 3 ? kWriteIncStart : kWriteInc2, static_cast<std::uint16_t>(image.ProgramAt(word + i))});
+      return items;
+    };
     CommandScript expected;
     expected.EnterVppFirst();
     test::Pic18Commands(expected, {{kCore, 0x8EA6}, {kCore, 0x9CA6}});
+    test::TablePointer(expected, 0x20);
+    test::Pic18Commands(expected, chunk(0x10));
+    test::Pic18Wait(expected, 0x22, 10);
+    test::Pic18Commands(expected, chunk(0x14));
+    test::Pic18Wait(expected, 0x22, 10);
     test::TablePointer(expected, 0xFF8);
-    test::Pic18Commands(expected, {{kWriteInc2, 0x0102}, {kWriteInc2, 0xFFFF}, {kWriteInc2, 0xFFFF}, {kWriteStart, 0xFFFF}});
+    test::Pic18Commands(expected, chunk(0x7FC));
     test::Pic18Wait(expected, 0x22, 10);
     expected.PowerOffVddFirst();
     ScriptedRun run(expected, "PIC18F1220");
@@ -151,19 +254,22 @@ TEST(Pic18SequenceTest, SinglePanelChunksAndRowsProgramOnTheirOwn) {
     run.ExpectAllPlayed();
   }
   {
-    SCOPED_TRACE("PIC18F2550: a 32-byte row in one command list");
+    SCOPED_TRACE("PIC18F2550: a 32-byte row as 15 words of one command and the last");
     const MemoryLayout layout = CatalogueLayout(*FindDeviceEntry(FindDevice("PIC18F2550")));
     MemoryImage image(&layout);
-    constexpr std::uint32_t kRowWord = 0x1230;  // byte address 0x2460
-    for (std::uint32_t i = 0; i < 16; ++i) image.SetProgramAt(kRowWord + i, 0x0100 + i);
+    constexpr std::uint32_t kRowWord = 0x1230;  // byte address 0x2460, and the row after it
+    for (std::uint32_t i = 0; i < 32; ++i) image.SetProgramAt(kRowWord + i, 0x0100 + i);
     CommandScript expected;
     expected.EnterVppFirst();
     test::Pic18Commands(expected, {{kCore, 0x8EA6}, {kCore, 0x9CA6}});
     test::TablePointer(expected, 2 * kRowWord);
-    std::vector<test::Pic18Item> row;
-    for (std::uint16_t i = 0; i < 16; ++i) row.push_back({i == 15 ? kWriteStart : kWriteInc2, static_cast<std::uint16_t>(0x0100 + i)});
-    test::Pic18Commands(expected, row);
-    test::Pic18Wait(expected, 0x22, 10);
+    for (std::uint16_t row = 0; row < 2; ++row) {
+      std::vector<std::uint16_t> first;
+      for (std::uint16_t i = 0; i < 15; ++i) first.push_back(static_cast<std::uint16_t>(0x0100 + 16 * row + i));
+      test::Pic18Payloads(expected, kWriteInc2, first);
+      test::Pic18Commands(expected, {{kWriteIncStart, static_cast<std::uint16_t>(0x0100 + 16 * row + 15)}});
+      test::Pic18Wait(expected, 0x22, 10);
+    }
     expected.PowerOffVddFirst();
     ScriptedRun run(expected, "PIC18F2550");
     EXPECT_TRUE(run.device->WriteProgram(image.Program()));

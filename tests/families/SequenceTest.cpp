@@ -472,8 +472,8 @@ TEST(SequenceTest, BlockWritesLeaveOutBlankWords) {
 }
 
 
-// PIC16F7x: two words per cycle. Blank pairs are passed over with one increment for the run
-// when skipping; the verify pass reads everything either way.
+// PIC16F7x: two words per cycle, handed over in one block load. Blank pairs are passed over
+// with one increment for the run when skipping; the verify pass reads everything either way.
 TEST(SequenceTest, PairWritePassesBlankPairsAndVerifiesAll) {
   const MemoryLayout layout = CatalogueLayout(Entry("PIC16F73"));
   MemoryImage image(&layout);
@@ -481,7 +481,7 @@ TEST(SequenceTest, PairWritePassesBlankPairsAndVerifiesAll) {
   for (const std::uint8_t skipBlank : {0, 1}) {
     SCOPED_TRACE(skipBlank ? "skipping" : "literal");
     CommandScript expected;
-    expected.EnterVddFirst();
+    expected.EnterVddFirst().BlockParams(0x02, 0x08, 10, 0x0E, 0x04, 10, true);
     for (std::uint32_t pair = 0; pair < layout.programWords / 2; ++pair) {
       const bool holdsData = pair == 0 || pair == 5;
       if (skipBlank && !holdsData) {
@@ -489,8 +489,7 @@ TEST(SequenceTest, PairWritePassesBlankPairsAndVerifiesAll) {
         continue;
       }
       const auto word = [&](std::uint32_t i) { return static_cast<std::uint16_t>(image.ProgramAt(i)); };
-      expected.LoadWord(0x02, word(2 * pair)).Icsp(0x06).LoadWord(0x02, word(2 * pair + 1));
-      expected.Timed(0x08, 0x0E, 10).Icsp(0x06);
+      expected.LoadWordBlock({word(2 * pair), word(2 * pair + 1)}).Timed(0x08, 0x0E, 10).Icsp(0x06);
     }
     expected.PowerOffVddFirst().EnterVddFirst();
     for (std::uint32_t offset = 0; offset < layout.programWords; offset += 64) {

@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <numeric>
 #include <thread>
 
+#include "link/PortNames.h"
 #include "link/ProgrammerPort.h"
 #include "support/PseudoTerminal.h"
+#include "support/ScriptedSerialDevice.h"
 #include "support/Recorders.h"
 #include "support/TempFolder.h"
 
@@ -177,6 +180,56 @@ TEST(PosixSerialDeviceTest, OpenDrainsStaleInputAndPingWorks) {
   EXPECT_TRUE(port.Ping());
   pty.StopAnswering();
   EXPECT_FALSE(port.Ping());
+}
+
+// The time of the target's last power-down is kept in the ports folder under the terminal's own
+// path, whichever name opened it, for the next program on the port; only while the port is
+// open, and what is not a stamp written there is no stamp.
+TEST(PosixSerialDeviceTest, KeepsThePowerDownStampForTheNextProgramOnThePort) {
+  TempFolder folder;
+  const ScopedEnv ports("VOREL_PORTS_DIR", folder.Path().string());
+  PseudoTerminal pty;
+  const std::filesystem::path link = folder.Path() / "COM7";
+  std::filesystem::create_symlink(pty.SlavePath(), link);
+  PosixSerialDevice closed;
+  EXPECT_FALSE(closed.KeepPowerDownStamp(5));
+  EXPECT_EQ(closed.PowerDownStamp(), std::nullopt);
+  {
+    auto first = OpenConfigured(link.string(), kShort);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->PowerDownStamp(), std::nullopt);
+    EXPECT_TRUE(first->KeepPowerDownStamp(123456789012345));
+  }
+  const std::string stamp = PowerDownStampPath(pty.SlavePath(), folder.Path().string());
+  EXPECT_EQ(std::filesystem::path(stamp).parent_path(), folder.Path() / ".power-down");
+  auto next = OpenConfigured(pty.SlavePath(), kShort);
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->PowerDownStamp(), 123456789012345);
+  for (const char* text : {"", "12x\n", "99999999999999999999999\n", "42"}) {
+    std::ofstream(stamp, std::ios::trunc) << text;
+    EXPECT_EQ(next->PowerDownStamp(), std::nullopt) << text;
+  }
+}
+
+// The port notes the power-down where its serial device keeps it and hands out what the
+// device kept before; where nothing is kept, it notes nothing.
+TEST(PosixSerialDeviceTest, ThePortsLastPowerDownComesFromItsSerialDevice) {
+  const auto at = [](std::int64_t ns) { return Clock::time_point(std::chrono::nanoseconds(ns)); };
+  for (const bool keeps : {false, true}) {
+    auto scripted = std::make_unique<ScriptedSerialDevice>();
+    ScriptedSerialDevice* device = scripted.get();
+    device->keepsPowerDown = keeps;
+    CProgrammerPort port(nullptr, std::move(scripted));
+    port.SetPathResolver([](std::string_view name) { return std::string(name); });
+    port.Open("COM1: baud=38400 parity=N data=8 stop=1");
+    EXPECT_EQ(port.LastPowerDown(), std::nullopt);
+    EXPECT_EQ(port.KeepPowerDown(at(1000)), keeps);
+    EXPECT_EQ(port.LastPowerDown(), keeps ? std::optional(at(1000)) : std::nullopt);
+    // Opened again, the port takes what the serial device holds from an earlier program.
+    device->powerDownStamp = 777;
+    port.Open("COM1: baud=38400 parity=N data=8 stop=1");
+    EXPECT_EQ(port.LastPowerDown(), at(777));
+  }
 }
 
 }  // namespace

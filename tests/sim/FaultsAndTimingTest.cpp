@@ -168,5 +168,27 @@ TEST(TimingTest, CountsAndModelledWireTimeWithTheModelOff) {
   EXPECT_DOUBLE_EQ(stats.WireSeconds(), 12 * 10 / 38400.0 + 0.008);
 }
 
+// The host's pauses: the line quiet for 20 ms or more once every answer has gone out. The
+// time before the first byte, shorter gaps and time with an answer still queued are none.
+TEST(TimingTest, CountsTheHostsPausesOnTheClock) {
+  ManualClock clock;
+  FirmwareOptions options;
+  options.clock = &clock;
+  auto programmer = MakeProgrammer("PIC16F84A", options);
+  clock.Advance(900'000'000);
+  Exchange(*programmer, {0x00});
+  clock.Advance(19'000'000);
+  Exchange(*programmer, {0x00});
+  clock.Advance(500'000'000);
+  Exchange(*programmer, {0x00});
+  programmer->Receive(0x00);  // its answer stays queued
+  clock.Advance(300'000'000);
+  Exchange(*programmer, {0x00});
+  clock.Advance(20'000'000);
+  Exchange(*programmer, {0x00});
+  EXPECT_EQ(programmer->Stats().hostPauseNanoseconds, 520'000'000u);
+  EXPECT_EQ(programmer->ElapsedNanoseconds(), 6 * 2 * 260'417u);  // the chip's clock: bytes only
+}
+
 }  // namespace
 }  // namespace zentrix::test

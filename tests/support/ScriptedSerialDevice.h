@@ -6,6 +6,7 @@
 // script the programmer is silent (reads time out at once).
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,11 @@ class ScriptedSerialDevice : public ISerialDevice {
   int Read(std::uint8_t* buffer, std::size_t n) override;
   bool BytesWaiting(std::size_t& count) override;
   void Close() override { open = false; }
+  bool KeepPowerDownStamp(std::int64_t nanoseconds) override {
+    if (keepsPowerDown) powerDownStamp = nanoseconds;
+    return keepsPowerDown;
+  }
+  std::optional<std::int64_t> PowerDownStamp() const override { return powerDownStamp; }
 
   // Every byte the host wrote, in order, and the host bytes the script expected.
   std::vector<std::uint8_t> written;
@@ -43,6 +49,9 @@ class ScriptedSerialDevice : public ISerialDevice {
   std::vector<std::string> absentPaths;  // Open refuses these
   // The write with this index (0 = the first) and every later one fails, as on a vanished port.
   std::size_t failWritesFrom = SIZE_MAX;
+  // Whether it keeps a power-down stamp, as a port beside a lock does; none by default.
+  bool keepsPowerDown = false;
+  std::optional<std::int64_t> powerDownStamp;
 
  private:
   struct Step {
