@@ -29,8 +29,8 @@ std::uint8_t High(std::uint16_t v) { return static_cast<std::uint8_t>(v >> 8); }
 Pic18Chip::Pic18Chip(const Pic18ChipRow& row)
     : row(row),
       // A revision with its highest and lowest bit set (see IcspChip).
-      idWord(static_cast<std::uint16_t>(row.deviceId | 0x11)),
-      program(row.programWords, 0xFFFF), stuck(row.programWords, 0), data(256, 0xFF) {
+      idWord(static_cast<std::uint16_t>(row.deviceId | 1u << (row.revisionBits - 1) | 1u)),
+      program(row.programWords, 0xFFFF), stuck(row.programWords, 0), data(row.dataBytes, 0xFF) {
   for (const gputils::ConfigWord& word : gputils::FindChipConfig(row.name)) {
     if (word.address >= kConfigBase && word.address < kConfigBase + erasedConfig.size())
       erasedConfig[word.address - kConfigBase] = static_cast<std::uint8_t>(word.erased);
@@ -107,10 +107,10 @@ void Pic18Chip::SaveExtra(Json& extra) const {
   extra["deviceId"] = idWord;
 }
 
-std::optional<std::uint32_t> Pic18Chip::Revision() const { return idWord & kPic18RevisionMask; }
+std::optional<std::uint32_t> Pic18Chip::Revision() const { return idWord & RevisionMask(); }
 
 bool Pic18Chip::SetRevision(std::uint32_t revision) {
-  if (revision > kPic18RevisionMask) return false;
+  if (revision > RevisionMask()) return false;
   idWord = static_cast<std::uint16_t>(row.deviceId | revision);
   return true;
 }
@@ -129,9 +129,9 @@ bool Pic18Chip::LoadExtra(const Json& extra, std::string& error) {
   if (extra.contains("deviceId")) {
     const Json& id = extra["deviceId"];
     if (!id.is_number_integer() || id.get<std::int64_t>() < 0 || id.get<std::int64_t>() > 0xFFFF ||
-        (id.get<std::int64_t>() & ~std::int64_t{kPic18RevisionMask}) != row.deviceId) {
+        (id.get<std::int64_t>() & ~std::int64_t{RevisionMask()}) != row.deviceId) {
       error = "extra.deviceId is the read-only device ID " + std::to_string(row.deviceId) +
-              " with any revision in bits 4:0";
+              " with any revision in bits " + std::to_string(row.revisionBits - 1) + ":0";
       return false;
     }
     idWord = id.get<std::uint16_t>();
@@ -406,7 +406,7 @@ void Pic18Chip::WriteRegisterByte(std::uint32_t address, std::uint8_t value) {
   }
 }
 
-std::size_t Pic18Chip::BufferBytes() const { return row.writeScheme == Pic18WriteScheme::Rows ? 32 : 8; }
+std::size_t Pic18Chip::BufferBytes() const { return row.writeScheme == Pic18WriteScheme::Rows ? row.rowBytes : 8; }
 
 Pic18Chip::Buffer& Pic18Chip::BufferFor(std::uint32_t address) {
   const std::size_t panel = address < ProgramBytes() ? address / kPanelBytes : 0;
