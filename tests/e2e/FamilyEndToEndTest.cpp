@@ -184,6 +184,18 @@ TEST_P(FamilyEndToEndTest, EraseWriteCompareReadGiveBackWhatWasWritten) {
   EXPECT_EQ(compare.address, layout.configBase + configIndex);
   EXPECT_EQ(compare.expected, image.ConfigAt(configIndex));
   EXPECT_EQ(compare.actual, plantedConfig);
+  if (const ConfigWordBits* second = ConfigWordAt(EntryOf(name), 8)) {
+    // A held bit of the second configuration word differs: reported at 0x2008, as the chip holds it.
+    bench.Chip().Poke(Area::Config, configIndex, image.ConfigAt(configIndex));
+    const auto lowestHeld = static_cast<std::uint16_t>(second->held & (~second->held + 1));
+    const std::uint32_t held = (image.ConfigAt(8) & second->held) | second->readAsOne;
+    bench.Chip().Poke(Area::Config, 8, held ^ lowestHeld);
+    compare = {};
+    ASSERT_TRUE(device.CompareConfig(image.Config(), &compare));
+    EXPECT_EQ(compare.match, 0);
+    EXPECT_EQ(compare.address, layout.configBase + 8);
+    EXPECT_EQ(compare.actual, held ^ lowestHeld);
+  }
 
   if (layout.dataSize) {
     bench.Chip().Poke(Area::Data, 5, image.DataAt(5) ^ 0xFF);
