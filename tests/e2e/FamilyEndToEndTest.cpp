@@ -136,7 +136,8 @@ TEST_P(FamilyEndToEndTest, EraseWriteCompareReadGiveBackWhatWasWritten) {
   ASSERT_TRUE(device.ReadConfig(read.Config()));
   for (std::uint32_t i = 0; i < layout.configWords; ++i) {
     std::uint32_t expected = Written(layout, i) ? image.ConfigAt(i) : factoryConfig[i];
-    if (const ConfigWordBits* bits = ConfigWordAt(EntryOf(name), i)) expected = (expected & bits->held) | bits->readAsOne;
+    if (const ConfigWordBits* bits = ConfigWordAt(EntryOf(name), i))
+      expected = (expected & bits->held) | bits->readAsOne;
     if (calibration.bandgap && i == 7) expected &= 0x31FF;  // the bits a calibrated write keeps
     EXPECT_EQ(read.ConfigAt(i), expected) << "config element " << i;
   }

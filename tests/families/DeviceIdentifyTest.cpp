@@ -121,7 +121,12 @@ TEST(DeviceIdentifyTest, TheFirstFamilyThatAnswersIsTakenAndNothingIsSentAfterIt
        IdentifyOutcome::UnknownId, Family::Pic16, 0x2A55, "", "0"},
       {"PIC18F", [](CommandScript& s) { Read14Bit(s, false, 0, kZeros); Read14Bit(s, true, 0, kZeros); ReadPic18(s, false, 0x1203); },
        IdentifyOutcome::Identified, Family::Pic18, 0x1203, "PIC18F4550", "3"},
-      {"PIC18F, a 4-bit revision", [](CommandScript& s) { Read14Bit(s, false, 0, kZeros); Read14Bit(s, true, 0, kZeros); ReadPic18(s, false, 0x114F); },
+      {"PIC18F, a 4-bit revision",
+       [](CommandScript& s) {
+         Read14Bit(s, false, 0, kZeros);
+         Read14Bit(s, true, 0, kZeros);
+         ReadPic18(s, false, 0x114F);
+       },
        IdentifyOutcome::Identified, Family::Pic18, 0x114F, "PIC18F2420", "15"},
       {"PIC18F: bit 4 tells a PIC18F2423 from a PIC18F2420",
        [](CommandScript& s) {

@@ -140,7 +140,8 @@ TEST(SequenceTest, ConfigurationWritesPassOverTheUnwrittenWordsWithIncrements) {
     std::uint16_t second;  // element 8 as the chip holds it
   };
   // The second configuration word follows the first, programmed and checked the same way.
-  for (const TwoWords& c : {TwoWords{"PIC16F88", true, 0x17, 10, 0x3FFC}, TwoWords{"PIC16F887", false, 0x0A, 30, 0x3AFF}}) {
+  const TwoWords twoWords[] = {{"PIC16F88", true, 0x17, 10, 0x3FFC}, {"PIC16F887", false, 0x0A, 30, 0x3AFF}};
+  for (const TwoWords& c : twoWords) {
     SCOPED_TRACE(std::string("two configuration words: ") + c.device);
     const std::vector<std::uint8_t> config = ConfigImage(Entry(c.device), 0x0AB0);
     CommandScript expected;
