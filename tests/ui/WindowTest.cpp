@@ -148,7 +148,7 @@ TEST(ColumnWidthTest, EveryTextOfEveryListIsShownWhole) {
   }
 }
 
-// The box and its opened list span at most 450 pixels; the list scrolls through the 71 devices.
+// The box and its opened list span at most 450 pixels; the list scrolls through the offered devices.
 TEST_F(WindowTest, TheDeviceListOpensAsHighAsTheFrameGivesIt) {
   QComboBox* selector = bench.Frame().DeviceSelector();
   selector->showPopup();
