@@ -62,7 +62,8 @@ std::string ProjectSource(const std::string& device, const MemoryLayout& layout)
            << "        retlw 1\n        retlw 2\n        retlw 3\n        retlw 4\n        org 0x2100\n";
   }
   source << "        de ";
-  for (std::size_t i = 0; i < kEeprom.size(); ++i) source << (i ? ", " : "") << FormatText("0x%02X", unsigned{kEeprom[i]});
+  for (std::size_t i = 0; i < kEeprom.size(); ++i)
+    source << (i ? ", " : "") << FormatText("0x%02X", unsigned{kEeprom[i]});
   source << "\n        end\n";
   return source.str();
 }
