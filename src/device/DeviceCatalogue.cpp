@@ -199,6 +199,7 @@ constexpr std::array<DeviceEntry, kDeviceCount> kDeviceCatalogue{{
      .programWords = 1024, .configWords = 8, .dataSize = 64, .deviceId = 0x0000, .midRange = kPic16F84},
     {.name = "PIC16F84A", .deviceClass = C::Pic16F84A, .family = F::Pic16, .pinCount = 18,
      .programWords = 1024, .configWords = 8, .dataSize = 64, .deviceId = 0x0560, .midRange = kPic16F84A},
+    // DS39607: IDs with revision bits 4:0 and the 4-word rows as two open tools' tables give them.
     {.name = "PIC16F87", .deviceClass = C::Pic16F818, .family = F::Pic16, .pinCount = 18,
      .programWords = 4096, .configWords = 9, .dataSize = 256, .deviceId = 0x0720,
      .midRange = kPic16F87},
@@ -263,6 +264,8 @@ constexpr std::array<DeviceEntry, kDeviceCount> kDeviceCatalogue{{
     {.name = "PIC16F877A", .deviceClass = C::Pic16F87xA, .family = F::Pic16, .pinCount = 40,
      .programWords = 8192, .configWords = 8, .dataSize = 256, .deviceId = 0x0E20,
      .midRange = kPic16F87xA, .revisionBits = 4},
+    // DS41287: IDs with revision bits 4:0 as two open tools' tables give them; 0x2009 is the
+    // calibration word, read but never written.
     {.name = "PIC16F882", .deviceClass = C::Pic16F91x, .family = F::Pic16, .pinCount = 28,
      .programWords = 2048, .configWords = 10, .dataSize = 128, .deviceId = 0x2000,
      .midRange = kPic16F88xRow4},
@@ -317,6 +320,8 @@ constexpr std::array<DeviceEntry, kDeviceCount> kDeviceCatalogue{{
      .programWords = 2048, .configWords = 14, .dataSize = 256, .deviceId = 0x0580, .pic18 = kPic18F1220},
     {.name = "PIC18F2320", .deviceClass = C::Pic18F1220, .family = F::Pic18, .pinCount = 28,
      .programWords = 4096, .configWords = 14, .dataSize = 256, .deviceId = 0x0500, .pic18 = kPic18F1220},
+    // DS39622 (PIC18F2420 to 4620): IDs, row sizes (32 bytes; 64 on the PIC18F2525/2620/4525/4620)
+    // and data EEPROM sizes as the document and two open tools' tables give them.
     {.name = "PIC18F2420", .deviceClass = C::Pic18F2550, .family = F::Pic18, .pinCount = 28,
      .programWords = 8192, .configWords = 14, .dataSize = 256, .deviceId = 0x1140,
      .pic18 = kPic18F2550, .revisionBits = 4},
