@@ -61,7 +61,7 @@ constexpr Pic18CycleTimes kDs39622Times{.program = 1000, .config = 5000, .erase 
 // 2525/2620 groups, 10xx on the PIC18F2455/2550 groups), cycle times; data EEPROM bytes, row
 // bytes and revision bits where they differ from 256, 32 and 5. DS39622 gives the write buffers
 // (32 bytes; 64 on the PIC18F2525/2620/4525/4620) and the code blocks: 8 KB up to 32 KB of
-// program memory, 16 KB above, the boot block 1 KB on the 16 KB chips and 2 KB on the others.
+// program memory, 16 KB above, after a boot block of 2 KB.
 constexpr Pic18ChipRow kRows[] = {
     {"PIC18F242", 28, 8192, 0x0480, Panels, Code3C0004, WritePostDecrement, k242Bits,
      0x200, 0x2000, false, true, 0, 0, &kDs39576Times},
@@ -88,7 +88,7 @@ constexpr Pic18ChipRow kRows[] = {
     {"PIC18F2320", 28, 4096, 0x0500, Single, Code3C0004, WritePostIncrementStart, k2320Bits,
      0x200, 0x0800, false, true, 0x0E, 0x08, &kDs39592Times},
     {"PIC18F2420", 28, 8192, 0x1140, Rows, Mask3C0005_04, WritePostIncrementStart, GputilsBits("PIC18F2420"),
-     0x400, 0x2000, true, false, 0x0E, 0x08, &kDs39622Times, 256, 32, 4},
+     0x800, 0x2000, true, false, 0x0E, 0x08, &kDs39622Times, 256, 32, 4},
     {"PIC18F2431", 28, 8192, 0x08C0, Panels, Code3C0004, WritePostDecrement, k2431Bits,
      0x200, 0x1000, false, true, 0x0E, 0x08, &kDs30500Times},
     {"PIC18F2455", 28, 12288, 0x1260, Rows, Mask3C0005_04, WritePostIncrementStart, GputilsBits("PIC18F2455"),
@@ -106,7 +106,7 @@ constexpr Pic18ChipRow kRows[] = {
     {"PIC18F4320", 40, 4096, 0x0520, Single, Code3C0004, WritePostIncrementStart, k2320Bits,
      0x200, 0x0800, false, true, 0x0E, 0x08, &kDs39592Times},
     {"PIC18F4420", 40, 8192, 0x10C0, Rows, Mask3C0005_04, WritePostIncrementStart, GputilsBits("PIC18F4420"),
-     0x400, 0x2000, true, false, 0x0E, 0x08, &kDs39622Times, 256, 32, 4},
+     0x800, 0x2000, true, false, 0x0E, 0x08, &kDs39622Times, 256, 32, 4},
     {"PIC18F4455", 40, 12288, 0x1220, Rows, Mask3C0005_04, WritePostIncrementStart, GputilsBits("PIC18F4455"),
      0x800, 0x2000, true, false, 0x0C, 0x08, &kDs39622Times},
     {"PIC18F4520", 40, 16384, 0x1080, Rows, Mask3C0005_04, WritePostIncrementStart, GputilsBits("PIC18F4520"),
