@@ -1,7 +1,8 @@
 // vorel-screenshots: runs the demo (the simulated programmer) through a fixed session and saves
 // what a user sees at each step as PNG files: the main window before and after loading a HEX
 // file, the placement prompt, the progress dialog, the result boxes, the developer console,
-// the small dialogs, the save dialog and the main window with a PIC18F and a dsPIC30F.
+// the small dialogs, the save dialog, the device list and the main window with a PIC18F and a
+// dsPIC30F.
 //
 //   vorel-screenshots OUTPUT_FOLDER [PROGRAM.hex]
 
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -162,6 +164,12 @@ int main(int argc, char** argv) {
   const std::unique_ptr<QFileDialog> saveDialog =
       CFileCommands::BuildDialog(nullptr, QFileDialog::AcceptSave, HexFileKind::Program, scratch.path());
   Save(*saveDialog, QStringLiteral("save-dialog"));
+
+  // The device list of the device menu, in its columns.
+  QMenu& devices = *view.SelectMenu();
+  devices.popup(frame.mapToGlobal(QPoint(0, 0)));
+  Save(devices, QStringLiteral("device-menu"));
+  devices.hide();
 
   // The six-digit addresses of the other two families.
   for (const char* device : {"PIC18F452", "dsPIC30F4013"}) {

@@ -1,5 +1,7 @@
 #include "device/Checksum.h"
 
+#include "device/DeviceCatalogue.h"
+#include "link/TextFormat.h"
 #include "messages/Messages.h"
 
 namespace vorel {
@@ -36,6 +38,10 @@ std::uint16_t ProgramChecksum(const MemoryImage& image) {
       for (std::uint32_t i = 0; i < layout.programWords; ++i) sum += image.ProgramAt(i) & programMask;
       const std::size_t word = layout.configWords > kMidRangeConfigWord ? kMidRangeConfigWord : 0;
       if (layout.configWords > 0) sum += image.ConfigAt(word) & configMask;
+      // The second configuration word, on the chips that have one.
+      const DeviceEntry* entry = FindDeviceEntry(FindDevice(layout.name));
+      if (word > 0 && entry && ConfigWordAt(*entry, static_cast<std::uint32_t>(word + 1)))
+        sum += image.ConfigAt(word + 1) & configMask;
       break;
     }
   }

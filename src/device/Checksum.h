@@ -2,7 +2,8 @@
 // The program checksum that programming tools print and a user compares with their own: the
 // low 16 bits of a sum over program memory and the configuration, in the units the chips'
 // programming documents use (their "code protection off" figure):
-//   12/14-bit: every program word, plus the configuration word (0xFFF, or 0x2007);
+//   12/14-bit: every program word, plus the configuration word (0xFFF, or 0x2007, and 0x2008
+//              on the chips with a second one);
 //   PIC18F:    every byte of program memory, plus the 14 configuration bytes (0x300000...);
 //   dsPIC30F:  the three bytes of every program word, plus the two low bytes of each of the
 //              seven configuration registers (0xF80000...).

@@ -56,6 +56,18 @@ constexpr CycleTimes k16F818Times{
     .program = k16F818Program, .config = k16F818Program, .data = k16F818Program,
     .erase = Cycle(80, 80, ChipText("DS39603: TPROG4 8 ms (chip erase)")),
     .rowErase = Cycle(10, 10, ChipText("DS39603: TPROG2 1 ms (row erase, 0x08)"))};
+// PIC16F87/88: the DS39603 algorithm; their document (DS39607) gives both erases 10 ms.
+constexpr CycleTime k16F87Program = Cycle(10, 10, ChipText("DS39607: TPROG1 1 ms (externally timed 0x18)"));
+constexpr CycleTimes k16F87Times{
+    .program = k16F87Program, .config = k16F87Program, .data = k16F87Program,
+    .erase = Cycle(100, 100, ChipText("DS39607: TPROG3 bulk erase, TPROG4 chip erase 10 ms")),
+    .rowErase = Cycle(10, 10, ChipText("DS39607: TPROG2 1 ms (row erase, 0x08)"))};
+// PIC16F882-887: the DS41244 algorithm (PIC16F91x) with a shorter externally timed cycle.
+constexpr CycleTime k16F88xProgram = Cycle(30, 25, ChipText("DS41287: TPROG2 2.5 ms (externally timed 0x18)"));
+constexpr CycleTimes k16F88xTimes{
+    .program = k16F88xProgram, .config = k16F88xProgram,
+    .data = Cycle(60, 60, ChipText("DS41287: TPROG1 6 ms (data EEPROM)")),
+    .erase = Cycle(60, 60, ChipText("DS41287: TERA 6 ms"))};
 constexpr CycleTime k12F629Program = Cycle(20, 20, ChipText("DS41191: TPROG2 2 ms (externally timed 0x18)"));
 constexpr CycleTimes k12F629Times{
     .program = k12F629Program, .config = k12F629Program,
@@ -83,9 +95,12 @@ constexpr Pic18Parameters kPic18F1220{.times = {
     .program = Cycle(10, 10, ChipText("DS39592: P9 1 ms")), .config = kPic18ConfigCycle,
     .data = Cycle(50, 50, ChipText("open tools' tables: 5 ms (data EEPROM write)")),
     .erase = Cycle(150, 150, ChipText("DS39592: P11 10 ms; open tools' tables 15 ms"))}};
-constexpr Pic18Parameters kPic18F2550{.times = {
+// DS39622 chips: one row buffer of 32 or 64 bytes (the document's write buffer sizes).
+constexpr CycleTimes kDs39622Times{
     .program = Cycle(10, 10, ChipText("DS39622: P9 1 ms")), .config = kPic18ConfigCycle,
-    .erase = Cycle(150, 150, ChipText("DS39622: P11 5 ms; open tools' tables 15 ms"))}};
+    .erase = Cycle(150, 150, ChipText("DS39622: P11 5 ms; open tools' tables 15 ms"))};
+constexpr Pic18Parameters kPic18F2550{.times = kDs39622Times, .rowBytes = 32};
+constexpr Pic18Parameters kPic18F2620{.times = kDs39622Times, .rowBytes = 64};
 
 // Programming parameters by class: command table, cycle times, rowWords, OSCCAL addresses, and
 // the configuration word's held bits and the unimplemented bits that read 1 (each group's
@@ -121,6 +136,20 @@ constexpr MidRangeParameters kPic16F91xRow8{
 constexpr MidRangeParameters kPic16F818{
     .commands = &kMidRangeCommands, .times = k16F818Times, .rowWords = 4,
     .configWord = {.held = 0x3FFF, .readAsOne = 0}};
+// CONFIG2 of the PIC16F87/88: IESO and FCMEN, bits 13-2 read 1.
+constexpr MidRangeParameters kPic16F87{
+    .commands = &kMidRangeCommands, .times = k16F87Times, .rowWords = 4,
+    .configWord = {.held = 0x3FFF, .readAsOne = 0},
+    .secondConfigWord = ConfigWordBits{.held = 0x0003, .readAsOne = 0x3FFC}};
+// CONFIG2 of the PIC16F88x: WRT1:0 and BOR4V, bits 13-11 and 7-0 read 1. The PIC16F882 is written
+// in rows of 4: its document's latch count is not at hand, and a 4-word row is safe on 8 latches.
+constexpr ConfigWordBits k16F88xConfig2{.held = 0x0700, .readAsOne = 0x38FF};
+constexpr MidRangeParameters kPic16F88xRow4{
+    .commands = &kEnd0ACommands, .times = k16F88xTimes, .rowWords = 4,
+    .configWord = {.held = 0x3FFF, .readAsOne = 0}, .secondConfigWord = k16F88xConfig2};
+constexpr MidRangeParameters kPic16F88xRow8{
+    .commands = &kEnd0ACommands, .times = k16F88xTimes, .rowWords = 8,
+    .configWord = {.held = 0x3FFF, .readAsOne = 0}, .secondConfigWord = k16F88xConfig2};
 // Bits 11-9 unimplemented and read 0; bits 13-12 are the band-gap calibration.
 constexpr MidRangeParameters kPic12F629{
     .commands = &kEnd0ACommands, .times = k12F629Times, .oscCalAddress = 0x3FF,
@@ -146,8 +175,9 @@ HexListFormat Format(std::int32_t valueDigits, std::int32_t valueBits, std::uint
 }  // namespace
 
 // One row a device, in menu order. revisionBits is 5 unless given; midRange only for the
-// 12-bit and 14-bit classes, pic18 only for the PIC18F classes.
-const std::array<DeviceEntry, kDeviceCount> kDeviceCatalogue{{
+// 12-bit and 14-bit classes, pic18 only for the PIC18F classes. The PIC18F2420/2520/4420/4520
+// keep only DEVID1 bits 3:0 for the revision: bit 4 tells them from the PIC18F2423/2523/4423/4523.
+constexpr std::array<DeviceEntry, kDeviceCount> kDeviceCatalogue{{
     {.name = "PIC12F508", .deviceClass = C::Pic12F508, .family = F::Pic16, .pinCount = 8,
      .programWords = 512, .configWords = 1, .dataSize = 0, .deviceId = 0x0000, .midRange = kPic12F508},
     {.name = "PIC12F509", .deviceClass = C::Pic12F508, .family = F::Pic16, .pinCount = 8,
@@ -174,6 +204,13 @@ const std::array<DeviceEntry, kDeviceCount> kDeviceCatalogue{{
      .programWords = 1024, .configWords = 8, .dataSize = 64, .deviceId = 0x0000, .midRange = kPic16F84},
     {.name = "PIC16F84A", .deviceClass = C::Pic16F84A, .family = F::Pic16, .pinCount = 18,
      .programWords = 1024, .configWords = 8, .dataSize = 64, .deviceId = 0x0560, .midRange = kPic16F84A},
+    // DS39607: IDs with revision bits 4:0 and the 4-word rows as two open tools' tables give them.
+    {.name = "PIC16F87", .deviceClass = C::Pic16F818, .family = F::Pic16, .pinCount = 18,
+     .programWords = 4096, .configWords = 9, .dataSize = 256, .deviceId = 0x0720,
+     .midRange = kPic16F87},
+    {.name = "PIC16F88", .deviceClass = C::Pic16F818, .family = F::Pic16, .pinCount = 18,
+     .programWords = 4096, .configWords = 9, .dataSize = 256, .deviceId = 0x0760,
+     .midRange = kPic16F87},
     {.name = "PIC16F627A", .deviceClass = C::Pic16F62xA, .family = F::Pic16, .pinCount = 18,
      .programWords = 1024, .configWords = 8, .dataSize = 128, .deviceId = 0x1040, .midRange = kPic16F62xA},
     {.name = "PIC16F628A", .deviceClass = C::Pic16F62xA, .family = F::Pic16, .pinCount = 18,
@@ -232,6 +269,23 @@ const std::array<DeviceEntry, kDeviceCount> kDeviceCatalogue{{
     {.name = "PIC16F877A", .deviceClass = C::Pic16F87xA, .family = F::Pic16, .pinCount = 40,
      .programWords = 8192, .configWords = 8, .dataSize = 256, .deviceId = 0x0E20,
      .midRange = kPic16F87xA, .revisionBits = 4},
+    // DS41287: IDs with revision bits 4:0 as two open tools' tables give them; 0x2009 is the
+    // calibration word, read but never written.
+    {.name = "PIC16F882", .deviceClass = C::Pic16F91x, .family = F::Pic16, .pinCount = 28,
+     .programWords = 2048, .configWords = 10, .dataSize = 128, .deviceId = 0x2000,
+     .midRange = kPic16F88xRow4},
+    {.name = "PIC16F883", .deviceClass = C::Pic16F91x, .family = F::Pic16, .pinCount = 28,
+     .programWords = 4096, .configWords = 10, .dataSize = 256, .deviceId = 0x2020,
+     .midRange = kPic16F88xRow8},
+    {.name = "PIC16F884", .deviceClass = C::Pic16F91x, .family = F::Pic16, .pinCount = 40,
+     .programWords = 4096, .configWords = 10, .dataSize = 256, .deviceId = 0x2040,
+     .midRange = kPic16F88xRow8},
+    {.name = "PIC16F886", .deviceClass = C::Pic16F91x, .family = F::Pic16, .pinCount = 28,
+     .programWords = 8192, .configWords = 10, .dataSize = 256, .deviceId = 0x2060,
+     .midRange = kPic16F88xRow8},
+    {.name = "PIC16F887", .deviceClass = C::Pic16F91x, .family = F::Pic16, .pinCount = 40,
+     .programWords = 8192, .configWords = 10, .dataSize = 256, .deviceId = 0x2080,
+     .midRange = kPic16F88xRow8},
     {.name = "PIC16F913", .deviceClass = C::Pic16F91x, .family = F::Pic16, .pinCount = 28,
      .programWords = 4096, .configWords = 10, .dataSize = 256, .deviceId = 0x13E0,
      .midRange = kPic16F91xRow4, .revisionBits = 4},
@@ -271,16 +325,42 @@ const std::array<DeviceEntry, kDeviceCount> kDeviceCatalogue{{
      .programWords = 2048, .configWords = 14, .dataSize = 256, .deviceId = 0x0580, .pic18 = kPic18F1220},
     {.name = "PIC18F2320", .deviceClass = C::Pic18F1220, .family = F::Pic18, .pinCount = 28,
      .programWords = 4096, .configWords = 14, .dataSize = 256, .deviceId = 0x0500, .pic18 = kPic18F1220},
+    // DS39622 (PIC18F2420 to 4620): IDs, row sizes (32 bytes; 64 on the PIC18F2525/2620/4525/4620)
+    // and data EEPROM sizes as the document and two open tools' tables give them.
+    {.name = "PIC18F2420", .deviceClass = C::Pic18F2550, .family = F::Pic18, .pinCount = 28,
+     .programWords = 8192, .configWords = 14, .dataSize = 256, .deviceId = 0x1140,
+     .pic18 = kPic18F2550, .revisionBits = 4},
     {.name = "PIC18F2431", .deviceClass = C::Pic18F2431, .family = F::Pic18, .pinCount = 28,
      .programWords = 8192, .configWords = 14, .dataSize = 256, .deviceId = 0x08C0, .pic18 = kPic18F2431},
+    {.name = "PIC18F2455", .deviceClass = C::Pic18F2550, .family = F::Pic18, .pinCount = 28,
+     .programWords = 12288, .configWords = 14, .dataSize = 256, .deviceId = 0x1260, .pic18 = kPic18F2550},
+    {.name = "PIC18F2520", .deviceClass = C::Pic18F2550, .family = F::Pic18, .pinCount = 28,
+     .programWords = 16384, .configWords = 14, .dataSize = 256, .deviceId = 0x1100,
+     .pic18 = kPic18F2550, .revisionBits = 4},
+    {.name = "PIC18F2525", .deviceClass = C::Pic18F2550, .family = F::Pic18, .pinCount = 28,
+     .programWords = 24576, .configWords = 14, .dataSize = 1024, .deviceId = 0x0CC0, .pic18 = kPic18F2620},
     {.name = "PIC18F2550", .deviceClass = C::Pic18F2550, .family = F::Pic18, .pinCount = 28,
      .programWords = 16384, .configWords = 14, .dataSize = 256, .deviceId = 0x1240, .pic18 = kPic18F2550},
+    {.name = "PIC18F2620", .deviceClass = C::Pic18F2550, .family = F::Pic18, .pinCount = 28,
+     .programWords = 32768, .configWords = 14, .dataSize = 1024, .deviceId = 0x0C80, .pic18 = kPic18F2620},
     {.name = "PIC18F4220", .deviceClass = C::Pic18F1220, .family = F::Pic18, .pinCount = 40,
      .programWords = 2048, .configWords = 14, .dataSize = 256, .deviceId = 0x05A0, .pic18 = kPic18F1220},
     {.name = "PIC18F4320", .deviceClass = C::Pic18F1220, .family = F::Pic18, .pinCount = 40,
      .programWords = 4096, .configWords = 14, .dataSize = 256, .deviceId = 0x0520, .pic18 = kPic18F1220},
+    {.name = "PIC18F4420", .deviceClass = C::Pic18F2550, .family = F::Pic18, .pinCount = 40,
+     .programWords = 8192, .configWords = 14, .dataSize = 256, .deviceId = 0x10C0,
+     .pic18 = kPic18F2550, .revisionBits = 4},
+    {.name = "PIC18F4455", .deviceClass = C::Pic18F2550, .family = F::Pic18, .pinCount = 40,
+     .programWords = 12288, .configWords = 14, .dataSize = 256, .deviceId = 0x1220, .pic18 = kPic18F2550},
+    {.name = "PIC18F4520", .deviceClass = C::Pic18F2550, .family = F::Pic18, .pinCount = 40,
+     .programWords = 16384, .configWords = 14, .dataSize = 256, .deviceId = 0x1080,
+     .pic18 = kPic18F2550, .revisionBits = 4},
+    {.name = "PIC18F4525", .deviceClass = C::Pic18F2550, .family = F::Pic18, .pinCount = 40,
+     .programWords = 24576, .configWords = 14, .dataSize = 1024, .deviceId = 0x0C40, .pic18 = kPic18F2620},
     {.name = "PIC18F4550", .deviceClass = C::Pic18F2550, .family = F::Pic18, .pinCount = 40,
      .programWords = 16384, .configWords = 14, .dataSize = 256, .deviceId = 0x1200, .pic18 = kPic18F2550},
+    {.name = "PIC18F4620", .deviceClass = C::Pic18F2550, .family = F::Pic18, .pinCount = 40,
+     .programWords = 32768, .configWords = 14, .dataSize = 1024, .deviceId = 0x0C00, .pic18 = kPic18F2620},
     {.name = "dsPIC30F2010", .deviceClass = C::DsPic30F4012, .family = F::DsPic30, .pinCount = 28,
      .programWords = 4096, .configWords = 7, .dataSize = 1024, .deviceId = 0x0040, .revisionBits = 0},
     {.name = "dsPIC30F2011", .deviceClass = C::DsPic30F, .family = F::DsPic30, .pinCount = 18,
@@ -304,6 +384,9 @@ const std::array<DeviceEntry, kDeviceCount> kDeviceCatalogue{{
     {.name = "dsPIC30F4013", .deviceClass = C::DsPic30F, .family = F::DsPic30, .pinCount = 40,
      .programWords = 16384, .configWords = 7, .dataSize = 1024, .deviceId = 0x0141, .revisionBits = 0},
 }};
+
+// The named indices follow the rows.
+static_assert(kDeviceCatalogue[kDefaultDeviceIndex].name == "PIC16F84A");
 
 const DeviceEntry* FindDeviceEntry(int index) {
   if (index < 0 || index >= kDeviceCount) return nullptr;
@@ -374,6 +457,14 @@ MemoryLayout CatalogueLayout(const DeviceEntry& entry) {
   return layout;
 }
 
+const ConfigWordBits* ConfigWordAt(const DeviceEntry& entry, std::uint32_t index) {
+  if (entry.family != Family::Pic16) return nullptr;
+  const std::uint32_t first = IsBaseline(entry.deviceClass) ? 0 : 7;
+  if (index == first) return &entry.midRange.configWord;
+  if (index == first + 1 && entry.midRange.secondConfigWord) return &*entry.midRange.secondConfigWord;
+  return nullptr;
+}
+
 const CycleTimes* TimesOf(const DeviceEntry& entry) {
   switch (entry.family) {
     case Family::Pic16: return &entry.midRange.times;
@@ -391,10 +482,10 @@ std::uint32_t ErasedConfig(const DeviceEntry& entry, std::uint32_t index) {
   const std::uint32_t address = layout.configBase + index;
   for (const gputils::ConfigWord& word : gputils::FindChipConfig(entry.name)) {
     if (word.address != address) continue;
-    if (entry.family == Family::Pic18) return word.erased & blank;
+    const ConfigWordBits* bits = ConfigWordAt(entry, index);
+    if (!bits) return word.erased & blank;
     // The configuration word as the chip holds it: its unimplemented bits read fixed.
-    const ConfigWordBits& bits = entry.midRange.configWord;
-    return ((word.erased & bits.held) | bits.readAsOne) & blank;
+    return ((word.erased & bits->held) | bits->readAsOne) & blank;
   }
   // Only a PIC18F configuration byte can be missing from gputils' list: the chip has no such
   // register there, and it reads 0.

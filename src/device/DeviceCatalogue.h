@@ -1,11 +1,12 @@
 #pragma once
-// The catalogue of the 72 supported devices. A device's index (its position in
+// The catalogue of the supported devices. A device's index (its position in
 // the table) is its number everywhere: menu command 50000 + index, combo item
 // data, and the argument of CreateDevice.
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "device/MemoryImage.h"
@@ -116,11 +117,14 @@ struct MidRangeParameters {
   std::uint16_t oscCalAddress = 0;        // calibration classes
   std::uint16_t backupOscCalAddress = 0;  // CPic12F508
   ConfigWordBits configWord;
+  // The second configuration word, at 0x2008 (PIC16F87/88, PIC16F88x); the other chips have none.
+  std::optional<ConfigWordBits> secondConfigWord{};
 };
 
 // Programming parameters of a PIC18F device.
 struct Pic18Parameters {
   CycleTimes times{};
+  std::uint8_t rowBytes = 0;  // the write buffer one row write fills (CPic18F2550): 32 or 64
 };
 
 struct DeviceEntry {
@@ -142,18 +146,22 @@ struct DeviceEntry {
   std::uint8_t revisionBits = 5;
 };
 
-inline constexpr int kDeviceCount = 72;
+inline constexpr int kDeviceCount = 89;
 inline constexpr int kDefaultDeviceIndex = 12;  // PIC16F84A
 inline constexpr int kDeviceMenuBase = 50000;
 
 extern const std::array<DeviceEntry, kDeviceCount> kDeviceCatalogue;
 
-// Null outside 0..71.
+// Null outside the catalogue.
 const DeviceEntry* FindDeviceEntry(int index);
 // The index of the device named `name` (ASCII case ignored), or -1.
 int FindDevice(std::string_view name);
 // The complete layout of a catalogue device: geometry, word widths and list formats.
 MemoryLayout CatalogueLayout(const DeviceEntry& entry);
+
+// The bits configuration element `index` of a 12-bit or 14-bit device holds, where that element is a
+// configuration word (0xFFF; 0x2007, and 0x2008 on the chips with a second one); null elsewhere.
+const ConfigWordBits* ConfigWordAt(const DeviceEntry& entry, std::uint32_t index);
 
 // The cycles the host times for the device; null for the dsPIC30F, whose writes the programmer
 // times itself (its write command waits for the chip).
@@ -181,7 +189,7 @@ constexpr bool OwnsDeviceId(const DeviceEntry& entry, std::uint16_t word) {
 }
 
 // A new device object of the catalogue class for `index`, main window left null;
-// null outside 0..71. Defined with the device classes (families/CreateDevice.cpp),
+// null outside the catalogue. Defined with the device classes (families/CreateDevice.cpp),
 // the one place where classes are registered.
 std::unique_ptr<CTargetDevice> CreateDevice(int index, CProgrammerPort* port, ProgrammerOptions* options,
                                             IProgressView* progress);

@@ -18,7 +18,8 @@ CMidRangeDevice::CMidRangeDevice(const DeviceEntry& entry, CProgrammerPort* port
       programWait(static_cast<std::uint8_t>(entry.midRange.times.program.wait)),
       dataWait(static_cast<std::uint8_t>(entry.midRange.times.data.wait)),
       eraseWait(entry.midRange.times.erase.wait),
-      configWordBits(entry.midRange.configWord) {
+      configWordBits(entry.midRange.configWord),
+      secondConfigWordBits(entry.midRange.secondConfigWord) {
   layout = CatalogueLayout(entry);
 }
 
@@ -65,6 +66,22 @@ std::uint16_t CMidRangeDevice::ConfigWordAsHeld(std::uint16_t value) const {
 
 bool CMidRangeDevice::ConfigWordsDiffer(std::uint16_t a, std::uint16_t b) const {
   return ((a ^ b) & configWordBits.held) != 0;
+}
+
+bool CMidRangeDevice::IsConfigWordElement(std::uint32_t index) const {
+  return index == kConfigWordElement || (index == kConfigWordElement + 1 && secondConfigWordBits);
+}
+
+std::uint16_t CMidRangeDevice::ConfigElementAsHeld(std::uint32_t index, std::uint16_t value) const {
+  if (index == kConfigWordElement) return ConfigWordAsHeld(value);
+  if (!IsConfigWordElement(index)) return value;
+  return static_cast<std::uint16_t>((value & secondConfigWordBits->held) | secondConfigWordBits->readAsOne);
+}
+
+bool CMidRangeDevice::ConfigElementsDiffer(std::uint32_t index, std::uint16_t a, std::uint16_t b) const {
+  if (index == kConfigWordElement) return ConfigWordsDiffer(a, b);
+  if (!IsConfigWordElement(index)) return a != b;
+  return ((a ^ b) & secondConfigWordBits->held) != 0;
 }
 
 bool CMidRangeDevice::LoadConfiguration(std::uint16_t value) { return port->LoadDataWord(cmdLoadConfig, value); }
@@ -177,10 +194,11 @@ void CPic16F84A::DoWriteConfig() {
   BeginProgress(Tr("コンフィギュレーション・メモリー書き込み中..."));
   const std::uint32_t total = layout.configWords;
   for (std::uint32_t i = 0; i < total; ++i) {
-    // User IDs (0-3) and the configuration word (7); the device ID and the rest are passed over.
+    // User IDs (0-3) and the configuration words (7, and 8 where the chip has two); the device ID
+    // and the rest are passed over.
     bool ok;
-    if (i <= 3 || i == 7) {
-      const std::uint16_t word = i == 7 ? ConfigWordAsHeld(WordAt(sourceConfig, i)) : WordAt(sourceConfig, i);
+    if (i <= 3 || IsConfigWordElement(i)) {
+      const std::uint16_t word = ConfigElementAsHeld(i, WordAt(sourceConfig, i));
       ok = ProgramConfigWords(&word, 1);
     } else {
       ok = IncrementAddress(0);
@@ -237,10 +255,10 @@ void CPic16F84A::DoCompareConfig() {
     const auto held = static_cast<std::uint16_t>(BlankValue(layout.configWordBits));
     SetMatch();
     for (std::uint32_t i = 0; i < layout.configWords; ++i) {
-      if (!(i <= 3 || i == 7)) continue;
+      if (!(i <= 3 || IsConfigWordElement(i))) continue;
       const std::uint16_t expected = WordAt(sourceConfig, i) & held;
       const std::uint16_t actual = WordAt(read.data(), i) & held;
-      if (i == 7 ? ConfigWordsDiffer(actual, expected) : actual != expected) {
+      if (ConfigElementsDiffer(i, actual, expected)) {
         SetMismatch(layout.configBase + i, expected, actual);
         break;
       }
@@ -465,7 +483,7 @@ void CPic16F7x::DoWriteConfig() {
   if (!(EnterProgramMode() && LoadConfiguration(0))) return Finish(false);
   BeginProgress(Tr("コンフィギュレーション・メモリー書き込み中..."));
   const auto config = [this](std::uint32_t i) {
-    return i == 7 ? ConfigWordAsHeld(WordAt(sourceConfig, i)) : WordAt(sourceConfig, i);
+    return ConfigElementAsHeld(i, WordAt(sourceConfig, i));
   };
   if (!(ProgramWordPair(config(0), config(1)) && ProgramWordPair(config(2), config(3)) && IncrementAddress(3) &&
         port->LoadDataWord(cmdLoadProgram, config(7)) &&

@@ -5,6 +5,7 @@
 // word- and block-programming classes CPic16F84, CPic16F716, CPic16F7x, CPic16F62xA.
 
 #include <cstdint>
+#include <optional>
 
 #include "device/DeviceCatalogue.h"
 #include "device/TargetDevice.h"
@@ -39,6 +40,12 @@ class CMidRangeDevice : public CTargetDevice, protected IcspCommandTable {
   std::uint16_t ConfigWordAsHeld(std::uint16_t value) const;
   // Whether two configuration words differ in a bit the chip holds.
   bool ConfigWordsDiffer(std::uint16_t a, std::uint16_t b) const;
+  // The same for any element of a 14-bit configuration area: whether it is a configuration word
+  // (0x2007; 0x2008 on the chips with a second one), the value as the chip holds it, and whether
+  // two values differ in a held bit. Elements that are no configuration word pass unchanged.
+  bool IsConfigWordElement(std::uint32_t index) const;
+  std::uint16_t ConfigElementAsHeld(std::uint32_t index, std::uint16_t value) const;
+  bool ConfigElementsDiffer(std::uint32_t index, std::uint16_t a, std::uint16_t b) const;
 
   // Sends one command and gives its cycle `units` of the programmer's time: the command's own wait
   // byte, then Wait commands for what does not fit in it.
@@ -55,6 +62,9 @@ class CMidRangeDevice : public CTargetDevice, protected IcspCommandTable {
   std::uint32_t programRetries = 10;
   std::uint16_t eraseWait;
   ConfigWordBits configWordBits;
+  std::optional<ConfigWordBits> secondConfigWordBits;
+
+  static constexpr std::uint32_t kConfigWordElement = 7;  // 0x2007
 };
 
 class CPic16F84A : public CMidRangeDevice {

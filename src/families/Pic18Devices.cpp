@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include <gputils/ConfigDefaults.h>
+
 #include "link/ProgrammerPort.h"
 #include "messages/Messages.h"
 
@@ -23,8 +25,6 @@ constexpr Pic18ConfigMasks kMasks2431{0x00, 0xCF, 0x0F, 0x3F, 0x3C, 0x80, 0x85, 
 constexpr Pic18ConfigMasks kMasks1220{0x00, 0xCF, 0x0F, 0x1F, 0x00, 0x80, 0x85, 0x00, 0x03, 0xC0, 0x03, 0xE0, 0x03, 0x40};
 constexpr Pic18ConfigMasks kMasks2220{0x00, 0xCF, 0x0F, 0x1F, 0x00, 0x83, 0x85, 0x00, 0x03, 0xC0, 0x03, 0xE0, 0x03, 0x40};
 constexpr Pic18ConfigMasks kMasks2320{0x00, 0xCF, 0x0F, 0x1F, 0x00, 0x83, 0x85, 0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40};
-constexpr Pic18ConfigMasks kMasks2550{0x3F, 0xCF, 0x3F, 0x1F, 0x00, 0x87, 0xC5, 0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40};
-constexpr Pic18ConfigMasks kMasks4550{0x3F, 0xCF, 0x3F, 0x1F, 0x00, 0x87, 0xE5, 0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40};
 
 // The mask set of each chip of the classes that do not choose theirs through a slot.
 struct NamedMasks {
@@ -35,13 +35,24 @@ constexpr NamedMasks kMaskSets[] = {
     {"PIC18F242", &kMasks242},   {"PIC18F442", &kMasks242},   {"PIC18F248", &kMasks248},
     {"PIC18F448", &kMasks248},   {"PIC18F252", &kMasks252},   {"PIC18F452", &kMasks252},
     {"PIC18F258", &kMasks258},   {"PIC18F458", &kMasks258},   {"PIC18F2431", &kMasks2431},
-    {"PIC18F2550", &kMasks2550}, {"PIC18F4550", &kMasks4550},
 };
 
 const Pic18ConfigMasks& MasksOf(std::string_view name, const Pic18ConfigMasks& fallback) {
   for (const NamedMasks& set : kMaskSets)
     if (set.name == name) return *set.masks;
   return fallback;
+}
+
+// The DS39622 chips (CPic18F2550): the bits gputils lists for each configuration byte, which are
+// those of the chips' configuration registers; a byte gputils does not list has none.
+Pic18ConfigMasks GputilsMasks(std::string_view name) {
+  Pic18ConfigMasks masks{};
+  constexpr std::uint32_t kConfigBase = 0x300000;
+  for (const gputils::ConfigWord& word : gputils::FindChipConfig(name)) {
+    if (word.address >= kConfigBase && word.address - kConfigBase < masks.size())
+      masks[word.address - kConfigBase] = static_cast<std::uint8_t>(word.mask);
+  }
+  return masks;
 }
 
 // PIC18 core instructions, sent as operands of the core-instruction command.
@@ -487,8 +498,8 @@ bool CPic18F1220::WriteDataByte(std::uint16_t address, std::uint8_t value) {
 
 CPic18F2550::CPic18F2550(const DeviceEntry& entry, CProgrammerPort* port, ProgrammerOptions* options,
                          IProgressView* progress)
-    : CPic18Device(entry, port, options, progress) {
-  configMask = MasksOf(entry.name, kMasks2550);
+    : CPic18Device(entry, port, options, progress), rowBytes(entry.pic18.rowBytes) {
+  configMask = GputilsMasks(entry.name);
 }
 
 void CPic18F2550::DoWriteProgram() {

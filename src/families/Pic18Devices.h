@@ -2,7 +2,7 @@
 // The PIC18F devices: a 4-bit ICSP command with a 16-bit operand, PIC18 core
 // instructions as operands. CPic18Device carries the multi-panel parts (8 KB
 // panels with an 8-byte write buffer each, all panels at one offset programmed
-// in one cycle); CPic18F1220 writes single 8-byte chunks, CPic18F2550 32-byte rows.
+// in one cycle); CPic18F1220 writes single 8-byte chunks, CPic18F2550 rows of 32 or 64 bytes.
 
 #include <array>
 #include <cstdint>
@@ -151,7 +151,8 @@ class CPic18F1220 : public CPic18Device {
   virtual void UseMasks1220();
 };
 
-// PIC18F2550, 4550: 32-byte rows, their own configuration and erase sequences.
+// The chips of DS39622 (PIC18F2420 to 4620, 2550, 4550): rows of 32 or 64 bytes, their own
+// configuration and erase sequences.
 class CPic18F2550 : public CPic18Device {
  public:
   CPic18F2550(const DeviceEntry& entry, CProgrammerPort* port, ProgrammerOptions* options,
@@ -168,7 +169,7 @@ class CPic18F2550 : public CPic18Device {
   bool BulkErase() override;
   virtual bool WriteRow(std::uint32_t address, const std::uint16_t* words);  // slot 29
 
-  std::uint32_t rowBytes = 32;
+  std::uint32_t rowBytes;
 };
 
 }  // namespace vorel

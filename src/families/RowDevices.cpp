@@ -50,9 +50,11 @@ void CPic16F87xA::DoWriteConfig() {
   BeginProgress(Tr("コンフィギュレーション・メモリー書き込み中..."));
   std::uint16_t userIds[4];
   for (std::uint32_t i = 0; i < 4; ++i) userIds[i] = WordAt(sourceConfig, i);
-  // User IDs at 0x2000-0x2003, then past 0x2004-0x2006 to the configuration word.
-  Finish(ProgramConfigRow(userIds, 4) && IncrementAddress(3) &&
-         ProgramWordChecked(ConfigWordAsHeld(WordAt(sourceConfig, 7))));
+  // User IDs at 0x2000-0x2003, then past 0x2004-0x2006 to the configuration word; the check's read
+  // moves on to the second configuration word where the chip has one.
+  const auto configWord = [this](std::uint32_t i) { return ConfigElementAsHeld(i, WordAt(sourceConfig, i)); };
+  Finish(ProgramConfigRow(userIds, 4) && IncrementAddress(3) && ProgramWordChecked(configWord(kConfigWordElement)) &&
+         (!IsConfigWordElement(kConfigWordElement + 1) || ProgramWordChecked(configWord(kConfigWordElement + 1))));
 }
 
 bool CPic16F87xA::EraseAll() {

@@ -62,9 +62,12 @@ void IcspChip::Initialise() {
   // for part of the ID sees another chip.
   if (config.size() > 6)
     config[6] = row.deviceId != 0 ? static_cast<std::uint16_t>(row.deviceId | 1u << (row.revisionBits - 1) | 1u) : 0;
-  config[ConfigWordIndex()] =
-      AsHeld(static_cast<std::uint16_t>((ErasedConfigWord() & ~cal.bandgapMask) | cal.bandgapBits));
-  for (std::size_t i = 8; i < config.size(); ++i) config[i] = cal.calibrationWords[i - 8];
+  const std::size_t word = ConfigWordIndex();
+  config[word] = AsHeld(static_cast<std::uint16_t>((ErasedConfigWord(word) & ~cal.bandgapMask) | cal.bandgapBits));
+  if (row.secondConfigWord) config[word + 1] = ErasedConfigWord(word + 1);
+  // The calibration words follow the configuration words.
+  const std::size_t firstCalibration = row.secondConfigWord ? 9 : 8;
+  for (std::size_t i = firstCalibration; i < config.size(); ++i) config[i] = cal.calibrationWords[i - firstCalibration];
   data.assign(row.dataSize, 0xFF);
   userIds.fill(Erased());
   if (cal.oscCalAddress != 0) program[cal.oscCalAddress] = cal.oscCalWord;
@@ -72,11 +75,11 @@ void IcspChip::Initialise() {
   address = ResetAddress();
 }
 
-std::uint16_t IcspChip::ErasedConfigWord() const {
-  const std::uint32_t at = LoadConfigAddress() + ConfigWordIndex();
+std::uint16_t IcspChip::ErasedConfigWord(std::size_t index) const {
+  const std::uint32_t at = LoadConfigAddress() + static_cast<std::uint32_t>(index);
   for (const gputils::ConfigWord& word : gputils::FindChipConfig(row.name))
-    if (word.address == at) return AsHeld(static_cast<std::uint16_t>(word.erased & WordMask()));
-  return AsHeld(Erased());
+    if (word.address == at) return AsHeldAt(index, static_cast<std::uint16_t>(word.erased & WordMask()));
+  return AsHeldAt(index, Erased());
 }
 
 std::string_view IcspChip::Name() const { return row.name; }
@@ -109,7 +112,7 @@ void IcspChip::Poke(Area area, std::size_t index, std::uint32_t value) {
     case Area::Config:
       if (index < config.size()) {
         const auto word = static_cast<std::uint16_t>(value & WordMask());
-        config[index] = index == ConfigWordIndex() ? AsHeld(word) : word;
+        config[index] = IsConfigWord(index) ? AsHeldAt(index, word) : word;
       }
       break;
     case Area::Data:
@@ -133,6 +136,16 @@ std::optional<std::uint32_t> IcspChip::PeekAddress(std::uint32_t cellAddress) co
 
 std::uint16_t IcspChip::AsHeld(std::uint16_t value) const {
   return static_cast<std::uint16_t>((value & row.configWord->held) | row.configWord->readAsOne);
+}
+
+bool IcspChip::IsConfigWord(std::size_t index) const {
+  return index == ConfigWordIndex() || (row.secondConfigWord && index == ConfigWordIndex() + 1);
+}
+
+std::uint16_t IcspChip::AsHeldAt(std::size_t index, std::uint16_t value) const {
+  if (index == ConfigWordIndex()) return AsHeld(value);
+  if (!IsConfigWord(index)) return value;
+  return static_cast<std::uint16_t>((value & row.secondConfigWord->held) | row.secondConfigWord->readAsOne);
 }
 
 bool IcspChip::CodeProtected() const {
@@ -407,7 +420,9 @@ std::size_t IcspChip::DataIndex() const { return address % data.size(); }
 
 void IcspChip::EraseProgramMemory() { program.assign(program.size(), Erased()); }
 
-void IcspChip::EraseConfigWord() { config[ConfigWordIndex()] = ErasedConfigWord(); }
+void IcspChip::EraseConfigWord() {
+  for (std::size_t index = ConfigWordIndex(); IsConfigWord(index); ++index) config[index] = ErasedConfigWord(index);
+}
 
 void IcspChip::EraseProtectingConfiguration() {
   if (row.configWord->protectedEraseTakesData && (CodeProtected() || DataProtected())) EraseDataMemory();
@@ -430,7 +445,7 @@ void IcspChip::WriteCell(std::uint32_t cellAddress, std::uint16_t value, bool er
       break;
     case CellKind::Config:
       write(config[cell.index]);
-      if (cell.index == ConfigWordIndex()) config[cell.index] = AsHeld(config[cell.index]);
+      config[cell.index] = AsHeldAt(cell.index, config[cell.index]);
       break;
     case CellKind::UserId: write(userIds[cell.index]); break;
     case CellKind::BackupOscCal: write(backupOscCal); break;
@@ -455,7 +470,7 @@ IcspChip::Cell MidrangeChip::Locate(std::uint32_t cellAddress) const {
   if (cellAddress < 0x2000) return {CellKind::Program, cellAddress % program.size()};
   const std::size_t index = cellAddress - 0x2000;
   if (index >= config.size()) return {};
-  const bool writable = index <= 3 || index == 7;
+  const bool writable = index <= 3 || IsConfigWord(index);
   return {writable ? CellKind::Config : CellKind::ReadOnlyConfig, index};
 }
 

@@ -77,6 +77,10 @@ class IcspChip : public Chip {
   bool CheckDeviceId(std::string& error) const;
   // The configuration word as the chip holds a programmed value: unimplemented bits read fixed.
   std::uint16_t AsHeld(std::uint16_t value) const;
+  // Whether configuration element `index` is a configuration word: the one at ConfigWordIndex(),
+  // and the one after it on the chips with a second; such an element as the chip holds a value.
+  bool IsConfigWord(std::size_t index) const;
+  std::uint16_t AsHeldAt(std::size_t index, std::uint16_t value) const;
   bool ProgramCellProtected(std::size_t index) const;
   bool RunsOwnCodeAtPowerUp() const;
   // A bulk erase that takes the configuration word with it: protected data goes too where the
@@ -90,8 +94,8 @@ class IcspChip : public Chip {
   void WriteCell(std::uint32_t cellAddress, std::uint16_t value, bool eraseFirst);
   std::uint16_t ReadCell(std::uint32_t cellAddress) const;
   std::uint16_t Erased() const { return WordMask(); }
-  // The configuration word of an erased chip: gputils' erased value, as the chip holds it.
-  std::uint16_t ErasedConfigWord() const;
+  // Configuration word `index` of an erased chip: gputils' erased value, as the chip holds it.
+  std::uint16_t ErasedConfigWord(std::size_t index) const;
   // Factory-fresh contents; called by the derived constructors (it needs their address map).
   void Initialise();
 

@@ -94,6 +94,12 @@ constexpr IcspCycleTimes kF6xxTimes{
 // PIC16F818/819 (DS39603): TPROG1 1 ms, TPROG2 1 ms row erase, TPROG3 2 ms bulk, TPROG4 8 ms chip erase.
 constexpr IcspCycleTimes kF818Times{
     .programExternal = 1000, .data = 1000, .bulkErase = 2000, .chipErase = 8000, .rowErase = 1000};
+// PIC16F87/88 (DS39607): as the PIC16F818/819, with TPROG3 and TPROG4 10 ms.
+constexpr IcspCycleTimes kF87Times{
+    .programExternal = 1000, .data = 1000, .bulkErase = 10000, .chipErase = 10000, .rowErase = 1000};
+// PIC16F88x (DS41287): TPROG1 3 ms internally timed (6 ms for data), TPROG2 2.5 ms, TERA 6 ms.
+constexpr IcspCycleTimes kF88xTimes{
+    .program = 3000, .programExternal = 2500, .data = 6000, .bulkErase = 6000, .rowErase = 6000};
 // PIC12F508/509 (DS41227), PIC16F54 (DS41207): TPROG 2 ms, TERA 10 ms.
 constexpr IcspCycleTimes kBaselineTimes{.programExternal = 2000, .bulkErase = 10000};
 
@@ -114,6 +120,11 @@ constexpr ConfigWordRules kF91xWord{0x1FFF, 0x2000, 0x0040, 0x0080, Whole, false
 // FOSC2 is bit 4: the internal oscillator is FOSC 10x.
 constexpr ConfigWordRules kF62xaWord{0x21FF, 0x1E00, 0x2000, 0x0100, Whole, false, true, 0x0020, 0x0012, 0x0010};
 constexpr ConfigWordRules kF818Word{0x3FFF, 0x0000, 0x2000, 0x0100, Whole, false, false, 0x0020, 0x0012, 0x0010};
+// PIC16F88x CONFIG1: every bit held, bit 13 DEBUG.
+constexpr ConfigWordRules kF88xWord{0x3FFF, 0x0000, 0x0040, 0x0080, Whole, false, true, 0x0020, 0x0006, 0x0004};
+// CONFIG2: IESO and FCMEN on the PIC16F87/88; WRT1:0 and BOR4V on the PIC16F88x; the rest reads 1.
+constexpr SecondConfigWord kF87Config2{0x0003, 0x3FFC};
+constexpr SecondConfigWord kF88xConfig2{0x0700, 0x38FF};
 constexpr ConfigWordRules kF7xWord{0x005F, 0x3FA0, 0x0010, 0, Whole, false, false, 0, 0, 0};
 constexpr ConfigWordRules kF716Word{0x20CF, 0x1F30, 0x2000, 0, Whole, false, false, 0, 0, 0};
 constexpr ConfigWordRules kF84Word{0x3FFF, 0x0000, 0x3FF0, 0, Whole, false, false, 0, 0, 0};
@@ -139,7 +150,7 @@ constexpr FactoryCalibration Words(std::uint16_t first, std::uint16_t second = 0
 // name, pins, program words, config words, data size, device ID, core, commands, cycle times,
 // latch words, config latch words, erase-row words, erases at begin, configuration
 // word rules, factory calibration, revision bits (5 unless given: bits 4:0 of the
-// ID word; bits 3:0 on the PIC16F87xA and PIC16F91x).
+// ID word; bits 3:0 on the PIC16F87xA and PIC16F91x), second configuration word.
 // User IDs and the configuration word are programmed one word at a time, from
 // the last word loaded, on every chip but the PIC16F7x, whose word pairs reach
 // into configuration space.
@@ -163,6 +174,10 @@ constexpr IcspChipRow kRows[] = {
     {"PIC16F77", 40, 8192, 8, 0, 0x0660, M, &kF7xCommands, &kF7xTimes, 2, 2, 0, false, &kF7xWord, kNoCalibration},
     {"PIC16F84", 18, 1024, 8, 64, 0x0000, M, &kF84Commands, &kF84Times, 1, 1, 0, true, &kF84Word, kNoCalibration},
     {"PIC16F84A", 18, 1024, 8, 64, 0x0560, M, &kF84aCommands, &kF84aTimes, 1, 1, 0, true, &kF84Word, kNoCalibration},
+    {"PIC16F87", 18, 4096, 9, 256, 0x0720, M, &kF818Commands, &kF87Times,
+     4, 1, 32, true, &kF818Word, kNoCalibration, 5, &kF87Config2},
+    {"PIC16F88", 18, 4096, 9, 256, 0x0760, M, &kF818Commands, &kF87Times,
+     4, 1, 32, true, &kF818Word, kNoCalibration, 5, &kF87Config2},
     {"PIC16F627A", 18, 1024, 8, 128, 0x1040, M, &kF62xaCommands, &kF62xaTimes,
      1, 1, 0, false, &kF62xaWord, kNoCalibration},
     {"PIC16F628A", 18, 2048, 8, 128, 0x1060, M, &kF62xaCommands, &kF62xaTimes,
@@ -202,6 +217,16 @@ constexpr IcspChipRow kRows[] = {
     {"PIC16F877", 40, 8192, 8, 256, 0x09A0, M, &kF84aCommands, &kF87xTimes, 1, 1, 0, true, &kF87xWord, kNoCalibration},
     {"PIC16F877A", 40, 8192, 8, 256, 0x0E20, M, &kF87xaCommands, &kF87xaTimes,
      8, 1, 0, true, &kF87xaWord, kNoCalibration, 4},
+    {"PIC16F882", 28, 2048, 10, 128, 0x2000, M, &kF6xxCommands, &kF88xTimes,
+     8, 1, 16, false, &kF88xWord, Words(0x2B4D), 5, &kF88xConfig2},
+    {"PIC16F883", 28, 4096, 10, 256, 0x2020, M, &kF6xxCommands, &kF88xTimes,
+     8, 1, 16, false, &kF88xWord, Words(0x2B52), 5, &kF88xConfig2},
+    {"PIC16F884", 40, 4096, 10, 256, 0x2040, M, &kF6xxCommands, &kF88xTimes,
+     8, 1, 16, false, &kF88xWord, Words(0x2B47), 5, &kF88xConfig2},
+    {"PIC16F886", 28, 8192, 10, 256, 0x2060, M, &kF6xxCommands, &kF88xTimes,
+     8, 1, 16, false, &kF88xWord, Words(0x2B58), 5, &kF88xConfig2},
+    {"PIC16F887", 40, 8192, 10, 256, 0x2080, M, &kF6xxCommands, &kF88xTimes,
+     8, 1, 16, false, &kF88xWord, Words(0x2B4A), 5, &kF88xConfig2},
     {"PIC16F913", 28, 4096, 10, 256, 0x13E0, M, &kF6xxCommands, &kF6xxTimes,
      4, 1, 16, false, &kF91xWord, Words(0x1E7C, 0x2A70), 4},
     {"PIC16F914", 40, 4096, 10, 256, 0x13C0, M, &kF6xxCommands, &kF6xxTimes,

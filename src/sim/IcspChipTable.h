@@ -55,7 +55,7 @@ struct FactoryCalibration {
   std::uint16_t backupOscCalAddress = 0;  // 12-bit chips: backup copy above program memory
   std::uint16_t bandgapMask = 0;          // band-gap bits of the configuration word
   std::uint16_t bandgapBits = 0;          // their factory value
-  std::array<std::uint16_t, 2> calibrationWords{};  // read-only words from 0x2008, if configWords > 8
+  std::array<std::uint16_t, 2> calibrationWords{};  // read-only words after the configuration words
 };
 
 // The shortest time each cycle needs, in microseconds, from the chip's programming document
@@ -96,6 +96,13 @@ struct ConfigWordRules {
   std::uint16_t oscInternal;
 };
 
+// The second configuration word at 0x2008 (PIC16F87/88, PIC16F88x): only what it holds; none of
+// its settings changes how the chip is programmed.
+struct SecondConfigWord {
+  std::uint16_t held;
+  std::uint16_t readAsOne;
+};
+
 struct IcspChipRow {
   std::string_view name;
   std::uint8_t pins;
@@ -113,6 +120,7 @@ struct IcspChipRow {
   const ConfigWordRules* configWord;
   FactoryCalibration calibration;
   std::uint8_t revisionBits = 5;  // low bits of the ID word that are the silicon revision
+  const SecondConfigWord* secondConfigWord = nullptr;
 };
 
 std::span<const IcspChipRow> IcspChipRows();

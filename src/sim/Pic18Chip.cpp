@@ -31,8 +31,8 @@ std::uint8_t High(std::uint16_t v) { return static_cast<std::uint8_t>(v >> 8); }
 Pic18Chip::Pic18Chip(const Pic18ChipRow& row)
     : row(row),
       // A revision with its highest and lowest bit set (see IcspChip).
-      idWord(static_cast<std::uint16_t>(row.deviceId | 0x11)),
-      program(row.programWords, 0xFFFF), stuck(row.programWords, 0), data(256, 0xFF) {
+      idWord(static_cast<std::uint16_t>(row.deviceId | 1u << (row.revisionBits - 1) | 1u)),
+      program(row.programWords, 0xFFFF), stuck(row.programWords, 0), data(row.dataBytes, 0xFF) {
   for (const gputils::ConfigWord& word : gputils::FindChipConfig(row.name)) {
     if (word.address >= kConfigBase && word.address < kConfigBase + erasedConfig.size())
       erasedConfig[word.address - kConfigBase] = static_cast<std::uint8_t>(word.erased);
@@ -109,10 +109,10 @@ void Pic18Chip::SaveExtra(Json& extra) const {
   extra["deviceId"] = idWord;
 }
 
-std::optional<std::uint32_t> Pic18Chip::Revision() const { return idWord & kPic18RevisionMask; }
+std::optional<std::uint32_t> Pic18Chip::Revision() const { return idWord & RevisionMask(); }
 
 bool Pic18Chip::SetRevision(std::uint32_t revision) {
-  if (revision > kPic18RevisionMask) return false;
+  if (revision > RevisionMask()) return false;
   idWord = static_cast<std::uint16_t>(row.deviceId | revision);
   return true;
 }
@@ -131,9 +131,9 @@ bool Pic18Chip::LoadExtra(const Json& extra, std::string& error) {
   if (extra.contains("deviceId")) {
     const Json& id = extra["deviceId"];
     if (!id.is_number_integer() || id.get<std::int64_t>() < 0 || id.get<std::int64_t>() > 0xFFFF ||
-        (id.get<std::int64_t>() & ~std::int64_t{kPic18RevisionMask}) != row.deviceId) {
-      error = vorel::TrFormat("extra.deviceId は読み出し専用のデバイス ID %u です (ビット 4:0 のリビジョンは任意)",
-                              unsigned{row.deviceId});
+        (id.get<std::int64_t>() & ~std::int64_t{RevisionMask()}) != row.deviceId) {
+      error = vorel::TrFormat("extra.deviceId は読み出し専用のデバイス ID %u です (ビット %u:0 のリビジョンは任意)",
+                              unsigned{row.deviceId}, unsigned{row.revisionBits} - 1u);
       return false;
     }
     idWord = id.get<std::uint16_t>();
@@ -408,7 +408,7 @@ void Pic18Chip::WriteRegisterByte(std::uint32_t address, std::uint8_t value) {
   }
 }
 
-std::size_t Pic18Chip::BufferBytes() const { return row.writeScheme == Pic18WriteScheme::Rows ? 32 : 8; }
+std::size_t Pic18Chip::BufferBytes() const { return row.writeScheme == Pic18WriteScheme::Rows ? row.rowBytes : 8; }
 
 Pic18Chip::Buffer& Pic18Chip::BufferFor(std::uint32_t address) {
   const std::size_t panel = address < ProgramBytes() ? address / kPanelBytes : 0;

@@ -5,7 +5,7 @@
 // INCF, BSF, BCF, GOTO, NOP) on the table pointer, TABLAT and the EEPROM
 // registers; table reads and writes; the write buffers (one 8-byte buffer per
 // 8 KB panel, written together in multi-panel mode; one 8-byte buffer; or one
-// 32-byte row); configuration bytes written one at a time; bulk erase through
+// row of 32 or 64 bytes); configuration bytes written one at a time; bulk erase through
 // 0x3C0004/0x3C0005; the data EEPROM with its self-timed write; code and write
 // protection of the boot block, the code blocks, the data EEPROM and the
 // configuration bytes.
@@ -79,7 +79,7 @@ class Pic18Chip : public Chip {
   enum class BusyKind { None, Erase, DataWrite };
   enum class Armed { None, Program, Config };
   struct Buffer {
-    std::array<std::uint8_t, 32> bytes;
+    std::array<std::uint8_t, kPic18MaxRowBytes> bytes;
     std::uint32_t base = 0;
     bool loaded = false;
   };
@@ -113,6 +113,7 @@ class Pic18Chip : public Chip {
   bool DataWriteProtected() const { return ConfigBitClear(11, 0x80); }  // WRTD
   bool ConfigWriteProtected() const { return ConfigBitClear(11, 0x20); }  // WRTC
   bool MclrOff() const { return ConfigBitClear(5, 0x80); }
+  std::uint16_t RevisionMask() const { return static_cast<std::uint16_t>((1u << row.revisionBits) - 1); }
   // A configuration byte as the chip holds it: the implemented bits as written, the others erased.
   std::uint8_t HeldConfig(std::size_t index, std::uint8_t value) const;
 

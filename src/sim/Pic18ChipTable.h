@@ -13,7 +13,7 @@ namespace zentrix {
 enum class Pic18WriteScheme : std::uint8_t {
   Panels,  // 8 KB panels with an 8-byte buffer each; 0x40 at 0x3C0006 writes all panels at once
   Single,  // one 8-byte buffer; no panel register
-  Rows,    // one 32-byte row buffer
+  Rows,    // one row buffer of the row's rowBytes (32 or 64)
 };
 
 // The bulk-erase control registers.
@@ -38,7 +38,7 @@ struct Pic18CycleTimes {
 };
 
 inline constexpr std::size_t kPic18ConfigBytes = 14;
-inline constexpr std::uint16_t kPic18RevisionMask = 0x001F;  // DEVID1 bits 4:0 on every chip here
+inline constexpr std::size_t kPic18MaxRowBytes = 64;
 
 struct Pic18ChipRow {
   std::string_view name;
@@ -60,6 +60,11 @@ struct Pic18ChipRow {
   std::uint8_t oscMask;
   std::uint8_t oscInternal;
   const Pic18CycleTimes* times;
+  std::uint16_t dataBytes = 256;  // data EEPROM
+  std::uint8_t rowBytes = 32;     // the row buffer of the Rows scheme
+  // The low bits of DEVID1 that are the silicon revision: 4:0, or 3:0 where bit 4 tells the chip
+  // from a sibling (PIC18F2420/2423).
+  std::uint8_t revisionBits = 5;
 };
 
 std::span<const Pic18ChipRow> Pic18ChipRows();

@@ -74,8 +74,8 @@ void PrintUsage(std::ostream& out) {
 --state FILE: チップとバスの EEPROM の内容。起動時にあれば読み込み、終了時に書きます
               (キーは下記)
 --revision N: チップがデバイス ID とともに返すシリコンのリビジョン (10進か 0x の16進):
-              ID ワードのリビジョンビットで 0-31 (PIC16F87xA、PIC16F818/819、PIC16F91x
-              では 0-15)、dsPIC30F では DEVREV ワードで 0-0xFFFF。既定は状態ファイルの
+              ID ワードのリビジョンビットで 0-31 (PIC16F87xA、PIC16F91x、PIC18F2420/2520/
+              4420/4520 では 0-15)、dsPIC30F では DEVREV ワードで 0-0xFFFF。既定は状態ファイルの
               値、なければ 17 (4ビットのリビジョンでは 9、DEVREV は 0x1041)。状態ファイル
               に保存します。12 ビットのチップと PIC16F84 にはデバイス ID がありません。
 --timing: バイトを 38400 ボーの速さで、待ち時間を 100 us 単位で進めます
@@ -89,13 +89,15 @@ void PrintUsage(std::ostream& out) {
   "program"  プログラムメモリー。1ワードに整数1つ
   "config"   コンフィグレーションメモリー: 14 ビットのチップは 0x2000 から (0-3 がユーザー
              ID、6 が下位ビットにリビジョンを持つデバイス ID ワード、7 がコンフィグレー
-             ションワード、続いてキャリブレーションワード)。12 ビットのチップはコンフィグ
+             ションワード、8 がチップにあれば2つ目のコンフィグレーションワード、続いて
+             キャリブレーションワード)。12 ビットのチップはコンフィグ
              レーションワード。PIC18F は 0x300000-0x30000D のバイト。dsPIC30F は
              0xF80000-0xF8000C のレジスター
   "data"     データ EEPROM。1バイトに整数1つ
   "extra"    チップが持つそのほかのもの: codeProtected、dataProtected (12/14 ビット。
              コンフィグレーションワードと一致すること)、userIds、backupOscCal (12 ビット)、
-             idLocations と deviceId (PIC18F: DEVID2:DEVID1、リビジョンはビット 4:0)、
+             idLocations と deviceId (PIC18F: DEVID2:DEVID1、リビジョンはビット 4:0。
+             PIC18F2420/2520/4420/4520 では 3:0)、
              dsPIC30F では deviceId (DEVID) と revision (DEVREV)
   "bus"      i2cEeprom、spiEeprom: I2C と SPI の線につながった EEPROM のバイト
   ほかのキーはファイルにあるとおりに残します。上のキーの入れ子は 16 段までです。

@@ -54,9 +54,15 @@ TEST_F(CliCommandsTest, DevicesListsTheCatalogueWithoutAPort) {
   const CliOutcome outcome = RunVorelCli({"devices"});
   EXPECT_EQ(outcome.code, kExitOk);
   EXPECT_NE(outcome.out.find("index  name"), std::string::npos);
-  EXPECT_NE(outcome.out.find("   38  PIC16F877A     12/14-bit    40     8192       8    256\n"), std::string::npos)
+  const auto row = [](const char* name, const char* rest) {
+    return FormatText("%5d  %-14s %s\n", FindDevice(name), name, rest);
+  };
+  EXPECT_NE(outcome.out.find(row("PIC16F877A", "12/14-bit    40     8192       8    256")), std::string::npos)
       << outcome.out;
-  EXPECT_NE(outcome.out.find("   71  dsPIC30F4013   dsPIC30F     40    16384       7   1024\n"), std::string::npos);
+  EXPECT_NE(outcome.out.find(row("PIC16F887", "12/14-bit    40     8192      10    256")), std::string::npos);
+  EXPECT_NE(outcome.out.find(row("PIC18F4620", "PIC18F       40    32768      14   1024")), std::string::npos);
+  EXPECT_NE(outcome.out.find(row("dsPIC30F4013", "dsPIC30F     40    16384       7   1024")), std::string::npos);
+  EXPECT_EQ(FindDevice("dsPIC30F4013"), kDeviceCount - 1);
   EXPECT_EQ(std::count(outcome.out.begin(), outcome.out.end(), '\n'), 1 + kDeviceCount);
 }
 

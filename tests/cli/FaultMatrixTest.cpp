@@ -230,7 +230,7 @@ TEST_P(FaultMatrixTest, NoFaultEndsInAFalseSuccess) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(OneDeviceOfEachClass, FaultMatrixTest, testing::ValuesIn(kOneDeviceOfEachClass),
+INSTANTIATE_TEST_SUITE_P(EveryClassAndClassicChip, FaultMatrixTest, testing::ValuesIn(ClassDevicesAndClassicChips()),
                          [](const testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace

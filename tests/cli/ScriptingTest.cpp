@@ -211,8 +211,10 @@ TEST_F(ScriptingTest, JsonOfDevicesUsageErrorsAndTheGang) {
   ASSERT_EQ(devices.code, kExitOk);
   const json list = json::parse(devices.out);
   ASSERT_EQ(list["devices"].size(), static_cast<std::size_t>(kDeviceCount));
-  EXPECT_EQ(list["devices"][38], (json{{"index", 38}, {"name", "PIC16F877A"}, {"family", "12/14-bit"}, {"pins", 40},
-                                       {"programWords", 8192}, {"configWords", 8}, {"dataBytes", 256}}));
+  const int index = FindDevice("PIC16F877A");
+  EXPECT_EQ(list["devices"][index], (json{{"index", index}, {"name", "PIC16F877A"}, {"family", "12/14-bit"},
+                                          {"pins", 40}, {"programWords", 8192}, {"configWords", 8},
+                                          {"dataBytes", 256}}));
   EXPECT_EQ(devices.err, "");
 
   // Refused before a port is tried: still one document, with the reason.

@@ -42,6 +42,9 @@ TEST(ChecksumTest, SumsProgramAndConfigurationInTheChipsUnits) {
        static_cast<std::uint16_t>(0x3BFF + 0x1234 - 0x3FFF)},
       // A word wider than the chip's counts with its 14 bits.
       {"PIC16F84A", [](MemoryImage& i) { i.SetProgramAt(1, 0xFFFF); }, 0x3BFF},
+      // 8192 x 3FFF (0x7FFE000) + both configuration words.
+      {"PIC16F887", [](MemoryImage&) {}, 0x5FFE},
+      {"PIC16F887", [](MemoryImage& i) { i.SetConfigAt(8, 0x3EFF); }, 0x5EFE},
       // 12-bit: 512 x FFF (0x1FFE00) + the configuration word at 0xFFF.
       {"PIC12F508", [](MemoryImage&) {}, 0x0DFF},
       {"PIC12F508", [](MemoryImage& i) { i.SetConfigAt(0, 0x0FEA); }, 0x0DEA},

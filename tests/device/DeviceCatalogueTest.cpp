@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <set>
 #include <string>
+#include <tuple>
 
 #include "device/TargetDevice.h"
 
@@ -22,12 +23,27 @@ TEST(DeviceCatalogueTest, NamesAreUniqueAndFoundByName) {
   }
   EXPECT_EQ(FindDevice("PIC16F84A"), 12);
   EXPECT_EQ(FindDevice("pic16f84a"), 12);
-  EXPECT_EQ(FindDevice("dspic30f4013"), 71);
+  EXPECT_EQ(FindDevice("dspic30f4013"), kDeviceCount - 1);
   EXPECT_EQ(FindDevice("PIC16F84AB"), -1);
   EXPECT_EQ(FindDevice(""), -1);
   EXPECT_EQ(FindDeviceEntry(-1), nullptr);
-  EXPECT_EQ(FindDeviceEntry(72), nullptr);
+  EXPECT_EQ(FindDeviceEntry(kDeviceCount), nullptr);
   EXPECT_EQ(kDeviceCatalogue[kDefaultDeviceIndex].name, "PIC16F84A");
+}
+
+// The menu lists the devices by name: by family prefix ("PIC16F"), then part number in numeric
+// order, then suffix ("A").
+TEST(DeviceCatalogueTest, RowsAreInMenuOrder) {
+  const auto key = [](std::string_view name) {
+    const std::size_t digits = name.find('F', name.find_first_of("0123456789")) + 1;
+    const std::size_t end = std::min(name.find_first_not_of("0123456789", digits), name.size());
+    return std::tuple(name.substr(0, digits), end - digits, name.substr(digits));
+  };
+  for (int index = 1; index < kDeviceCount; ++index) {
+    const std::string_view before = kDeviceCatalogue[static_cast<std::size_t>(index - 1)].name;
+    const std::string_view name = kDeviceCatalogue[static_cast<std::size_t>(index)].name;
+    EXPECT_LT(key(before), key(name)) << before << " before " << name;
+  }
 }
 
 TEST(DeviceCatalogueTest, RowsKeepTheInvariantsTheAlgorithmsRelyOn) {

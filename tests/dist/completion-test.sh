@@ -55,8 +55,9 @@ count "vorel-cli|wr" 1
 has   "vorel-cli|wr" write
 has   "vorel-cli|--" --device --port --sim --log --quiet --help --json --version
 lacks "vorel-cli|--" --verify --all
-count "vorel-cli|--device|" 72
-has   "vorel-cli|--device|PIC16F8" PIC16F84A PIC16F877A
+# Every device vorel-cli lists, the PIC16F946 it does not offer in the window included.
+count "vorel-cli|--device|" "$(vorel-cli devices | tail -n +2 | wc -l)"
+has   "vorel-cli|--device|PIC16F8" PIC16F84A PIC16F877A PIC16F88 PIC16F887
 lacks "vorel-cli|--device|PIC16F8" PIC18F452 PIC16F54
 has   "vorel-cli|--device|pic18f45" PIC18F452
 has   "vorel-cli|--device|PIC16F84A|write|--v" --verify

@@ -44,10 +44,11 @@ grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/
 for page in "$share"/man/man1/*.1.gz; do
   zcat "$page" | grep -q "^\.TH .* \"Vorel $version\"" || fail "$(basename "$page") is not of Vorel $version"
 done
-chips=$("$bin/vorel-cli" devices | tail -n +2 | wc -l)
-[[ $chips -eq 72 ]] || fail "the installed vorel-cli devices lists $chips chips, not 72"
-sim_chips=$("$bin/zentrix-sim" --list | wc -l)
-[[ $sim_chips -eq 72 ]] || fail "the installed zentrix-sim --list names $sim_chips chips, not 72"
+# The installed vorel-cli and simulator list the same chips, the newest catalogue rows included.
+chips=$("$bin/vorel-cli" devices | tail -n +2 | awk '{ print $2 }')
+sim_chips=$("$bin/zentrix-sim" --list)
+[[ $chips == "$sim_chips" ]] || fail "vorel-cli devices and zentrix-sim --list name different chips"
+[[ $chips == *PIC18F4620* ]] || fail "the installed vorel-cli devices lacks the PIC18F4620"
 for page in vorel-cli zentrix-sim; do
   [[ -f $share/man/man1/$page.1.gz ]] || fail "no manual page $page.1.gz"
 done

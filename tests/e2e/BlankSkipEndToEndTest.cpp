@@ -6,28 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "e2e/SimBench.h"
 #include "e2e/StartingChips.h"
 #include "sim/ChipState.h"
+#include "support/ClassDevices.h"
 
 namespace vorel {
 namespace {
 
 using test::SimBench;
 using test::Start;
-
-// The first catalogue device of every class.
-std::vector<std::string> OneDevicePerClass() {
-  std::vector<std::string> names;
-  std::set<DeviceClass> seen;
-  for (const DeviceEntry& entry : kDeviceCatalogue)
-    if (seen.insert(entry.deviceClass).second) names.emplace_back(entry.name);
-  return names;
-}
 
 struct Outcome {
   bool program;
@@ -79,7 +70,8 @@ TEST_P(BlankSkipTest, LeavesTheChipAsTheFullWriteDoes) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryClass, BlankSkipTest, testing::ValuesIn(OneDevicePerClass()),
+INSTANTIATE_TEST_SUITE_P(EveryClassAndClassicChip, BlankSkipTest,
+                         testing::ValuesIn(test::ClassDevicesAndClassicChips()),
                          [](const testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace

@@ -61,12 +61,22 @@ MemoryImage VariedImage(const MemoryLayout& layout) {
   // Oscillator bits only: never a protection bit.
   const std::uint32_t configWord = layout.programWordBits == 12 ? 0 : 7;
   image.SetConfigAt(configWord, mask & ~0x0005u);
+  // A second configuration word: a held bit of no protection (IESO, FCMEN; BOR4V) and bits the
+  // chip does not hold cleared.
+  if (ConfigWordAt(EntryOf(layout.name), configWord + 1)) image.SetConfigAt(configWord + 1, mask & ~0x0103u);
   for (std::uint32_t i = 0; i < layout.dataSize; ++i) image.SetDataAt(i, (i * 37 + 11) & 0xFF);
   return image;
 }
 
 bool Written(const MemoryLayout& layout, std::uint32_t configIndex) {
-  return layout.programWordBits == 12 || configIndex <= 3 || configIndex == 7;
+  return layout.programWordBits == 12 || configIndex <= 3 || ConfigWordAt(EntryOf(layout.name), configIndex);
+}
+
+// The simulator seats every catalogue device and lists them as the catalogue does (--list).
+TEST(SimulatorCatalogueTest, ListsTheCatalogueInItsOrder) {
+  std::vector<std::string> catalogue;
+  for (const DeviceEntry& entry : kDeviceCatalogue) catalogue.emplace_back(entry.name);
+  EXPECT_EQ(zentrix::ChipNames(), catalogue);
 }
 
 class FamilyEndToEndTest : public testing::TestWithParam<std::string> {};
@@ -126,6 +136,8 @@ TEST_P(FamilyEndToEndTest, EraseWriteCompareReadGiveBackWhatWasWritten) {
   ASSERT_TRUE(device.ReadConfig(read.Config()));
   for (std::uint32_t i = 0; i < layout.configWords; ++i) {
     std::uint32_t expected = Written(layout, i) ? image.ConfigAt(i) : factoryConfig[i];
+    if (const ConfigWordBits* bits = ConfigWordAt(EntryOf(name), i))
+      expected = (expected & bits->held) | bits->readAsOne;
     if (calibration.bandgap && i == 7) expected &= 0x31FF;  // the bits a calibrated write keeps
     EXPECT_EQ(read.ConfigAt(i), expected) << "config element " << i;
   }
@@ -173,6 +185,18 @@ TEST_P(FamilyEndToEndTest, EraseWriteCompareReadGiveBackWhatWasWritten) {
   EXPECT_EQ(compare.address, layout.configBase + configIndex);
   EXPECT_EQ(compare.expected, image.ConfigAt(configIndex));
   EXPECT_EQ(compare.actual, plantedConfig);
+  if (const ConfigWordBits* second = ConfigWordAt(EntryOf(name), 8)) {
+    // A held bit of the second configuration word differs: reported at 0x2008, as the chip holds it.
+    bench.Chip().Poke(Area::Config, configIndex, image.ConfigAt(configIndex));
+    const auto lowestHeld = static_cast<std::uint16_t>(second->held & (~second->held + 1));
+    const std::uint32_t held = (image.ConfigAt(8) & second->held) | second->readAsOne;
+    bench.Chip().Poke(Area::Config, 8, held ^ lowestHeld);
+    compare = {};
+    ASSERT_TRUE(device.CompareConfig(image.Config(), &compare));
+    EXPECT_EQ(compare.match, 0);
+    EXPECT_EQ(compare.address, layout.configBase + 8);
+    EXPECT_EQ(compare.actual, held ^ lowestHeld);
+  }
 
   if (layout.dataSize) {
     bench.Chip().Poke(Area::Data, 5, image.DataAt(5) ^ 0xFF);

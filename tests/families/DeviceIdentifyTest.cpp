@@ -96,6 +96,8 @@ TEST(DeviceIdentifyTest, TheFirstFamilyThatAnswersIsTakenAndNothingIsSentAfterIt
   } cases[] = {
       {"14-bit, Vdd first", [](CommandScript& s) { Read14Bit(s, false, 0x0E23, {}); },
        IdentifyOutcome::Identified, Family::Pic16, 0x0E23, "PIC16F877A", "3"},
+      {"14-bit with a second configuration word", [](CommandScript& s) { Read14Bit(s, false, 0x209F, {}); },
+       IdentifyOutcome::Identified, Family::Pic16, 0x209F, "PIC16F887", "31"},
       {"a shared ID", [](CommandScript& s) { Read14Bit(s, false, 0x10BF, {}); },
        IdentifyOutcome::Identified, Family::Pic16, 0x10BF, "PIC16F636/PIC16F639", "31"},
       {"a 4-bit revision: bit 4 is part of the ID",
@@ -120,6 +122,21 @@ TEST(DeviceIdentifyTest, TheFirstFamilyThatAnswersIsTakenAndNothingIsSentAfterIt
        IdentifyOutcome::UnknownId, Family::Pic16, 0x2A55, "", "0"},
       {"PIC18F", [](CommandScript& s) { Read14Bit(s, false, 0, kZeros); Read14Bit(s, true, 0, kZeros); ReadPic18(s, false, 0x1203); },
        IdentifyOutcome::Identified, Family::Pic18, 0x1203, "PIC18F4550", "3"},
+      {"PIC18F, a 4-bit revision",
+       [](CommandScript& s) {
+         Read14Bit(s, false, 0, kZeros);
+         Read14Bit(s, true, 0, kZeros);
+         ReadPic18(s, false, 0x114F);
+       },
+       IdentifyOutcome::Identified, Family::Pic18, 0x114F, "PIC18F2420", "15"},
+      {"PIC18F: bit 4 tells a PIC18F2423 from a PIC18F2420",
+       [](CommandScript& s) {
+         Read14Bit(s, false, 0, kZeros);
+         Read14Bit(s, true, 0, kZeros);
+         ReadPic18(s, false, 0x1150);
+         ReadPic18(s, true, 0x1150);
+       },
+       IdentifyOutcome::UnknownId, Family::Pic18, 0x1150, "", "0"},
       {"PIC18F unknown",
        [](CommandScript& s) {
          Read14Bit(s, false, 0, kZeros);

@@ -133,6 +133,32 @@ TEST(SequenceTest, ConfigurationWritesPassOverTheUnwrittenWordsWithIncrements) {
       return CreateDevice(FindDevice("PIC16F876A"), port, &options, nullptr)->WriteConfig(config.data());
     });
   }
+  struct TwoWords {
+    const char* device;
+    bool rowEraseFirst;  // CPic16F818: the user ID row is erased first
+    std::uint8_t end, wait;
+    std::uint16_t second;  // element 8 as the chip holds it
+  };
+  // The second configuration word follows the first, programmed and checked the same way.
+  const TwoWords twoWords[] = {{"PIC16F88", true, 0x17, 10, 0x3FFC}, {"PIC16F887", false, 0x0A, 30, 0x3AFF}};
+  for (const TwoWords& c : twoWords) {
+    SCOPED_TRACE(std::string("two configuration words: ") + c.device);
+    const std::vector<std::uint8_t> config = ConfigImage(Entry(c.device), 0x0AB0);
+    CommandScript expected;
+    expected.EnterVppFirst().LoadWord(0x00, 0x0000);
+    if (c.rowEraseFirst) expected.Timed(0x08, c.end, 10);
+    for (std::uint16_t i = 0; i < 4; ++i) {
+      if (i > 0) expected.Icsp(0x06);
+      expected.LoadWord(0x02, 0x0AB0 + i).Timed(0x18, c.end, c.wait);
+    }
+    expected.LoadWord(0x00, 0x0000).ReadWords(0x04, {0x0AB0, 0x0AB1, 0x0AB2, 0x0AB3});
+    expected.IcspRepeat(0x06, 3).LoadWord(0x02, 0x0AB7).Timed(0x18, c.end, c.wait).ReadWords(0x04, {0x0AB7});
+    expected.LoadWord(0x02, c.second).Timed(0x18, c.end, c.wait).ReadWords(0x04, {c.second});
+    expected.PowerOffVddFirst();
+    ExpectSequence(expected, [&](CProgrammerPort* port) {
+      return CreateDevice(FindDevice(c.device), port, &options, nullptr)->WriteConfig(config.data());
+    });
+  }
   {
     SCOPED_TRACE("two words per cycle, read back at the end");
     const std::vector<std::uint8_t> config = ConfigImage(Entry("PIC16F74"), 0x0100);

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
+#include <tuple>
 
 #include "SimTestSupport.h"
 #include "sim/IcspChipTable.h"
@@ -14,16 +16,21 @@ namespace {
 
 constexpr int kNoEnd = -1;
 
+// By family prefix, then part number in numeric order, then suffix: the order of the host's
+// catalogue, which the end-to-end tests hold the list to.
 TEST(CatalogueTest, HoldsEveryChipInCatalogueOrder) {
   const std::vector<std::string> names = ChipNames();
-  ASSERT_EQ(names.size(), 72u);
+  ASSERT_FALSE(names.empty());
   EXPECT_EQ(names.front(), "PIC12F508");
-  EXPECT_EQ(names[12], "PIC16F84A");
-  EXPECT_EQ(names[43], "PIC16F946");
-  EXPECT_EQ(names[44], "PIC18F242");
-  EXPECT_EQ(names[57], "PIC18F2550");
-  EXPECT_EQ(names[61], "dsPIC30F2010");
   EXPECT_EQ(names.back(), "dsPIC30F4013");
+  const auto key = [](const std::string& name) {
+    const std::size_t digits = name.find('F', name.find_first_of("0123456789")) + 1;
+    const std::size_t end = std::min(name.find_first_not_of("0123456789", digits), name.size());
+    return std::tuple(name.substr(0, digits), end - digits, name.substr(digits));
+  };
+  for (std::size_t i = 1; i < names.size(); ++i) EXPECT_LT(key(names[i - 1]), key(names[i])) << names[i];
+  for (const char* name : {"PIC16F88", "PIC16F887", "PIC18F2420", "PIC18F4620"})
+    EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
   for (const std::string& name : names) EXPECT_NE(CreateChip(name), nullptr) << name;
   EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size());
   EXPECT_EQ(CreateChip("PIC16F999"), nullptr);

@@ -54,6 +54,8 @@ TEST(ConfigurationWordTest, UnimplementedBitsReadAsEachDatasheetGives) {
       {"PIC16F73", 0x08, 0x0E, 0x0000, 0x3FA0},  // bits 13-7, 5 read 1
       {"PIC16F716", 0x18, 0x0E, 0x0000, 0x1F30},
       {"PIC16F819", 0x18, 0x17, 0x0000, 0x0000},  // every bit implemented
+      {"PIC16F88", 0x18, 0x17, 0x0000, 0x0000},
+      {"PIC16F887", 0x18, 0x0A, 0x0000, 0x0000},  // bit 13 is DEBUG
       {"PIC16F84A", 0x08, -1, 0x0000, 0x0000},
       {"PIC12F508", 0x08, 0x0E, 0x0000, 0x0FE0},  // bits 11-5 read 1
       {"PIC16F54", 0x08, 0x0E, 0x0000, 0x0FF0},
@@ -70,13 +72,46 @@ TEST(ConfigurationWordTest, UnimplementedBitsReadAsEachDatasheetGives) {
   }
 }
 
+// CONFIG2 at 0x2008: its own held bits, the others read 1; an erase takes it back to gputils'
+// erased value.
+TEST(ConfigurationWordTest, TheSecondConfigurationWordHoldsItsOwnBits) {
+  struct Case {
+    const char* chip;
+    int end;
+    std::uint16_t read;  // 0x0000 written
+  };
+  for (const Case& c : {Case{"PIC16F88", 0x17, 0x3FFC}, Case{"PIC16F887", 0x0A, 0x38FF}}) {
+    SCOPED_TRACE(c.chip);
+    IcspDriver d(c.chip);
+    EXPECT_EQ(d.chip->Peek(Area::Config, 8), 0x3FFFu);
+    d.Restart();
+    d.Load(0x00, 0x3FFF);
+    d.Increment(8);
+    d.Program(0x0000, 0x18, c.end);
+    EXPECT_EQ(d.chip->Peek(Area::Config, 8), c.read);
+    EXPECT_EQ(d.chip->Peek(Area::Config, 7), 0x3FFFu) << "the first word is left alone";
+    d.chip->Poke(Area::Config, 8, 0x0000);  // a state file's word is held the same way
+    EXPECT_EQ(d.chip->Peek(Area::Config, 8), c.read);
+  }
+  // The PIC16F88x calibration word follows CONFIG2 and no write reaches it.
+  IcspDriver d("PIC16F887");
+  const std::uint32_t calibration = d.chip->Peek(Area::Config, 9);
+  EXPECT_NE(calibration, 0x3FFFu);
+  d.Restart();
+  d.Load(0x00, 0x3FFF);
+  d.Increment(9);
+  d.Program(0x0000, 0x18, 0x0A);
+  EXPECT_EQ(d.chip->Peek(Area::Config, 9), calibration);
+}
+
 // The 14-bit chips that offer the internal oscillator with MCLR off, each with its
 // datasheet's INTOSC-I/O plus MCLRE-off word as gpasm builds it (_INTRC_OSC_NOCLKOUT & _MCLRE_OFF).
 const char* const kSelfStarting[] = {
     "PIC12F629", "PIC12F675", "PIC16F630", "PIC16F676", "PIC16F627A", "PIC16F628A", "PIC16F648A",
     "PIC12F635", "PIC12F683", "PIC16F631", "PIC16F636", "PIC16F639", "PIC16F677", "PIC16F684",
     "PIC16F685", "PIC16F687", "PIC16F688", "PIC16F689", "PIC16F690", "PIC16F913", "PIC16F914",
-    "PIC16F916", "PIC16F917", "PIC16F946", "PIC16F818", "PIC16F819",
+    "PIC16F916", "PIC16F917", "PIC16F946", "PIC16F818", "PIC16F819", "PIC16F87",   "PIC16F88",
+    "PIC16F882", "PIC16F883", "PIC16F884", "PIC16F886", "PIC16F887",
 };
 constexpr std::uint16_t kIntoscMclrOff = 0x3FDC;
 
@@ -127,7 +162,8 @@ TEST(PowerUpTest, Pic18WithInternalOscillatorAndMclrOffIgnoresAVddFirstEntry) {
   };
   const Case cases[] = {{"PIC18F1220", true}, {"PIC18F1320", true}, {"PIC18F2220", true}, {"PIC18F2320", true},
                         {"PIC18F4220", true}, {"PIC18F4320", true}, {"PIC18F2431", true}, {"PIC18F2550", true},
-                        {"PIC18F4550", true}, {"PIC18F452", false}, {"PIC18F258", false}};
+                        {"PIC18F4550", true}, {"PIC18F2420", true}, {"PIC18F4455", true}, {"PIC18F4620", true},
+                        {"PIC18F452", false}, {"PIC18F258", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.chip);
     auto chip = CreateChip(c.chip);

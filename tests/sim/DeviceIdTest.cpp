@@ -26,6 +26,9 @@ constexpr DocumentedId kDocumentedIds[] = {
     {"PIC16F684", 0x1080, "DS41204"},  {"PIC16F685", 0x04A0, "DS41204"},   {"PIC16F687", 0x1320, "DS41204"},
     {"PIC16F688", 0x1180, "DS41204"},  {"PIC16F689", 0x1340, "DS41204"},   {"PIC16F690", 0x1400, "DS41204"},
     {"PIC16F716", 0x1140, "DS40245"},  {"PIC16F818", 0x04C0, "DS39603"},   {"PIC16F819", 0x04E0, "DS39603"},
+    {"PIC16F87", 0x0720, "DS39607"},   {"PIC16F88", 0x0760, "DS39607"},    {"PIC16F882", 0x2000, "DS41287"},
+    {"PIC16F883", 0x2020, "DS41287"},  {"PIC16F884", 0x2040, "DS41287"},   {"PIC16F886", 0x2060, "DS41287"},
+    {"PIC16F887", 0x2080, "DS41287"},
     {"PIC16F873", 0x0960, "DS39025"},  {"PIC16F873A", 0x0E40, "DS39589"},  {"PIC16F874", 0x0920, "DS39025"},
     {"PIC16F874A", 0x0E60, "DS39589"}, {"PIC16F876", 0x09E0, "DS39025"},   {"PIC16F876A", 0x0E00, "DS39589"},
     {"PIC16F877", 0x09A0, "DS39025"},  {"PIC16F877A", 0x0E20, "DS39589"},  {"PIC16F913", 0x13E0, "DS41244"},
@@ -36,6 +39,10 @@ constexpr DocumentedId kDocumentedIds[] = {
     {"PIC18F1220", 0x07E0, "DS39592"}, {"PIC18F1320", 0x07C0, "DS39592"},  {"PIC18F2220", 0x0580, "DS39592"},
     {"PIC18F2320", 0x0500, "DS39592"}, {"PIC18F2431", 0x08C0, "DS30500"},  {"PIC18F2550", 0x1240, "DS39622"},
     {"PIC18F4220", 0x05A0, "DS39592"}, {"PIC18F4320", 0x0520, "DS39592"},  {"PIC18F4550", 0x1200, "DS39622"},
+    {"PIC18F2420", 0x1140, "DS39622"}, {"PIC18F2455", 0x1260, "DS39622"},  {"PIC18F2520", 0x1100, "DS39622"},
+    {"PIC18F2525", 0x0CC0, "DS39622"}, {"PIC18F2620", 0x0C80, "DS39622"},  {"PIC18F4420", 0x10C0, "DS39622"},
+    {"PIC18F4455", 0x1220, "DS39622"}, {"PIC18F4520", 0x1080, "DS39622"},  {"PIC18F4525", 0x0C40, "DS39622"},
+    {"PIC18F4620", 0x0C00, "DS39622"},
     {"dsPIC30F2010", 0x0040, "DS70102"}, {"dsPIC30F2011", 0x0240, "DS70102"}, {"dsPIC30F2012", 0x0241, "DS70102"},
     {"dsPIC30F3010", 0x01C0, "DS70102"}, {"dsPIC30F3011", 0x01C1, "DS70102"}, {"dsPIC30F3012", 0x00C1, "DS70102"},
     {"dsPIC30F3013", 0x00C3, "DS70102"}, {"dsPIC30F3014", 0x0160, "DS70102"}, {"dsPIC30F4011", 0x0101, "DS70102"},
@@ -51,12 +58,14 @@ std::uint32_t IdWord(const Chip& chip) {
   return chip.Peek(Area::Config, 6);
 }
 
-// Bits 4:0 of a 14-bit or PIC18F ID are the revision, bits 3:0 on the PIC16F87xA, PIC16F818/819
-// and PIC16F91x; the dsPIC30F keeps its revision in a word of its own.
+// Bits 4:0 of a 14-bit or PIC18F ID are the revision, bits 3:0 on the PIC16F87xA and PIC16F91x
+// and on the PIC18F2420/2520/4420/4520 (bit 4 tells them from the PIC18F2423/2523/4423/4523);
+// the dsPIC30F keeps its revision in a word of its own.
 std::uint32_t RevisionMask(const std::string& name) {
   if (name.starts_with("dsPIC30F")) return 0;
-  const bool fourBits =
-      (name.starts_with("PIC16F87") && name.ends_with("A")) || name.starts_with("PIC16F91") || name == "PIC16F946";
+  const bool fourBits = (name.starts_with("PIC16F87") && name.ends_with("A")) || name.starts_with("PIC16F91") ||
+                        name == "PIC16F946" || name == "PIC18F2420" || name == "PIC18F2520" || name == "PIC18F4420" ||
+                        name == "PIC18F4520";
   return fourBits ? 0x0F : 0x1F;
 }
 
@@ -73,7 +82,7 @@ TEST(DeviceIdTest, EveryChipReportsTheIdOfItsDocument) {
       EXPECT_EQ(*chip->Revision(), IdWord(*chip) & RevisionMask(row.chip));
     }
   }
-  EXPECT_EQ(std::size(kDocumentedIds), 72u - 3u - 1u);  // all but the 12-bit chips and the PIC16F84
+  EXPECT_EQ(std::size(kDocumentedIds), ChipNames().size() - 3u - 1u);  // all but the 12-bit chips and the PIC16F84
 }
 
 TEST(DeviceIdTest, ARevisionFitsTheRevisionBitsAndLeavesTheIdAlone) {
@@ -81,7 +90,7 @@ TEST(DeviceIdTest, ARevisionFitsTheRevisionBitsAndLeavesTheIdAlone) {
     const char* chip;
     std::uint32_t highest;  // 0: the chip has no ID
   } cases[] = {{"PIC16F84A", 31}, {"PIC16F877A", 15}, {"PIC16F917", 15}, {"PIC12F629", 31}, {"PIC18F4550", 31},
-               {"dsPIC30F4013", 0xFFFF}, {"PIC16F84", 0}, {"PIC12F508", 0}};
+               {"PIC18F4520", 15}, {"PIC16F887", 31}, {"dsPIC30F4013", 0xFFFF}, {"PIC16F84", 0}, {"PIC12F508", 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.chip);
     const auto chip = CreateChip(c.chip);

@@ -181,6 +181,18 @@ TEST(Pic18Test, SinglePanelChipsAndRowChipsWriteTheirOwnUnits) {
   rows.Hold(10);
   for (std::uint16_t i = 0; i < 16; ++i) EXPECT_EQ(rows.Chip().Peek(Area::Program, 0x20 + i), i);
   EXPECT_EQ(rows.Chip().Peek(Area::Program, 0x30), 0xFFFFu);
+
+  // 64-byte rows (DS39622): 32 words in one cycle, at the end of the 64 KB.
+  Pic18Host wide("PIC18F4620");
+  wide.PowerUp();
+  wide.Commands({{0x0, kBsfEepgd}, {0x0, kBcfCfgs}});
+  wide.SetTablePointer(0xFFC0);
+  row.clear();
+  for (std::uint16_t i = 0; i < 32; ++i) row.push_back({static_cast<std::uint8_t>(i < 31 ? 0xD : 0xF), i});
+  wide.Commands(row);
+  wide.Hold(10);
+  for (std::uint16_t i = 0; i < 32; ++i) EXPECT_EQ(wide.Chip().Peek(Area::Program, 0x7FE0 + i), i);
+  EXPECT_EQ(wide.Chip().Peek(Area::Program, 0x7FDF), 0xFFFFu);
 }
 
 TEST(Pic18Test, Pic18F2550ErasesThroughBothEraseRegisters) {
@@ -285,6 +297,16 @@ TEST(Pic18Test, DataEepromWritesInEachChipsOwnForm) {
   alternate.Wait(50);
   alternate.Send({0x2C});
   EXPECT_EQ(alternate.Send({0x2B, 0x20, 0x00}), (Bytes{A5, 0x11}));
+
+  // The 1 KB data EEPROM of the PIC18F4620: EEADRH holds the address's high bits.
+  Pic18Host kilobyte("PIC18F4620");
+  kilobyte.PowerUp();
+  kilobyte.Send({0x27, 0xFF, 0x03, 0x3C, 0x28});
+  kilobyte.Wait(50);
+  kilobyte.Send({0x2C});
+  EXPECT_EQ(kilobyte.Chip().Peek(Area::Data, 0x3FF), 0x3Cu);
+  EXPECT_EQ(kilobyte.Chip().Peek(Area::Data, 0x0FF), 0xFFu);
+  EXPECT_EQ(kilobyte.Send({0x2B, 0xFF, 0x03}), (Bytes{A5, 0x3C}));
 
   // Timed form: 8-bit address, start, the write time, end.
   Pic18Host timed("PIC18F1220");

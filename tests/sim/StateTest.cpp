@@ -32,12 +32,13 @@ class TempDir : public ::testing::Test {
 };
 
 TEST(StateTest, RoundTripsEverythingTheChipHolds) {
-  for (const char* name : {"PIC16F877A", "PIC12F508"}) {
+  for (const char* name : {"PIC16F877A", "PIC12F508", "PIC16F887", "PIC18F4620"}) {
     SCOPED_TRACE(name);
     auto chip = CreateChip(name);
     chip->Poke(Area::Program, 3, 0x0123);
     chip->Poke(Area::Config, 0, 0x0456);
-    if (chip->Size(Area::Data) > 0) chip->Poke(Area::Data, 7, 0x42);
+    if (std::string(name) == "PIC16F887") chip->Poke(Area::Config, 8, 0x3AFF);  // the second configuration word
+    if (chip->Size(Area::Data) > 0) chip->Poke(Area::Data, chip->Size(Area::Data) - 1, 0x42);
     Json state;
     SaveState(*chip, state);
     EXPECT_EQ(state["device"], name);
@@ -61,6 +62,7 @@ TEST(StateTest, KeepsTheRevisionAndTakesAnyRevisionOfTheChipsId) {
   } cases[] = {
       {"PIC16F877A", [](Json& s) { s["config"][6] = 0x0E22; }},
       {"PIC18F452", [](Json& s) { s["extra"]["deviceId"] = 0x0422; }},
+      {"PIC18F4520", [](Json& s) { s["extra"]["deviceId"] = 0x1082; }},  // revision bits 3:0
       {"dsPIC30F4013", [](Json& s) { s["extra"]["revision"] = 2; }},
   };
   for (const auto& c : cases) {
@@ -121,6 +123,7 @@ TEST(StateTest, RefusesAnInconsistentState) {
       {"device ID of another chip", "PIC16F84A", [](Json& s) { s["config"][6] = 0x0E20; }},
       {"PIC18F ID of another chip", "PIC18F452", [](Json& s) { s["extra"]["deviceId"] = 0x0401; }},
       {"PIC18F ID too wide", "PIC18F452", [](Json& s) { s["extra"]["deviceId"] = 0x10420; }},
+      {"PIC18F2423 ID on a PIC18F2420", "PIC18F2420", [](Json& s) { s["extra"]["deviceId"] = 0x1150; }},
       {"dsPIC30F ID of another chip", "dsPIC30F4013", [](Json& s) { s["extra"]["deviceId"] = 0x0101; }},
       {"dsPIC30F revision too wide", "dsPIC30F4013", [](Json& s) { s["extra"]["revision"] = 0x10000; }},
       {"PIC16F84 ID word", "PIC16F84", [](Json& s) { s["config"][6] = 0x0001; }},

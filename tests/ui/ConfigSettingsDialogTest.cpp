@@ -83,6 +83,17 @@ TEST_F(ConfigDialogTest, ChosenValuesAreUnsavedEdits) {
   EXPECT_TRUE(View().HasUnsavedEdits(HexFileKind::Program));
 }
 
+// A setting of the second configuration word lands in 0x2008; the first word stays as it was.
+TEST_F(ConfigDialogTest, TheSecondConfigurationWordsSettingsGoToItsElement) {
+  Select("PIC16F887");
+  RunDialog([](CConfigSettingsDlg& dialog) {
+    Pick(dialog, "BOR4V", "BOR21V");
+    return true;
+  });
+  EXPECT_EQ(View().Image()->ConfigAt(8), 0x3EFFu);
+  EXPECT_EQ(View().Image()->ConfigAt(7), 0x3FFFu);
+}
+
 TEST_F(ConfigDialogTest, BitsNoValueNamesStayUntilAValueIsChosen) {
   Select("PIC16F84A");
   Edit(View(), MemoryArea::Config, 0, 8, "1FF9");  // CP bits 0x1FF0: neither ON nor OFF
@@ -101,7 +112,7 @@ TEST_F(ConfigDialogTest, BitsNoValueNamesStayUntilAValueIsChosen) {
 }
 
 TEST_F(ConfigDialogTest, EveryFamilyHasARowPerSettingWithJapaneseTermsWhereKnown) {
-  for (const char* device : {"PIC12F508", "PIC16F690", "PIC18F4550", "dsPIC30F4013"}) {
+  for (const char* device : {"PIC12F508", "PIC16F690", "PIC16F887", "PIC18F4550", "dsPIC30F4013"}) {
     Select(device);
     RunDialog([&](CConfigSettingsDlg& dialog) {
       for (const ConfigSetting& setting : FindChipSettings(device)->settings)
@@ -109,7 +120,7 @@ TEST_F(ConfigDialogTest, EveryFamilyHasARowPerSettingWithJapaneseTermsWhereKnown
       return false;
     });
   }
-  EXPECT_EQ(shown, 4);
+  EXPECT_EQ(shown, 5);
   EXPECT_EQ(CConfigSettingsDlg::SettingLabel("WDTE"), QString::fromUtf8("ウォッチドッグタイマー (WDTE)"));
   EXPECT_EQ(CConfigSettingsDlg::SettingLabel("PLLDIV"), QStringLiteral("PLLDIV"));
 }

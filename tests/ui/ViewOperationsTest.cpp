@@ -42,7 +42,7 @@ class ViewTest : public ::testing::Test {
 };
 
 TEST_F(ViewTest, StartsWithABlankPic16F84A) {
-  EXPECT_EQ(View().SelectMenu()->actions().size(), 72);
+  EXPECT_EQ(View().SelectMenu()->actions().size(), kDeviceCount);
   EXPECT_EQ(View().SelectMenu()->title(), QString::fromUtf8("選択(&S)"));
   // The device list takes the place of "選択(&S)" at the top of "デバイス(&D)".
   const QList<QAction*> deviceItems = bench.Frame().DeviceMenu()->actions();

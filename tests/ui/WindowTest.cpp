@@ -221,7 +221,7 @@ TEST(ColumnWidthTest, EveryTextOfEveryListIsShownWhole) {
   }
 }
 
-// The box and its opened list span at most 450 pixels; the list scrolls through the 72 devices.
+// The box and its opened list span at most 450 pixels; the list scrolls through every device.
 TEST_F(WindowTest, TheDeviceListOpensAsHighAsTheFrameGivesIt) {
   QComboBox* selector = bench.Frame().DeviceSelector();
   selector->showPopup();

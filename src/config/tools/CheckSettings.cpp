@@ -20,11 +20,12 @@ using namespace vorel;
 
 // The bits the chip holds in configuration element `element`; 0 where the class writes none.
 std::uint32_t HeldBits(const DeviceEntry& entry, const CTargetDevice& device, std::size_t element) {
-  const MemoryLayout& layout = device.Layout();
   switch (entry.family) {
-    case Family::Pic16:
-      // The one configuration word: 0xFFF (12-bit, element 0) or 0x2007 (14-bit, element 7).
-      return element == (layout.configBase == 0x2000 ? 7u : 0u) ? entry.midRange.configWord.held : 0;
+    case Family::Pic16: {
+      // The configuration word: 0xFFF (12-bit) or 0x2007, and 0x2008 where the chip has a second one.
+      const ConfigWordBits* word = ConfigWordAt(entry, static_cast<std::uint32_t>(element));
+      return word ? word->held : 0;
+    }
     case Family::Pic18:
       if (const auto* pic18 = dynamic_cast<const CPic18Device*>(&device)) return pic18->ConfigMasks().at(element);
       return 0;
