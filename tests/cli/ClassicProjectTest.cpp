@@ -118,9 +118,9 @@ TEST_P(ClassicProjectTest, IsWrittenVerifiedReadBackAndIdentified) {
       const ConfigWordBits* bits = ConfigWordAt(entry, i);
       if (i > 3 && !bits) continue;
       if (bits) want = (want & bits->held) | bits->readAsOne;
-    } else {
-      const std::uint8_t implemented = zentrix::FindPic18ChipRow(device)->configBits[i];
-      want = (want & implemented) | (ErasedConfig(entry, i) & ~implemented);
+    } else if (const auto& bits = zentrix::FindPic18ChipRow(device)->configBits; i < bits.size()) {
+      // The configuration registers; the ID locations after them read back as written.
+      want = (want & bits[i]) | (ErasedConfig(entry, i) & ~bits[i]);
     }
     EXPECT_EQ(back.ConfigAt(i), want) << "configuration element " << i;
   }
